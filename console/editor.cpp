@@ -1,0 +1,322 @@
+#include "console/editor.h"
+
+#include <algorithm>
+
+#include "console/screen.h"
+#include "console/state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace kes {
+
+namespace {
+
+int swap_nibbles(int attr) { return ((attr & 0x0F) << 4) | ((attr >> 4) & 0x0F); }
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool allowed(const FieldSpec& f, int key) {
+    if (f.cls == 'Y') return (key >= '0' && key <= '9') || key == ' ' || (f.separator && key == static_cast<unsigned char>(f.separator));
+    return key >= 31 && key <= 127 && key != '"';
+}
+
+class FieldEditor {
+public:
+    explicit FieldEditor(const FieldSpec& f) : f_(f), width_(std::clamp(f.width, 1, 80)) {}
+
+    FieldResult run();
+
+private:
+    int16_t& cell(int i) { return state().editBuffer[static_cast<std::size_t>(i + 1)]; }
+    // screen column (0-based) of text cell i
+    int screen_col(int i) const { return f_.col + i; }
+    int screen_row() const { return f_.row - 1; }
+    std::string text_from(int from) {
+        std::string s;
+        for (int i = from; i < width_; ++i) s.push_back(static_cast<char>(cell(i)));
+        return s;
+    }
+    void redraw_from(int from) { print_at(f_.row, f_.col + 1 + from, attr_, text_from(from)); }
+    void show_cursor(int to) {
+        recolor_cells(screen_col(cursor_), screen_row(), attr_, screen_col(to), screen_row(), cursorAttr_);
+        cursor_ = to;
+    }
+    void draw_mode() {
+        const StateBlock& s = state();
+        std::string text = s.showEditMode ? (insert_ ? "inserting" : "overwrite") : std::string(9, ' ');
+        print_at(1, 79 - 9, colour(2), text);
+    }
+    void delete_at_cursor();
+    void type(int key);
+    FieldResult finish(int key, int code);
+
+    const FieldSpec& f_;
+    int width_;
+    int len_ = 0;
+    int cursor_ = 0;
+    bool insert_ = false;
+    bool changed_ = false;
+    int attr_ = 0;
+    int cursorAttr_ = 0;
+};
+
+void FieldEditor::delete_at_cursor() {
+    if (len_ == 0 || cursor_ >= len_) return;
+    for (int i = cursor_; i < len_ - 1; ++i) cell(i) = cell(i + 1);
+    cell(len_ - 1) = ' ';
+    --len_;
+    redraw_from(cursor_);
+    changed_ = true;
+    show_cursor(cursor_);
+}
+
+void FieldEditor::type(int key) {
+    if (insert_) {
+        if (len_ == width_) {
+            sound();
+            return;
+        }
+        if (cursor_ > len_) len_ = cursor_;  // the cells skipped over are spaces already
+        for (int i = len_; i > cursor_; --i) cell(i) = cell(i - 1);
+        cell(cursor_) = static_cast<int16_t>(key);
+        ++len_;
+        redraw_from(cursor_);
+    } else {
+        cell(cursor_) = static_cast<int16_t>(key);
+        if (cursor_ >= len_) len_ = cursor_ + 1;
+        print_at(f_.row, f_.col + 1 + cursor_, attr_, std::string(1, static_cast<char>(key)));
+    }
+    changed_ = true;
+    show_cursor(cursor_ < width_ - 1 ? cursor_ + 1 : cursor_);
+}
+
+FieldResult FieldEditor::finish(int key, int code) {
+    FieldResult r;
+    r.key = key;
+    r.exitCode = code;
+    r.changed = changed_;
+    for (int i = 0; i < len_; ++i) r.text.push_back(static_cast<char>(cell(i)));
+    if (f_.cls == 'Y' && !changed_ && len_ < width_)
+        r.text = std::string(static_cast<std::size_t>(width_ - len_), ' ') + r.text;
+    return r;
+}
+
+FieldResult FieldEditor::run() {
+    StateBlock& s = state();
+    const int16_t savedNormal = s.attrNormal, savedHighlight = s.attrHighlight;
+    attr_ = colour(8);
+    cursorAttr_ = swap_nibbles(attr_);
+    s.attrNormal = static_cast<int16_t>(attr_);
+    s.attrHighlight = static_cast<int16_t>(cursorAttr_);
+    insert_ = s.insertMode != 0;
+
+    const std::string initial = trim(f_.text);
+    len_ = std::min(static_cast<int>(initial.size()), width_);
+    for (int i = 0; i < width_; ++i) cell(i) = i < len_ ? static_cast<unsigned char>(initial[static_cast<std::size_t>(i)]) : ' ';
+
+    print_at(f_.row, f_.col, attr_, "[" + text_from(0) + "]");
+    cursor_ = 0;
+    show_cursor(0);
+
+    FieldResult result;
+    for (;;) {
+        draw_mode();
+        int key = Console::get().read_key(-1);
+        if (key == kNoKey) continue;
+        if (std::find(f_.exitKeys.begin(), f_.exitKeys.end(), key) != f_.exitKeys.end()) {
+            result = finish(key, key >= kExt ? key - kExt : key);
+            break;
+        }
+        if (key == kKeyEsc) {
+            result = finish(key, kExitEsc);
+            result.text = initial;
+            break;
+        }
+        if (key == kKeyEnter) { result = finish(key, kExitEnter); break; }
+        if (key == kKeyTab) { result = finish(key, kExitTab); result.tab = 1; break; }
+        if (key == kKeyShiftTab) { result = finish(key, kExitShiftTab); result.tab = -1; break; }
+        if (key == kKeyUp) { result = finish(key, kExitUp); result.upDown = 1; break; }
+        if (key == kKeyDown) { result = finish(key, kExitDown); result.upDown = -1; break; }
+        if (key == kKeyPgUp || key == kKeyPgDn) {
+            if (!f_.pageKeys) continue;
+            result = finish(key, key == kKeyPgUp ? kExitPgUp : kExitPgDn);
+            result.page = true;
+            break;
+        }
+        if (key == kKeyBackspace) {
+            if (cursor_ > 0) {
+                show_cursor(cursor_ - 1);
+                delete_at_cursor();
+            }
+            continue;
+        }
+        if (key == kKeyDel) { delete_at_cursor(); continue; }
+        if (key == kKeyIns) {
+            insert_ = !insert_;
+            s.insertMode = insert_ ? -1 : 0;
+            continue;
+        }
+        if (key == key_f(1)) {
+            s.showEditMode = s.showEditMode ? 0.0f : -1.0f;
+            continue;
+        }
+        if (key == kKeyHome) { show_cursor(0); continue; }
+        if (key == kKeyEnd) { show_cursor(len_ < width_ ? len_ : width_ - 1); continue; }
+        if (key == kKeyLeft) { if (cursor_ > 0) show_cursor(cursor_ - 1); continue; }
+        if (key == kKeyRight) { if (cursor_ < width_ - 1) show_cursor(cursor_ + 1); continue; }
+        if (key < kExt && allowed(f_, key)) type(key);
+    }
+    s.attrNormal = savedNormal;
+    s.attrHighlight = savedHighlight;
+    return result;
+}
+
+// Digits only, as a number; -1 otherwise.
+int number_of(const std::string& s) {
+    if (s.empty() || s.size() > 4) return -1;
+    int n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+const std::vector<Segment> kTwoDigitSegments(3, Segment{2, '0', true});
+
+}  // namespace
+
+FieldResult edit_field(const FieldSpec& spec) {
+    FieldEditor editor(spec);
+    return editor.run();
+}
+
+std::string normalize_segments(const std::string& text, char separator, const std::vector<Segment>& segments) {
+    std::string compact;
+    for (char c : text)
+        if (c != ' ') compact.push_back(c);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = separator ? compact.find(separator, start) : std::string::npos;
+        parts.push_back(compact.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment& seg = segments[i];
+        const auto w = static_cast<std::size_t>(std::max(seg.width, 0));
+        std::string p = i < parts.size() ? parts[i] : std::string();
+        if (p.size() >= w) p.resize(w);
+        else if (seg.right) p = std::string(w - p.size(), seg.pad) + p;
+        else p += std::string(w - p.size(), seg.pad);
+        if (i > 0 && separator) out.push_back(separator);
+        out += p;
+    }
+    return out;
+}
+
+void show_normalized(int row, int col, const std::string& text) { print_at(row, col, colour(7), " " + text + " "); }
+
+bool valid_month_first_date(const std::string& md) {
+    if (md.size() != 8 || md[2] != '-' || md[5] != '-') return false;
+    const int m = number_of(md.substr(0, 2)), d = number_of(md.substr(3, 2)), y = number_of(md.substr(6, 2));
+    if (m < 1 || m > 12 || d < 1 || y < 0) return false;
+    static const int kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int days = m == 2 && y % 4 == 0 ? 29 : kDays[m];
+    return d <= days;
+}
+
+DateEntry enter_date(int row, int col, const std::string& initial) {
+    DateEntry e;
+    FieldSpec f;
+    f.row = row;
+    f.col = col;
+    f.width = 8;
+    f.cls = 'Y';
+    f.separator = '-';
+    f.text = initial;
+    for (;;) {
+        e.field = edit_field(f);
+        if (e.field.exitCode == kExitEsc) {
+            e.escaped = true;
+            return e;
+        }
+        e.typed = normalize_segments(e.field.text, '-', kTwoDigitSegments);
+        e.monthFirst = swap_day_month(e.typed);
+        if (valid_month_first_date(e.monthFirst)) return e;
+        sound();
+        f.text = e.typed;
+    }
+}
+
+bool valid_time(const std::string& t) {
+    if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
+    const int h = number_of(t.substr(0, 2)), m = number_of(t.substr(3, 2)), s = number_of(t.substr(6, 2));
+    return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59;
+}
+
+TimeEntry enter_time(int row, int col) {
+    TimeEntry e;
+    FieldSpec f;
+    f.row = row;
+    f.col = col;
+    f.width = 8;
+    f.cls = 'Y';
+    f.separator = ':';
+    for (;;) {
+        e.field = edit_field(f);
+        if (e.field.exitCode == kExitEsc) {
+            e.escaped = true;
+            return e;
+        }
+        e.text = normalize_segments(e.field.text, ':', kTwoDigitSegments);
+        if (valid_time(e.text)) {
+            clock_set_time(number_of(e.text.substr(0, 2)), number_of(e.text.substr(3, 2)), number_of(e.text.substr(6, 2)));
+            return e;
+        }
+        sound();
+        f.text = e.text;
+    }
+}
+
+std::string long_date(const std::string& md) {
+    const int m = md.size() >= 2 ? number_of(md.substr(0, 2)) : -1;
+    const int d = md.size() >= 5 ? number_of(md.substr(3, 2)) : -1;
+    const int y = md.size() >= 8 ? number_of(md.substr(6, 2)) : -1;
+    const std::string month = m >= 1 && m <= 12 ? state().monthNames[static_cast<std::size_t>(m)] : std::string();
+    const int year = y > 80 ? 1900 + y : 2000 + std::max(y, 0);
+    const std::string day = std::to_string(std::max(d, 0));
+    if (state().dateFormatMonthFirst) return month + " " + day + ", " + std::to_string(year);
+    return day + " " + month + " " + std::to_string(year);
+}
+
+std::string four_digit_date(const std::string& mmddyy) {
+    if (mmddyy.size() < 8) return mmddyy;
+    const int y = number_of(mmddyy.substr(6, 2));
+    return mmddyy.substr(0, 6) + (y >= 0 && y < 80 ? "20" : "19") + mmddyy.substr(6);
+}
+
+std::string swap_day_month(const std::string& date) {
+    if (state().dateFormatMonthFirst) return date;
+    const auto a = date.find('-');
+    if (a == std::string::npos) return date;
+    const auto b = date.find('-', a + 1);
+    const std::string first = date.substr(0, a);
+    const std::string second = date.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    return second + "-" + first + (b == std::string::npos ? std::string() : date.substr(b));
+}
+
+std::string to_upper(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+
+}  // namespace kes

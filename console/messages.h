@@ -1,0 +1,33 @@
+// The message line (the bottom row), the numbered messages, and the
+// standard waits and confirmations built on it.
+#pragma once
+#include <string>
+
+namespace kes {
+
+constexpr int kMessageCount = 38;
+// The message table, entries 1..38 (entry 0 is empty). The launcher copies
+// it into state().messages.
+extern const char* const kMessages[kMessageCount + 1];
+
+// Blanks the message line; n > 0 shows state().messages[n] in attrHighlight
+// with a beep. Print position and attribute are kept.
+void show_message(int n);
+// show_message(0), only when a message is shown.
+void clear_message();
+// True while a numbered message is on the line.
+bool message_shown();
+// A text that is not in the table, shown like a message with a beep.
+void show_text(const std::string& text);
+// Waits for a key and returns it (callers that only wait ignore it).
+int wait_key();
+// "PRESS <space bar>" on the message line, then any key.
+void press_space();
+// Message 24 and a one-character answer: true for "Y" or "y".
+bool confirm_continue();
+// Before printer output (printer type 1 or 2): while the printer is not
+// ready, asks to resume (space) or cancel (Esc). False when cancelled; the
+// caller then closes its printer output and switches to the screen.
+bool wait_printer();
+
+}  // namespace kes

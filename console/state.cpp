@@ -1,0 +1,84 @@
+#include "console/state.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace kes {
+
+StateBlock& state() {
+    static StateBlock s;
+    return s;
+}
+
+namespace {
+
+template <class T> struct is_std_array : std::false_type {};
+template <class T, std::size_t N> struct is_std_array<std::array<T, N>> : std::true_type {};
+
+struct Writer {
+    std::string out;
+    template <class T>
+    void put(const T& v) {
+        if constexpr (std::is_arithmetic_v<T>) {
+            char b[sizeof(T)];
+            std::memcpy(b, &v, sizeof(T));
+            out.append(b, sizeof(T));
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            uint32_t n = static_cast<uint32_t>(v.size());
+            put(n);
+            out.append(v);
+        } else if constexpr (is_std_array<T>::value) {
+            for (const auto& e : v) put(e);
+        } else {
+            static_assert(sizeof(T) == 0, "field type not serialisable");
+        }
+    }
+};
+
+struct Reader {
+    const std::string& in;
+    std::size_t pos = 0;
+    bool ok = true;
+    template <class T>
+    void get(T& v) {
+        if (!ok) return;
+        if constexpr (std::is_arithmetic_v<T>) {
+            if (pos + sizeof(T) > in.size()) { ok = false; return; }
+            std::memcpy(&v, in.data() + pos, sizeof(T));
+            pos += sizeof(T);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            uint32_t n = 0;
+            get(n);
+            if (!ok || pos + n > in.size()) { ok = false; return; }
+            v.assign(in.data() + pos, n);
+            pos += n;
+        } else if constexpr (is_std_array<T>::value) {
+            for (auto& e : v) get(e);
+        }
+    }
+};
+
+constexpr uint32_t kStateMagic = 0x4B455331;  // "KES1"
+
+}  // namespace
+
+std::string serialize_state(const StateBlock& s) {
+    Writer w;
+    w.put(kStateMagic);
+    visit_fields(s, [&](const char*, const auto& field) { w.put(field); });
+    return w.out;
+}
+
+bool deserialize_state(const std::string& bytes, StateBlock& s) {
+    Reader r{bytes};
+    uint32_t magic = 0;
+    r.get(magic);
+    if (!r.ok || magic != kStateMagic) return false;
+    StateBlock tmp;
+    visit_fields(tmp, [&](const char*, auto& field) { r.get(field); });
+    if (!r.ok || r.pos != bytes.size()) return false;
+    s = std::move(tmp);
+    return true;
+}
+
+}  // namespace kes

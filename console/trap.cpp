@@ -1,0 +1,223 @@
+#include "console/trap.h"
+
+#include <exception>
+#include <map>
+#include <new>
+
+#include "console/messages.h"
+#include "console/program.h"
+#include "console/screen.h"
+#include "console/state.h"
+#include "platform/errors.h"
+
+namespace kes {
+
+namespace {
+
+// Codes given to failures that are not file-layer errors.
+constexpr int kErrOutOfMemory = 7;
+constexpr int kErrInternal = 51;
+
+const char* const kContact[3] = {
+    "KESTREL Software Support",
+    "PO Box 1470, Millbrook Falls",
+    "Northvale  NV 10101",
+};
+
+struct Trap {
+    std::string module = "KESTREL";
+    TrapForm form = TrapForm::Main;
+    std::map<int, std::function<void()>> closers;
+    int nextCloser = 1;
+    bool inFatal = false;
+};
+
+Trap& trap() {
+    static Trap t;
+    return t;
+}
+
+std::string num(int n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
+
+bool recoverable(int code) {
+    switch (trap().form) {
+        case TrapForm::Accounts:
+            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady;
+        case TrapForm::Reports:
+            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady;
+        default:
+            return false;
+    }
+}
+
+std::string base_name(const std::string& path) {
+    const auto at = path.find_last_of("\\/");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+// Directory part of a file name, or the current directory when it has none.
+std::string dir_name(const std::string& path) {
+    const auto at = path.find_last_of("\\/");
+    if (at != std::string::npos) return path.substr(0, at);
+    bool ok = false;
+    std::string dir = current_path(&ok);
+    return ok ? dir : state().ledgerDir;
+}
+
+void write_line(int row, int col, int attr, const std::string& text) {
+    if (row >= 1 && row <= 25) print_at(row, col, attr, text.substr(0, static_cast<std::size_t>(81 - col)));
+}
+
+[[noreturn]] void fatal_from_current_exception() {
+    int code = kErrInternal, location = 0;
+    try {
+        throw;
+    } catch (const DosError& e) {
+        code = e.code;
+        location = e.location;
+    } catch (const std::bad_alloc&) {
+        code = kErrOutOfMemory;
+    } catch (...) {
+    }
+    fatal_error(code, location);
+}
+
+void on_terminate() {
+    if (std::current_exception()) fatal_from_current_exception();
+    fatal_error(kErrInternal, 0);
+}
+
+}  // namespace
+
+void install_error_trap(const std::string& moduleName, TrapForm form) {
+    trap().module = moduleName;
+    trap().form = form;
+    std::set_terminate(on_terminate);
+}
+
+int on_close_all_files(std::function<void()> closer) {
+    const int id = trap().nextCloser++;
+    trap().closers[id] = std::move(closer);
+    return id;
+}
+
+void remove_file_closer(int id) { trap().closers.erase(id); }
+
+void close_all_files() {
+    // A closer that fails must not keep the others from running.
+    auto closers = trap().closers;
+    for (auto& [id, close] : closers) {
+        try {
+            if (close) close();
+        } catch (...) {
+        }
+    }
+}
+
+std::string recoverable_error_text(const DosError& e) {
+    if (!recoverable(e.code)) return "";
+    const bool reports = trap().form == TrapForm::Reports;
+    std::string text;
+    switch (e.code) {
+        case kErrFileNotFound:
+            text = reports ? "FILE " + dir_name(e.file) + "\\" + base_name(e.file) + " NOT FOUND."
+                           : "FILE " + base_name(e.file) + " NOT FOUND.";
+            break;
+        case kErrDiskFull: text = "DISK FULL."; break;
+        case kErrNotReady: text = "DISK NOT READY."; break;
+        case kErrWriteProtected: text = reports ? "DISK WRITE PROTECTED." : "DISK WRITE PROTECTED"; break;
+        default: break;
+    }
+    const char* prompt = reports ? " PRESS ANY KEY." : " PRESS <Enter>";
+    return trap().module + " MODULE(" + num(e.location) + "): " + text + prompt;
+}
+
+void end_to_dos(int status) {
+    try {
+        if (!state().homeDir.empty()) change_drive_and_dir(state().homeDir);
+    } catch (...) {
+    }
+    clear();
+    home_cursor();
+    end_run(status);
+}
+
+void fatal_error(int code, int location) {
+    Trap& t = trap();
+    if (t.inFatal) end_run(1);  // a failure while the fatal screen is shown
+    t.inFatal = true;
+    try {
+        const StateBlock& s = state();
+        if (t.form == TrapForm::Launcher) {
+            show_text(t.module + " MODULE: FATAL ERROR" + num(code) + " ON LINE" + num(location) + "." +
+                      " PRESS ANY KEY.");
+            close_all_files();
+            wait_key();
+            end_to_dos(1);
+        }
+        const int c2 = colour(2);
+        clear();
+        write_line(1, 1, c2, "Unexpected error number" + num(code) + " on line number" + num(location) +
+                                 " in module " + t.module);
+        close_all_files();
+        try {
+            if (!s.homeDir.empty()) change_drive_and_dir(s.homeDir);
+        } catch (...) {
+        }
+        int row = 1;
+        const bool working = t.form == TrapForm::Accounts || t.form == TrapForm::Reports;
+        if (working && code == kErrMedia)
+            write_line(++row, 1, c2, "(Note: This error may also occur if the printer is not ready.)");
+        if (t.form == TrapForm::Accounts) {
+            row += 2;
+            write_line(row, 1, c2, "Note: Data may be corrupted.  If in doubt, use backup.");
+        }
+        row += 2;
+        write_line(row, 1, c2, "If possible take corrective action and try again.");
+        const std::string lead = "Otherwise, please report error to: ";
+        write_line(++row, 1, c2, lead + kContact[0]);
+        const int under = static_cast<int>(lead.size()) + 1;
+        write_line(++row, under, c2, kContact[1]);
+        write_line(++row, under, c2, kContact[2]);
+        row += 2;
+        const std::string back = "You will be returned to the DOS prompt when you ";
+        write_line(row, 1, c2, back);
+        write_line(row, 1 + static_cast<int>(back.size()), s.attrHighlight, "PRESS ANY KEY");
+        if (t.form == TrapForm::Reports)
+            write_line(++row, 1, c2, "Note: Type CLS and press Enter if the screen is blank.");
+        wait_key();
+    } catch (...) {
+    }
+    end_to_dos(1);
+}
+
+void run_trapped(const std::function<void()>& body, const std::function<void(int)>& resume) {
+    std::function<void()> next = body;
+    for (;;) {
+        try {
+            next();
+            return;
+        } catch (const DosError& e) {
+            if (!recoverable(e.code)) fatal_error(e.code, e.location);
+            StateBlock& s = state();
+            int point = s.errorContext;
+            if (trap().form == TrapForm::Accounts && e.code == kErrDiskFull) {
+                clear();
+                print_at(1, 1, s.attrHighlight, "DISK FULL");
+                point = kRecoverDiskFull;
+            } else {
+                const PrintPosition saved = print_position();
+                print_at(s.screenLines, 1, colour(1), std::string(79, ' '));
+                print_at(s.screenLines, 1, s.attrHighlight, recoverable_error_text(e).substr(0, 79));
+                print_position() = saved;
+                wait_key();
+            }
+            if (resume) next = [&resume, point] { resume(point); };
+            else next = body;
+        } catch (...) {
+            fatal_from_current_exception();
+        }
+    }
+}
+
+}  // namespace kes

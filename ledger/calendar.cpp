@@ -1,0 +1,120 @@
+#include "ledger/calendar.h"
+
+#include <cstdio>
+
+namespace kes {
+
+MonthTable days_in_months(int febDays) {
+    MonthTable t{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    t[2] = static_cast<int16_t>(febDays);
+    return t;
+}
+
+MonthTable month_start_days(int febDays) {
+    MonthTable len = days_in_months(febDays);
+    MonthTable s{};
+    s[1] = 1;
+    for (int m = 2; m <= 12; ++m) s[m] = static_cast<int16_t>(s[m - 1] + len[m - 1]);
+    return s;
+}
+
+int day_of_year(int month, int day, int febDays) {
+    if (month < 1 || month > 12) return 0;
+    return month_start_days(febDays)[month] + day - 1;
+}
+
+int fiscal_day(int month, int day, int fiscalStartDay, int febDays) {
+    int doy = day_of_year(month, day, febDays);
+    if (doy >= fiscalStartDay) return doy - fiscalStartDay + 1;
+    return days_in_year(febDays) - fiscalStartDay + doy + 1;
+}
+
+MonthEndTable compute_month_ends(int m0, int d0, int febDays, int febDiff) {
+    // Fiscal month k begins in calendar month m0 + k - 1 (wrapping), on day
+    // d0, or on the last day of that month when d0 is the last day of month
+    // m0 or exceeds the month's length. Begin days are counted as fiscal day
+    // numbers by walking month by month from the opening date (day 1), so
+    // month 13 begins on daysInYear + 1 and the numbering runs on past the
+    // year end. A February in fiscal month 13 or later has the next year's
+    // length (febDays + febDiff).
+    MonthEndTable ends{};
+    if (m0 < 1 || m0 > 12) m0 = 1;
+    const MonthTable thisYear = days_in_months(febDays);
+    const MonthTable nextYear = days_in_months(febDays + febDiff);
+    auto month_of = [&](int k) { return (m0 + k - 2) % 12 + 1; };
+    auto length_of = [&](int k) {
+        int m = month_of(k);
+        return k >= 13 ? nextYear[m] : thisYear[m];
+    };
+    const bool endOfMonth = d0 >= thisYear[m0];
+    auto begin_day = [&](int k) {
+        int len = length_of(k);
+        return (endOfMonth || d0 > len) ? len : d0;
+    };
+    int begin = 1;  // fiscal day of the first day of fiscal month k
+    for (int k = 1; k <= 13; ++k) {
+        int bk = begin_day(k);
+        int bnext = begin_day(k + 1);
+        int nextBegin = begin + (length_of(k) - bk) + bnext;
+        ends[k] = static_cast<int16_t>(nextBegin - 1);
+        begin = nextBegin;
+    }
+    return ends;
+}
+
+int fiscal_month_of_day(const MonthEndTable& monthEnds, int t) {
+    if (t < 1) return 0;
+    for (int k = 1; k <= 13; ++k)
+        if (t <= monthEnds[k]) return k;
+    return 0;
+}
+
+std::optional<MonthDay> parse_month_day(const std::string& s, int febDays) {
+    if (s.size() < 5 || s[2] != '-') return std::nullopt;
+    auto dig = [](char c) { return c >= '0' && c <= '9'; };
+    if (!dig(s[0]) || !dig(s[1]) || !dig(s[3]) || !dig(s[4])) return std::nullopt;
+    int m = (s[0] - '0') * 10 + (s[1] - '0');
+    int d = (s[3] - '0') * 10 + (s[4] - '0');
+    if (m < 1 || m > 12 || d < 1 || d > days_in_months(febDays)[m]) return std::nullopt;
+    return MonthDay{m, d};
+}
+
+std::string format_month_day(int month, int day) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d-%02d", month % 100, day % 100);
+    return buf;
+}
+
+static int four_digit_year(int yy) { return yy < 80 ? 2000 + yy : 1900 + yy; }
+
+static int february_rule(int m, int d, int y) {
+    int fy = february_of_year(y), fprev = february_of_year((y + 99) % 100);
+    if (fprev == fy) return fy;
+    if (m > 2) return fy;
+    if (m < 2) return fprev;
+    return d < fy ? fprev : fy;
+}
+
+FiscalYear fiscal_year_from_year_end(int m, int d, int y) {
+    FiscalYear f{};
+    f.endMonth = m; f.endDay = d; f.endYear = y;
+    f.febDays = february_rule(m, d, y);
+    f.febDiff = february_rule(m, d, (y + 1) % 100) - f.febDays;
+    const MonthTable len = days_in_months(f.febDays);
+    int om, od, oy = (y + 99) % 100;
+    if (d >= len[m]) { om = m + 1; od = 1; } else { om = m; od = d + 1; }
+    if (om == 13) { om = 1; oy = y; }
+    f.openMonth = om; f.openDay = od; f.openYear = oy;
+    f.fiscalStartDay = month_start_days(f.febDays)[om] + od - 1;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", m, d, y);
+    f.yearEndText = buf;
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", om, od, oy);
+    f.openingText = buf;
+    f.yearLabel = std::to_string(four_digit_year(oy));
+    if (f.fiscalStartDay > 1) f.yearLabel += "-" + std::to_string(four_digit_year(y));
+    f.monthEnds = compute_month_ends(om, od, f.febDays, f.febDiff);
+    return f;
+}
+
+}  // namespace kes

@@ -1,0 +1,423 @@
+#include "ledger/check.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "ledger/calendar.h"
+#include "ledger/chart.h"
+#include "ledger/money.h"
+#include "ledger/records.h"
+#include "platform/errors.h"
+
+namespace kes {
+
+namespace {
+
+struct Checker {
+    const LedgerFiles& F;
+    const OpenLedger& L;
+    const CheckOptions& opt;
+    std::vector<std::string> out;
+    bool full() const { return out.size() >= opt.maxViolations; }
+    void fault(const std::string& s) {
+        if (out.size() < opt.maxViolations) out.push_back(s);
+        else if (out.size() == opt.maxViolations) out.push_back("... more faults not listed");
+    }
+};
+
+std::string money(int64_t cents) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                  static_cast<long long>(std::llabs(cents) / 100), static_cast<long long>(std::llabs(cents) % 100));
+    return buf;
+}
+
+struct Expect {
+    int64_t bf = 0, cur = 0, later = 0;
+    int64_t closedPost[14] = {};  // postings by fiscal month, closed ones
+    int openCount = 0, closedCount = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L, const CheckOptions& opt) {
+    Checker C{F, L, opt, {}};
+    auto fault = [&](const std::string& s) { C.fault(s); };
+
+    // --- header against the state ------------------------------------------
+    LedgerHeader h;
+    try {
+        h = F.read_header();
+    } catch (const DosError& e) {
+        fault(std::string("the ledger header cannot be read: ") + e.what());
+        return C.out;
+    }
+    auto same = [&](const char* what, long a, long b) {
+        if (a != b) fault(std::string("header ") + what + " is " + std::to_string(a) +
+                          " but the open ledger has " + std::to_string(b));
+    };
+    same("newest transaction (offset 119)", h.newestTransaction, L.newestTransaction);
+    same("newest transaction day (offset 121)", h.newestTransactionDay, L.newestTransactionDay);
+    same("oldest transaction (offset 159)", h.oldestTransaction, L.oldestTransaction);
+    same("transaction free list head (offset 165)", h.transactionFreeHead, L.transactionFreeHead);
+    same("account entry count (offset 163)", h.accountEntries, L.accountCount);
+    same("budget record count (offset 167)", h.budgetCount, L.budgetCount);
+    same("budget free list head (offset 171)", h.budgetFreeHead, L.budgetFreeHead);
+    same("closed months (offset 55)", h.closedMonths, closed_months(L));
+    for (int c = 1; c <= 4; ++c) {
+        same("category first position (offset 73)", h.categoryFirst[c], L.categoryFirst[c]);
+        same("category last position (offset 81)", h.categoryLast[c], L.categoryLast[c]);
+        same("category low number (offset 57)", h.categoryLow[c], L.categoryStart[c]);
+        same("category high number (offset 65)", h.categoryHigh[c], L.categoryEnd[c]);
+    }
+    if (to_cents(h.ledgerBalance) != to_cents(L.ledgerBalance))
+        fault("header ledger balance " + money(to_cents(h.ledgerBalance)) + " differs from the open ledger's " +
+              money(to_cents(L.ledgerBalance)));
+
+    // --- sizes ---------------------------------------------------------------
+    const int slots = L.transactionSlots;
+    const int trdRecords = F.record_count(LedgerFile::Transactions);
+    const int acdRecords = F.record_count(LedgerFile::Accounts);
+    const int bugRecords = F.record_count(LedgerFile::Budgets);
+    if (slots < 0 || slots > kMaxTransactions) {
+        fault("transaction slot count " + std::to_string(slots) + " is outside 0..1200");
+        return C.out;
+    }
+    if (slots != trdRecords)
+        fault("the transaction index has " + std::to_string(slots) + " slots but the transaction file holds " +
+              std::to_string(trdRecords) + " records");
+    if (L.accountCount < 0 || L.accountCount > kMaxAccounts) {
+        fault("account entry count " + std::to_string(L.accountCount) + " is outside 0..300");
+        return C.out;
+    }
+    if (acdRecords < 4) {
+        fault("the account file holds fewer than the four category records");
+        return C.out;
+    }
+    if (L.budgetCount < 2 || L.budgetCount > bugRecords)
+        fault("budget record count " + std::to_string(L.budgetCount) + " does not fit the budget file of " +
+              std::to_string(bugRecords) + " records");
+    for (int c = 1; c <= 4; ++c) {
+        if (L.categoryStart[c] > L.categoryEnd[c]) fault(std::string("the ") + kCategoryNames[c] + " range does not rise");
+        if (c > 1 && L.categoryStart[c] <= L.categoryEnd[c - 1]) fault("the category ranges do not rise in category order");
+    }
+
+    // --- the account index ---------------------------------------------------
+    int expectFirst = 1;
+    for (int c = 1; c <= 4; ++c) {
+        int f = L.categoryFirst[c], l = L.categoryLast[c];
+        if ((f == 0) != (l == 0)) {
+            fault(std::string("category ") + kCategoryNames[c] + " has only one of its first and last positions");
+            continue;
+        }
+        if (f == 0) continue;
+        if (f != expectFirst || l < f || l > L.accountCount)
+            fault(std::string("category ") + kCategoryNames[c] + " positions " + std::to_string(f) + ".." +
+                  std::to_string(l) + " do not follow on from the previous category");
+        if (l >= f && l <= L.accountCount) expectFirst = l + 1;
+    }
+    const int live = live_account_count(L);
+    if (live > L.accountCount || live < 0) {
+        fault("the category positions run past the account entry count");
+        return C.out;
+    }
+    std::map<int, int> posOfRecord;     // record -> position (live)
+    std::map<std::string, int> posOfKey;
+    std::vector<AccountRecord> acc(kMaxAccounts + 2);
+    std::vector<int> catOf(kMaxAccounts + 2, 0);
+    std::set<int> usedRecords;
+    for (int i = 1; i <= L.accountCount; ++i) {
+        int rec = L.accountRecords[i];
+        int arec = std::abs(rec);
+        if (arec < kFirstAccountRecord || arec > kLastAccountRecord || arec > acdRecords) {
+            fault("index entry " + std::to_string(i) + " names account record " + std::to_string(rec) +
+                  ", outside the account file");
+            continue;
+        }
+        if (!usedRecords.insert(arec).second)
+            fault("account record " + std::to_string(arec) + " is named by two index entries");
+        AccountRecord r;
+        try { r = F.read_account(arec); } catch (const DosError& e) { fault(e.what()); continue; }
+        if (i <= live) {
+            if (rec < 0) fault("index entry " + std::to_string(i) + " among the live accounts is a recyclable entry");
+            float fnum = L.accountNumbers[i];
+            if (!(fnum >= 1 && fnum <= 99999) || std::floor(fnum) != fnum) {
+                fault("index entry " + std::to_string(i) + " has an account number that is not main*100+sub");
+                continue;
+            }
+            int num = static_cast<int>(fnum);
+            if (i > 1 && !(L.accountNumbers[i - 1] < fnum))
+                fault("index entries " + std::to_string(i - 1) + " and " + std::to_string(i) + " are not in rising order");
+            std::string key = key_of_account_number(num);
+            if (r.key != key)
+                fault("index entry " + std::to_string(i) + " (" + key + ") points to record " + std::to_string(arec) +
+                      " holding account '" + r.key + "'");
+            int c = category_of(L, num / 100);
+            int cpos = 0;
+            for (int k = 1; k <= 4; ++k)
+                if (L.categoryFirst[k] > 0 && L.categoryFirst[k] <= i && i <= L.categoryLast[k]) cpos = k;
+            if (c == 0 || c != cpos)
+                fault("account " + key + " at position " + std::to_string(i) + " lies outside its category's run");
+            if (r.categoryDigit != static_cast<char>('0' + c))
+                fault("account " + key + " has category digit '" + std::string(1, r.categoryDigit) + "'");
+            if (!is_main_account(num) && lookup_account(L, (num / 100) * 100) == 0)
+                fault("sub-account " + key + " has no main account");
+            posOfRecord[arec] = i;
+            posOfKey[key] = i;
+            acc[i] = r;
+            catOf[i] = c;
+        } else {
+            if (rec > 0) fault("index entry " + std::to_string(i) + " after the live accounts is not a recyclable entry");
+            if (r.key != "DELETE")
+                fault("recyclable index entry " + std::to_string(i) + " holds record " + std::to_string(arec) +
+                      " whose key is '" + r.key + "', not DELETE");
+            if (L.accountNewest[arec - 4] != 0)
+                fault("removed account record " + std::to_string(arec) + " still has a newest-transaction link");
+        }
+    }
+    if (C.full()) return C.out;
+
+    // --- transaction records ---------------------------------------------------
+    std::vector<TransactionRecord> tr(static_cast<size_t>(slots) + 1);
+    std::vector<int> sidePos[3];
+    sidePos[1].assign(static_cast<size_t>(slots) + 1, 0);
+    sidePos[2].assign(static_cast<size_t>(slots) + 1, 0);
+    int liveCount = 0;
+    const int lastDay = L.monthEnds[13];
+    for (int r = 1; r <= slots && r <= trdRecords; ++r) {
+        try { tr[r] = F.read_transaction(r); } catch (const DosError& e) { fault(e.what()); return C.out; }
+        int day = L.transactionDays[r];
+        if (day < 0) { fault("slot " + std::to_string(r) + " has a negative fiscal day"); continue; }
+        if (day == 0) continue;
+        ++liveCount;
+        const TransactionRecord& t = tr[r];
+        std::string at = "transaction " + std::to_string(r);
+        if (t.date == kFreeDate) { fault(at + " has a fiscal day but is dated 00-00 (free)"); continue; }
+        auto md = parse_month_day(t.date, L.februaryDays);
+        if (!md) fault(at + " has an unreadable date '" + t.date + "'");
+        else {
+            int fd = fiscal_day(md->month, md->day, L.fiscalStartDay, L.februaryDays);
+            if (day != fd && day != fd + L.daysInYear)
+                fault(at + " dated " + t.date + " has fiscal day " + std::to_string(day) + " instead of " + std::to_string(fd));
+        }
+        if (day > lastDay) fault(at + " has fiscal day " + std::to_string(day) + ", after the end of fiscal month 13");
+        if (!(t.amount > 0) || t.amount > 1e12 || round_cents(t.amount) != t.amount)
+            fault(at + " has an amount that is not a positive number of cents");
+        if (t.firstKey.empty() && t.secondKey.empty()) fault(at + " names no account");
+        for (int side = 1; side <= 2; ++side) {
+            const std::string& k = side == 1 ? t.firstKey : t.secondKey;
+            if (k.empty()) continue;
+            auto it = posOfKey.find(k);
+            if (it == posOfKey.end()) fault(at + " names account '" + k + "', which is not in the chart");
+            else sidePos[side][r] = it->second;
+        }
+        if (C.full()) return C.out;
+    }
+
+    // --- date chain ------------------------------------------------------------
+    {
+        std::vector<char> seen(static_cast<size_t>(slots) + 1, 0);
+        int p = L.newestTransaction, prev = 0, visited = 0, prevDay = 1 << 30, last = 0;
+        if (p != 0 && (p < 0 || p > slots)) fault("the newest transaction " + std::to_string(p) + " is outside the slots");
+        else {
+            if (p != 0 && L.transactionBackLinks[1][p] != 0) fault("the newest transaction has a newer link in the date chain");
+            if (p != 0 && L.transactionDays[p] != L.newestTransactionDay)
+                fault("the newest transaction's day is not the header's newest day");
+            if (p == 0 && L.newestTransactionDay != 0) fault("an empty date chain with a newest day");
+            while (p != 0) {
+                if (p < 0 || p > slots) { fault("the date chain leads to slot " + std::to_string(p) + ", outside the slots"); break; }
+                if (seen[p]) { fault("the date chain loops at slot " + std::to_string(p)); break; }
+                seen[p] = 1;
+                ++visited;
+                if (L.transactionDays[p] <= 0) fault("the date chain passes free slot " + std::to_string(p));
+                if (L.transactionDays[p] > prevDay)
+                    fault("the date chain is out of order at slot " + std::to_string(p));
+                if (L.transactionBackLinks[1][p] != prev)
+                    fault("slot " + std::to_string(p) + " has newer link " + std::to_string(L.transactionBackLinks[1][p]) +
+                          " in the date chain instead of " + std::to_string(prev));
+                prevDay = L.transactionDays[p];
+                prev = p;
+                last = p;
+                p = L.transactionLinks[1][p];
+                if (C.full()) return C.out;
+            }
+        }
+        if (last != L.oldestTransaction)
+            fault("the date chain ends at slot " + std::to_string(last) + " but the oldest transaction is " +
+                  std::to_string(L.oldestTransaction));
+        if (visited != liveCount)
+            fault("the date chain holds " + std::to_string(visited) + " transactions but " + std::to_string(liveCount) +
+                  " slots are in use");
+    }
+
+    // --- free list --------------------------------------------------------------
+    {
+        std::vector<char> seen(static_cast<size_t>(slots) + 1, 0);
+        int p = L.transactionFreeHead, prev = 0, count = 0;
+        while (p != 0) {
+            if (p < 0 || p > slots) { fault("the free list leads to slot " + std::to_string(p) + ", outside the slots"); break; }
+            if (seen[p]) { fault("the free list loops at slot " + std::to_string(p)); break; }
+            seen[p] = 1;
+            ++count;
+            if (L.transactionDays[p] != 0) fault("slot " + std::to_string(p) + " is on the free list but holds a transaction");
+            else if (tr[p].date != kFreeDate && !opt.allowUndatedFreeRecords)
+                fault("free slot " + std::to_string(p) + " is dated '" + tr[p].date + "', not 00-00");
+            if (prev != 0 && L.transactionBackLinks[1][p] != prev)
+                fault("free slot " + std::to_string(p) + " does not link back to " + std::to_string(prev));
+            prev = p;
+            p = L.transactionLinks[1][p];
+            if (C.full()) return C.out;
+        }
+        if (count + liveCount != slots)
+            fault(std::to_string(liveCount) + " transactions and " + std::to_string(count) +
+                  " free slots do not add up to the " + std::to_string(slots) + " slots in use");
+    }
+
+    // --- account chains -----------------------------------------------------------
+    std::vector<char> onChain[3];
+    onChain[1].assign(static_cast<size_t>(slots) + 1, 0);
+    onChain[2].assign(static_cast<size_t>(slots) + 1, 0);
+    for (int i = 1; i <= live; ++i) {
+        if (catOf[i] == 0) continue;
+        int rec = L.accountRecords[i];
+        const std::string& key = acc[i].key;
+        int v = L.accountNewest[rec - 4];
+        int prevLink = 0, prevDay = 1 << 30, lastLink = 0, steps = 0;
+        while (v != 0) {
+            int p = std::abs(v);
+            int s = v > 0 ? 2 : 3;
+            if (p > slots) { fault("account " + key + "'s chain leads to slot " + std::to_string(p) + ", outside the slots"); break; }
+            if (++steps > 2 * slots + 2) { fault("account " + key + "'s chain loops"); break; }
+            std::string at = "account " + key + "'s chain at slot " + std::to_string(p);
+            if (L.transactionDays[p] <= 0) { fault(at + " reaches a free slot"); break; }
+            if (sidePos[s - 1][p] != i) { fault(at + " reaches a transaction that does not name it on that side"); break; }
+            if (onChain[s - 1][p]) { fault("account " + key + "'s chain loops"); break; }
+            onChain[s - 1][p] = 1;
+            if (L.transactionDays[p] > prevDay) fault(at + " is out of date order");
+            if (L.transactionBackLinks[s][p] != prevLink)
+                fault(at + " has newer link " + std::to_string(L.transactionBackLinks[s][p]) + " instead of " +
+                      std::to_string(prevLink));
+            prevDay = L.transactionDays[p];
+            prevLink = v;
+            lastLink = v;
+            v = L.transactionLinks[s][p];
+            if (C.full()) return C.out;
+        }
+        if (acc[i].oldestLink != lastLink)
+            fault("account " + key + "'s oldest link (offset 66) is " + std::to_string(acc[i].oldestLink) +
+                  " but its chain ends at " + std::to_string(lastLink));
+    }
+    for (int r = 1; r <= slots; ++r)
+        for (int side = 1; side <= 2; ++side)
+            if (sidePos[side][r] && !onChain[side][r])
+                fault("transaction " + std::to_string(r) + " is missing from the chain of account " +
+                      acc[sidePos[side][r]].key);
+    if (C.full()) return C.out;
+
+    // --- balances, counts, category totals, ledger balance ---------------------------
+    std::vector<Expect> ex(static_cast<size_t>(live) + 1);
+    int64_t catMonth[5][14] = {};
+    int64_t ledger = 0;
+    const int closed = closed_months(L);
+    for (int r = 1; r <= slots; ++r) {
+        if (L.transactionDays[r] <= 0) continue;
+        int t = L.transactionDays[r];
+        int64_t A = to_cents(tr[r].amount);
+        PostingPeriod pp = posting_period(L, t);
+        for (int side = 1; side <= 2; ++side) {
+            int p = sidePos[side][r];
+            if (!p) continue;
+            int c = catOf[p];
+            int64_t a = sign_of(side, c) * A;
+            ledger += side == 1 ? -A : A;
+            catMonth[c][pp.month] += a;
+            if (pp.kind == PostingPeriod::Closed) ++ex[p].closedCount; else ++ex[p].openCount;
+            int mp = main_account_position(L, p);
+            for (int q : {p, mp}) {
+                if (q <= 0) continue;
+                if (pp.kind == PostingPeriod::Current) ex[q].cur += a;
+                else if (pp.kind == PostingPeriod::Later) ex[q].later += a;
+                else { ex[q].bf += a; ex[q].closedPost[pp.month] += a; }
+            }
+        }
+    }
+    if (ledger != to_cents(L.ledgerBalance))
+        fault("the ledger balance is " + money(to_cents(L.ledgerBalance)) + " but the transactions give " + money(ledger));
+    std::set<int> budgetUsed;
+    for (int i = 1; i <= live; ++i) {
+        if (catOf[i] == 0) continue;
+        const AccountRecord& r = acc[i];
+        int c = catOf[i];
+        const std::string& key = r.key;
+        int64_t opening = is_income_or_expense(c) ? 0 : to_cents(r.budgetOrOpening);
+        auto cmp = [&](const char* what, double have, int64_t want) {
+            if (to_cents(have) != want)
+                fault("account " + key + " " + what + " is " + money(to_cents(have)) + " but should be " + money(want));
+        };
+        cmp("balance brought forward", r.broughtForward, opening + ex[i].bf);
+        cmp("current-month activity", r.current, ex[i].cur);
+        cmp("later activity", r.later, ex[i].later);
+        int64_t run = opening;
+        for (int m = 1; m <= closed; ++m) {
+            run += ex[i].closedPost[m];
+            if (to_cents(r.monthEnd[m]) != run)
+                fault("account " + key + " month-end balance of month " + std::to_string(m) + " is " +
+                      money(to_cents(r.monthEnd[m])) + " but should be " + money(run));
+        }
+        if (r.openCount != ex[i].openCount)
+            fault("account " + key + " counts " + std::to_string(r.openCount) + " transactions in open months, not " +
+                  std::to_string(ex[i].openCount));
+        if (r.closedCount != ex[i].closedCount)
+            fault("account " + key + " counts " + std::to_string(r.closedCount) + " transactions in closed months, not " +
+                  std::to_string(ex[i].closedCount));
+        if (is_income_or_expense(c)) {
+            int b = r.budgetRecord;
+            if (b != 0) {
+                if (b < 3 || b > L.budgetCount || b > bugRecords) fault("account " + key + " names budget record " + std::to_string(b) + ", outside the budget file");
+                else {
+                    if (!budgetUsed.insert(b).second) fault("budget record " + std::to_string(b) + " belongs to two accounts");
+                    BudgetRecord br = F.read_budget(b);
+                    if (br.owner != L.accountRecords[i] || br.key != key)
+                        fault("budget record " + std::to_string(b) + " does not belong to account " + key);
+                }
+            }
+        } else if (r.budgetRecord != 0) {
+            fault("account " + key + " of an asset or liability category has a budget record");
+        }
+        if (C.full()) return C.out;
+    }
+    // categories
+    for (int c = 1; c <= 4; ++c) {
+        CategoryRecord cr;
+        try { cr = F.read_account(c); } catch (const DosError& e) { fault(e.what()); continue; }
+        for (int m = 1; m <= 12; ++m)
+            if (to_cents(cr.monthEnd[m]) != catMonth[c][m])
+                fault(std::string("category ") + kCategoryNames[c] + " total of month " + std::to_string(m) + " is " +
+                      money(to_cents(cr.monthEnd[m])) + " but the postings give " + money(catMonth[c][m]));
+        if (to_cents(cr.current) != catMonth[c][13])
+            fault(std::string("category ") + kCategoryNames[c] + " month-13 total is " + money(to_cents(cr.current)) +
+                  " but the postings give " + money(catMonth[c][13]));
+        int64_t sum = 0;
+        for (int i = 1; i <= live; ++i)
+            if (catOf[i] == c && is_main_account(static_cast<int>(L.accountNumbers[i]))) sum += to_cents(acc[i].budgetOrOpening);
+        if (to_cents(cr.budgetOrOpening) != sum)
+            fault(std::string("category ") + kCategoryNames[c] + " total of opening amounts is " +
+                  money(to_cents(cr.budgetOrOpening)) + " but its accounts give " + money(sum));
+    }
+    // budget free list
+    {
+        std::set<int> seen;
+        int b = L.budgetFreeHead;
+        while (b != 0) {
+            if (b < 3 || b > L.budgetCount || b > bugRecords) { fault("the budget free list leads to record " + std::to_string(b) + ", outside the budget file"); break; }
+            if (!seen.insert(b).second) { fault("the budget free list loops"); break; }
+            if (budgetUsed.count(b)) fault("budget record " + std::to_string(b) + " is both free and in use");
+            b = F.read_budget(b).owner;
+        }
+    }
+    return C.out;
+}
+
+}  // namespace kes

@@ -1,0 +1,577 @@
+// The ledger file set and its crash safety.
+//
+// Design. A change to the ledger touches several records in four files and
+// the two index files; the Part admits that a stop half way leaves them out
+// of step. Every multi-record operation of the store (record, change or
+// delete a transaction, add, remove, deactivate or restore an account, the
+// format upgrades at open, creation) therefore runs as one batch:
+//
+//  1. While the operation runs, its record writes and the new ".ACI"/".TRI"
+//     texts are staged in memory; reads see the staged images.
+//  2. commit_batch() writes all staged images, each with its file and record
+//     number, to the journal NAME.JNL -- as a new file beside the old,
+//     flushed (fsync), renamed into place, directory flushed. This rename is
+//     the commit point: the journal ends with a commit mark and a checksum.
+//  3. The images are then written in place (pwrite of whole records; each
+//     index text replaced atomically by replace_file_atomically), the four
+//     random files are flushed, and the journal is removed.
+//
+// A stop before step 2 completes leaves the old ledger untouched (a stray
+// NAME.JNL.$$$ is ignored). A stop after it leaves a journal: the next open
+// replays it (writing whole images at fixed places is idempotent, so a stop
+// during the replay is harmless too) before anything is read, and the ledger
+// opens in the new state. So a file set on disk always stands for either the
+// state before or the state after an operation, and an operation that has
+// returned is never lost. On top of this, opening a ledger runs check_ledger
+// and refuses a ledger whose records, chains, balances and indexes disagree
+// (damage from outside, or an old ledger from an interrupted DOS session).
+//
+// A failure in step 3 (say, disk full while writing an index) leaves the
+// journal in place; the store then refuses further writes until the journal
+// has been replayed successfully (it retries on the next write).
+//
+// Single record writes outside a batch (a module changing one description)
+// are one pwrite of a whole record, which a killed process cannot split.
+// set_sync(false) drops the fsyncs (tests): the order still protects against
+// a killed process but no longer against a power loss.
+#include "ledger/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/hostfs.h"
+
+namespace kes {
+
+namespace testing {
+static WriteHook g_hook = nullptr;
+void set_write_hook(WriteHook hook) { g_hook = hook; }
+}  // namespace testing
+
+static void hook(const char* step) {
+    if (testing::g_hook) testing::g_hook(step);
+}
+
+const char* ledger_extension(LedgerFile f) {
+    static const char* ext[] = {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"};
+    return ext[static_cast<int>(f)];
+}
+
+int record_length(LedgerFile f) {
+    static const int len[] = {kHeaderLength, kAccountLength, kBudgetLength, kTransactionLength, 0, 0};
+    return len[static_cast<int>(f)];
+}
+
+static bool is_random(int f) { return f >= 0 && f < kRandomFiles; }
+
+LedgerFiles::~LedgerFiles() { close(); }
+
+void LedgerFiles::close() {
+    for (int& fd : fds_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    staged_.clear();
+    stagedIndex_.clear();
+    stagedText_.clear();
+    for (int& a : appended_) a = 0;
+    batchDepth_ = 0;
+    journalStuck_ = false;
+}
+
+fs::path LedgerFiles::path_of(LedgerFile f) const {
+    return path_ci(dir_, name_ + ledger_extension(f));
+}
+
+fs::path LedgerFiles::journal_path() const {
+    return path_ci(dir_, name_ + kJournalExtension);
+}
+
+void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, bool create) {
+    close();
+    dir_ = dir;
+    name_ = upper_ascii(name);
+    mode_ = mode;
+    for (int i = 0; i < kRandomFiles; ++i) {
+        auto f = static_cast<LedgerFile>(i);
+        std::optional<fs::path> existing = find_ci(dir_, name_ + ledger_extension(f));
+        fs::path p = existing ? *existing : dir_ / (name_ + ledger_extension(f));
+        int flags = mode == Mode::ReadOnly ? O_RDONLY : O_RDWR;
+        if (!existing) {
+            if (!create || mode == Mode::ReadOnly) {
+                close();
+                throw DosError(kErrFileNotFound, kLocOpen, p.string(),
+                               "FILE " + p.filename().string() + " NOT FOUND.");
+            }
+            flags |= O_CREAT;
+        }
+        int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            int e = errno;
+            close();
+            errno = e;
+            throw_errno(kLocOpen, p.string());
+        }
+        fds_[i] = fd;
+    }
+    if (mode == Mode::ReadOnly && journal_pending()) {
+        // lay the journal over the files (nothing is written)
+        std::string data;
+        {
+            fs::path jp = journal_path();
+            int fd = ::open(jp.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) throw_errno(kLocJournal, jp.string());
+            char buf[65536];
+            for (;;) {
+                ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n < 0) { if (errno == EINTR) continue; int e = errno; ::close(fd); errno = e; throw_errno(kLocJournal, jp.string()); }
+                if (n == 0) break;
+                data.append(buf, static_cast<size_t>(n));
+                if (data.size() > (64u << 20)) break;
+            }
+            ::close(fd);
+        }
+        std::vector<Staged> entries = decode_journal(data, journal_path().string());
+        batchDepth_ = 1;  // reads consult staged images
+        for (auto& e : entries) {
+            if (is_random(e.file)) {
+                write_record(static_cast<LedgerFile>(e.file), e.record, e.data.data());
+            } else {
+                stagedText_[e.file] = std::string(e.data.begin(), e.data.end());
+            }
+        }
+    }
+}
+
+int64_t LedgerFiles::file_size(LedgerFile f) const {
+    struct stat st;
+    int i = static_cast<int>(f);
+    if (!is_random(i) || fds_[i] < 0) return 0;
+    if (::fstat(fds_[i], &st) != 0) throw_errno(kLocRead, path_of(f).string());
+    return st.st_size;
+}
+
+int LedgerFiles::record_count(LedgerFile f) const {
+    int i = static_cast<int>(f);
+    int len = record_length(f);
+    if (!is_random(i) || len == 0) return 0;
+    int64_t n = file_size(f) / len;
+    if (n > 1000000) n = 1000000;
+    int c = static_cast<int>(n);
+    return appended_[i] > c ? appended_[i] : c;
+}
+
+void LedgerFiles::refuse_if_read_only(const char* what) const {
+    if (mode_ == Mode::ReadOnly && batchDepth_ == 0)
+        throw DosError(kErrWriteProtected, kLocWrite, (dir_ / name_).string(),
+                       std::string("ledger opened read-only: cannot ") + what);
+}
+
+void LedgerFiles::read_record(LedgerFile f, int n, uint8_t* out) const {
+    int i = static_cast<int>(f);
+    int len = record_length(f);
+    if (!is_random(i) || fds_[i] < 0)
+        throw DosError(kErrBadFile, kLocRead, name_, "ledger file not open");
+    auto it = stagedIndex_.find({i, n});
+    if (it != stagedIndex_.end()) {
+        std::memcpy(out, staged_[it->second].data.data(), static_cast<size_t>(len));
+        return;
+    }
+    if (n < 1 || n > record_count(f))
+        throw DosError(kErrBadFile, kLocRead, path_of(f).string(),
+                       path_of(f).filename().string() + ": record " + std::to_string(n) +
+                           " is outside the file");
+    off_t off = static_cast<off_t>(n - 1) * len;
+    size_t got = 0;
+    while (got < static_cast<size_t>(len)) {
+        ssize_t r = ::pread(fds_[i], out + got, static_cast<size_t>(len) - got, off + static_cast<off_t>(got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw_errno(kLocRead, path_of(f).string());
+        }
+        if (r == 0) {
+            // a record appended in this batch beyond the file, never staged: spaces
+            if (n > file_size(f) / len) { std::memset(out + got, ' ', len - got); return; }
+            throw DosError(kErrBadFile, kLocRead, path_of(f).string(),
+                           path_of(f).filename().string() + " is shorter than expected");
+        }
+        got += static_cast<size_t>(r);
+    }
+}
+
+static void pwrite_all(int fd, const uint8_t* data, size_t len, off_t off, const fs::path& p) {
+    size_t done = 0;
+    while (done < len) {
+        ssize_t w = ::pwrite(fd, data + done, len - done, off + static_cast<off_t>(done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            throw_errno(kLocWrite, p.string());
+        }
+        done += static_cast<size_t>(w);
+    }
+}
+
+void LedgerFiles::write_record(LedgerFile f, int n, const uint8_t* data) {
+    int i = static_cast<int>(f);
+    int len = record_length(f);
+    if (!is_random(i) || fds_[i] < 0)
+        throw DosError(kErrBadFile, kLocWrite, name_, "ledger file not open");
+    if (n < 1 || n > record_count(f) + 1)
+        throw DosError(kErrBadFile, kLocWrite, path_of(f).string(),
+                       path_of(f).filename().string() + ": record " + std::to_string(n) +
+                           " cannot be written (file has " + std::to_string(record_count(f)) + ")");
+    if (batchDepth_ > 0) {
+        auto key = std::make_pair(i, n);
+        auto it = stagedIndex_.find(key);
+        if (it != stagedIndex_.end()) {
+            staged_[it->second].data.assign(data, data + len);
+        } else {
+            stagedIndex_[key] = staged_.size();
+            staged_.push_back(Staged{i, n, std::vector<uint8_t>(data, data + len)});
+        }
+        if (n > appended_[i]) appended_[i] = n;
+        return;
+    }
+    refuse_if_read_only("write a record");
+    ensure_journal_applied();
+    hook("record");
+    pwrite_all(fds_[i], data, static_cast<size_t>(len), static_cast<off_t>(n - 1) * len, path_of(f));
+}
+
+LedgerHeader LedgerFiles::read_header() const {
+    HeaderBytes b;
+    read_record(LedgerFile::Header, 1, b.data());
+    return decode_header(b);
+}
+
+void LedgerFiles::write_header(const LedgerHeader& h, bool main) {
+    HeaderBytes b = encode_header(h, true);
+    if (!main) {
+        // bytes 173.. as they are in the file
+        HeaderBytes cur;
+        if (record_count(LedgerFile::Header) >= 1) {
+            read_record(LedgerFile::Header, 1, cur.data());
+        } else {
+            cur = h.raw.bytes;
+        }
+        std::memcpy(b.data() + kHeaderOtherModulesBytes, cur.data() + kHeaderOtherModulesBytes,
+                    kHeaderLength - kHeaderOtherModulesBytes);
+    }
+    write_record(LedgerFile::Header, 1, b.data());
+}
+
+AccountRecord LedgerFiles::read_account(int n) const {
+    AccountBytes b;
+    read_record(LedgerFile::Accounts, n, b.data());
+    return decode_account(b);
+}
+void LedgerFiles::write_account(int n, const AccountRecord& r) {
+    AccountBytes b = encode_account(r);
+    write_record(LedgerFile::Accounts, n, b.data());
+}
+BudgetRecord LedgerFiles::read_budget(int n) const {
+    BudgetBytes b;
+    read_record(LedgerFile::Budgets, n, b.data());
+    return decode_budget(b);
+}
+void LedgerFiles::write_budget(int n, const BudgetRecord& r) {
+    BudgetBytes b = encode_budget(r);
+    write_record(LedgerFile::Budgets, n, b.data());
+}
+TransactionRecord LedgerFiles::read_transaction(int n) const {
+    TransactionBytes b;
+    read_record(LedgerFile::Transactions, n, b.data());
+    return decode_transaction(b);
+}
+void LedgerFiles::write_transaction(int n, const TransactionRecord& r) {
+    TransactionBytes b = encode_transaction(r);
+    write_record(LedgerFile::Transactions, n, b.data());
+}
+
+static std::optional<std::string> slurp(const fs::path& p, size_t limit) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw_errno(kLocIndex, p.string());
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            errno = e;
+            throw_errno(kLocIndex, p.string());
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+        if (data.size() > limit) {
+            ::close(fd);
+            throw DosError(kErrBadFile, kLocIndex, p.string(),
+                           p.filename().string() + " is far too long for a ledger file");
+        }
+    }
+    ::close(fd);
+    return data;
+}
+
+std::optional<std::string> LedgerFiles::read_text(LedgerFile f) const {
+    auto it = stagedText_.find(static_cast<int>(f));
+    if (it != stagedText_.end()) return it->second;
+    auto p = find_ci(dir_, name_ + ledger_extension(f));
+    if (!p) return std::nullopt;
+    return slurp(*p, 4u << 20);
+}
+
+// Writes data to target through a file beside it, renamed over it; fsync
+// when sync (replace_file_atomically).
+static void replace_file(const fs::path& target, const std::string& data, bool sync, int loc) {
+    if (sync) {
+        replace_file_atomically(target, data, loc);
+        return;
+    }
+    fs::path tmp = target;
+    tmp += ".$$$";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw_errno(loc, target.string());
+    size_t off = 0;
+    while (off < data.size()) {
+        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            errno = e;
+            throw_errno(loc, target.string());
+        }
+        off += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        errno = e;
+        throw_errno(loc, target.string());
+    }
+}
+
+static void sync_dir(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void LedgerFiles::write_text(LedgerFile f, const std::string& data) {
+    int i = static_cast<int>(f);
+    if (batchDepth_ > 0) {
+        stagedText_[i] = data;
+        return;
+    }
+    refuse_if_read_only("write an index file");
+    ensure_journal_applied();
+    hook("index");
+    replace_file(path_of(f), data, sync_, kLocIndex);
+}
+
+void LedgerFiles::begin_batch() {
+    if (batchDepth_ == 0) refuse_if_read_only("change the ledger");
+    ++batchDepth_;
+}
+
+void LedgerFiles::abort_batch() {
+    if (batchDepth_ == 0) return;
+    if (--batchDepth_ > 0) return;
+    staged_.clear();
+    stagedIndex_.clear();
+    stagedText_.clear();
+    for (int& a : appended_) a = 0;
+}
+
+// Journal layout: "KESJNL01", u32 count, entries (u8 file, u32 record, u32
+// length, bytes), then "COMMIT", u64 FNV-1a of everything before it.
+static void put_u32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+static uint64_t fnv1a(const char* p, size_t n) {
+    uint64_t h = 1469598103934665603ULL;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<uint8_t>(p[i]);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+std::string LedgerFiles::encode_journal() const {
+    std::string s = "KESJNL01";
+    put_u32(s, static_cast<uint32_t>(staged_.size() + stagedText_.size()));
+    for (const Staged& e : staged_) {
+        s.push_back(static_cast<char>(e.file));
+        put_u32(s, static_cast<uint32_t>(e.record));
+        put_u32(s, static_cast<uint32_t>(e.data.size()));
+        s.append(reinterpret_cast<const char*>(e.data.data()), e.data.size());
+    }
+    for (const auto& [file, text] : stagedText_) {
+        s.push_back(static_cast<char>(file));
+        put_u32(s, 0);
+        put_u32(s, static_cast<uint32_t>(text.size()));
+        s += text;
+    }
+    uint64_t h = fnv1a(s.data(), s.size());
+    s += "COMMIT";
+    for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>((h >> (8 * i)) & 0xff));
+    return s;
+}
+
+std::vector<LedgerFiles::Staged> LedgerFiles::decode_journal(const std::string& d, const std::string& name) {
+    auto bad = [&](const std::string& why) -> DosError {
+        return DosError(kErrBadFile, kLocJournal, name,
+                        fs::path(name).filename().string() +
+                            " (the record of an interrupted update) is damaged: " + why +
+                            ". Restore the ledger from a backup.");
+    };
+    if (d.size() < 8 + 4 + 14 || d.compare(0, 8, "KESJNL01") != 0) throw bad("wrong start");
+    size_t bodyEnd = d.size() - 14;
+    if (d.compare(bodyEnd, 6, "COMMIT") != 0) throw bad("no commit mark");
+    uint64_t want = 0;
+    for (int i = 7; i >= 0; --i) want = (want << 8) | static_cast<uint8_t>(d[bodyEnd + 6 + i]);
+    if (fnv1a(d.data(), bodyEnd) != want) throw bad("checksum mismatch");
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(d[at + i]);
+        return v;
+    };
+    size_t pos = 8;
+    uint32_t count = u32(pos);
+    pos += 4;
+    if (count > 100000) throw bad("too many entries");
+    std::vector<Staged> out;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (pos + 9 > bodyEnd) throw bad("truncated entry");
+        int file = static_cast<uint8_t>(d[pos]);
+        uint32_t rec = u32(pos + 1), len = u32(pos + 5);
+        pos += 9;
+        if (file > 5) throw bad("unknown file");
+        if (len > bodyEnd - pos) throw bad("truncated entry");
+        if (is_random(file)) {
+            if (len != static_cast<uint32_t>(record_length(static_cast<LedgerFile>(file))) ||
+                rec < 1 || rec > 5000)
+                throw bad("bad record entry");
+        } else if (rec != 0) {
+            throw bad("bad index entry");
+        }
+        out.push_back(Staged{file, static_cast<int>(rec),
+                             std::vector<uint8_t>(d.begin() + static_cast<long>(pos),
+                                                  d.begin() + static_cast<long>(pos + len))});
+        pos += len;
+    }
+    if (pos != bodyEnd) throw bad("trailing bytes");
+    return out;
+}
+
+void LedgerFiles::apply_entries(const std::vector<Staged>& entries) {
+    // records in order of file and record number (the appended records of a
+    // file are then written in rising order, so no holes appear)
+    std::vector<const Staged*> recs;
+    for (const Staged& e : entries)
+        if (is_random(e.file)) recs.push_back(&e);
+    std::stable_sort(recs.begin(), recs.end(), [](const Staged* a, const Staged* b) {
+        return a->file != b->file ? a->file < b->file : a->record < b->record;
+    });
+    for (const Staged* e : recs) {
+        auto f = static_cast<LedgerFile>(e->file);
+        hook("record");
+        pwrite_all(fds_[e->file], e->data.data(), e->data.size(),
+                   static_cast<off_t>(e->record - 1) * record_length(f), path_of(f));
+    }
+    for (const Staged& e : entries) {
+        if (is_random(e.file)) continue;
+        hook("index");
+        replace_file(path_of(static_cast<LedgerFile>(e.file)),
+                     std::string(e.data.begin(), e.data.end()), sync_, kLocIndex);
+    }
+    if (sync_) sync_all();
+}
+
+void LedgerFiles::sync_all() {
+    for (int i = 0; i < kRandomFiles; ++i)
+        if (fds_[i] >= 0 && ::fsync(fds_[i]) != 0)
+            throw_errno(kLocWrite, path_of(static_cast<LedgerFile>(i)).string());
+}
+
+void LedgerFiles::commit_batch() {
+    if (batchDepth_ == 0) return;
+    if (batchDepth_ > 1) {
+        --batchDepth_;
+        return;
+    }
+    if (staged_.empty() && stagedText_.empty()) {
+        batchDepth_ = 0;
+        return;
+    }
+    try {
+        ensure_journal_applied();
+        std::string journal = encode_journal();
+        fs::path jp = dir_ / (name_ + kJournalExtension);
+        if (auto existing = find_ci(dir_, name_ + kJournalExtension)) jp = *existing;
+        hook("journal");
+        replace_file(jp, journal, sync_, kLocJournal);
+        if (sync_) sync_dir(dir_);
+    } catch (...) {
+        abort_batch();
+        throw;
+    }
+    // committed: from here on the change survives a stop
+    std::vector<Staged> entries = std::move(staged_);
+    for (auto& [file, text] : stagedText_)
+        entries.push_back(Staged{file, 0, std::vector<uint8_t>(text.begin(), text.end())});
+    staged_.clear();
+    stagedIndex_.clear();
+    stagedText_.clear();
+    for (int& a : appended_) a = 0;
+    batchDepth_ = 0;
+    try {
+        apply_entries(entries);
+        hook("unjournal");
+        ::unlink(journal_path().c_str());
+    } catch (...) {
+        journalStuck_ = true;
+        throw;
+    }
+}
+
+bool LedgerFiles::journal_pending() const {
+    return find_ci(dir_, name_ + kJournalExtension).has_value();
+}
+
+void LedgerFiles::ensure_journal_applied() {
+    if (!journalStuck_) return;
+    replay_journal();
+    journalStuck_ = false;
+}
+
+bool LedgerFiles::replay_journal() {
+    auto jp = find_ci(dir_, name_ + kJournalExtension);
+    if (!jp) return false;
+    if (mode_ == Mode::ReadOnly) return false;
+    auto data = slurp(*jp, 64u << 20);
+    if (!data) return false;
+    std::vector<Staged> entries = decode_journal(*data, jp->string());
+    apply_entries(entries);
+    hook("unjournal");
+    ::unlink(jp->c_str());
+    if (sync_) sync_dir(dir_);
+    return true;
+}
+
+}  // namespace kes

@@ -1,0 +1,151 @@
+// The open file set of a ledger: the four random-access files (".GL", ".ACD",
+// ".BUG", ".TRD") held open by descriptor, and the two index text files
+// (".ACI", ".TRI") read and written whole. Names are found ignoring case;
+// files that are created get upper-case names.
+//
+// Batches. Between begin_batch() and commit_batch() every write is kept in
+// memory (reads see it); commit_batch() makes the whole batch durable at once
+// through a journal (see files.cpp for the crash-safety design). Outside a
+// batch each record write goes straight to its file with one pwrite.
+//
+// Failures throw DosError: the host error mapped to a DOS code, or
+// kErrBadFile for a file that is not a valid ledger file. A record number
+// outside the file (other than the next one to append) is kErrBadFile.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ledger/records.h"
+
+namespace kes {
+
+namespace fs = std::filesystem;
+
+enum class LedgerFile : int { Header = 0, Accounts = 1, Budgets = 2, Transactions = 3,
+                              AccountIndex = 4, TransactionIndex = 5 };
+constexpr int kRandomFiles = 4;
+const char* ledger_extension(LedgerFile f);  // ".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"
+int record_length(LedgerFile f);             // 256, 200, 128, 64 (0 for the text files)
+constexpr const char* kJournalExtension = ".JNL";
+
+// DOS location numbers used in the DosErrors thrown by the store.
+enum StoreLocation : int { kLocOpen = 3100, kLocRead = 3101, kLocWrite = 3102,
+                           kLocIndex = 3103, kLocJournal = 3104, kLocCheck = 3105 };
+
+class LedgerFiles {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    LedgerFiles() = default;
+    ~LedgerFiles();
+    LedgerFiles(const LedgerFiles&) = delete;
+    LedgerFiles& operator=(const LedgerFiles&) = delete;
+
+    // Opens the four random files of dir/name. create: missing files are
+    // created empty (upper case); otherwise a missing file is DosError 53.
+    // In ReadOnly mode nothing is ever written; a pending journal is read and
+    // laid over the files, so readers see the ledger as it will be once the
+    // journal is replayed (ledgercheck uses this).
+    void open(const fs::path& dir, const std::string& name, Mode mode = Mode::ReadWrite,
+              bool create = false);
+    void close();
+    bool is_open() const { return fds_[0] >= 0; }
+    bool read_only() const { return mode_ == Mode::ReadOnly; }
+    const fs::path& dir() const { return dir_; }
+    const std::string& name() const { return name_; }
+    // existing file of that extension (any case) or dir/UPPER(name+ext)
+    fs::path path_of(LedgerFile f) const;
+    fs::path journal_path() const;
+
+    // Records in a random file (its length / record length, with the records
+    // appended in the batch in progress).
+    int record_count(LedgerFile f) const;
+    // Byte length on disk (for the open-time length test).
+    int64_t file_size(LedgerFile f) const;
+
+    // Record images (n from 1). read_record refuses n outside the file;
+    // write_record accepts n up to record_count + 1.
+    void read_record(LedgerFile f, int n, uint8_t* out) const;
+    void write_record(LedgerFile f, int n, const uint8_t* data);
+
+    LedgerHeader read_header() const;
+    // mainModuleMapping false: bytes 173..255 of record 1 are left as they are.
+    void write_header(const LedgerHeader& h, bool mainModuleMapping);
+    AccountRecord read_account(int n) const;
+    void write_account(int n, const AccountRecord& r);
+    BudgetRecord read_budget(int n) const;
+    void write_budget(int n, const BudgetRecord& r);
+    TransactionRecord read_transaction(int n) const;
+    void write_transaction(int n, const TransactionRecord& r);
+
+    // Whole text files (".ACI", ".TRI"): nullopt when missing. write_text
+    // replaces the file atomically (a new file beside it, flushed, renamed
+    // over it), or stages the text in the batch in progress.
+    std::optional<std::string> read_text(LedgerFile f) const;
+    void write_text(LedgerFile f, const std::string& data);
+
+    // Batches (nestable; only the outermost commit writes).
+    void begin_batch();
+    void commit_batch();
+    void abort_batch();  // drops the staged writes (outermost level)
+    bool in_batch() const { return batchDepth_ > 0; }
+
+    // Journal left by an interrupted commit: replay_journal() completes it
+    // (idempotent) and removes it. The journal is renamed into place whole,
+    // so one without its commit mark or checksum was damaged from outside:
+    // kErrBadFile, and nothing is written.
+    bool journal_pending() const;
+    bool replay_journal();  // true when a journal was applied
+
+    // fsync after the journal and the record writes of a commit (default on).
+    // Off, the ledger still survives a killed process, not a power loss.
+    void set_sync(bool on) { sync_ = on; }
+    bool sync_enabled() const { return sync_; }
+    void sync_all();  // fsync the four random files
+
+private:
+    struct Staged { int file; int record; std::vector<uint8_t> data; };
+    std::string encode_journal() const;
+    void apply_entries(const std::vector<Staged>& entries);
+    static std::vector<Staged> decode_journal(const std::string& data, const std::string& name);
+    void refuse_if_read_only(const char* what) const;
+    void ensure_journal_applied();
+
+    int fds_[kRandomFiles] = {-1, -1, -1, -1};
+    fs::path dir_;
+    std::string name_;
+    Mode mode_ = Mode::ReadWrite;
+    bool sync_ = true;
+    int batchDepth_ = 0;
+    // staged writes, in order; index by (file, record) for reads
+    std::vector<Staged> staged_;
+    std::map<std::pair<int, int>, size_t> stagedIndex_;
+    std::map<int, std::string> stagedText_;
+    int appended_[kRandomFiles] = {0, 0, 0, 0};  // highest staged record number
+    bool journalStuck_ = false;  // a commit's apply step failed: replay first
+};
+
+// RAII batch: commits when commit() is called, aborts otherwise.
+class LedgerBatch {
+public:
+    explicit LedgerBatch(LedgerFiles& f) : f_(f) { f_.begin_batch(); }
+    ~LedgerBatch() { if (!done_) { try { f_.abort_batch(); } catch (...) {} } }
+    void commit() { done_ = true; f_.commit_batch(); }
+private:
+    LedgerFiles& f_;
+    bool done_ = false;
+};
+
+namespace testing {
+// Called with a short name before every physical write step of the store
+// (record writes, journal steps, index replacements). Crash tests use it to
+// stop a process at an exact point. nullptr: no hook.
+using WriteHook = void (*)(const char* step);
+void set_write_hook(WriteHook hook);
+}  // namespace testing
+
+}  // namespace kes

@@ -1,0 +1,75 @@
+// Rounding to cents.
+//
+// Why not simply trunc(v * 100 + 0.5 * sign) / 100, the rule of Part 3.2:
+// decimal fractions have no exact binary form. 1.005 is held as
+// 1.00499999999999989..., and 1.005 * 100 is 100.49999999999999, so the
+// plain rule rounds it down, while the user typed (and means) 1.005.
+// We therefore first take the value's decimal form at 15 significant
+// digits -- the precision at which every double names a unique short
+// decimal, so a typed or stored amount comes back exactly as written -- and
+// round that decimal string half away from zero at the second decimal place.
+// The number of cents is an integer n; n / 100.0 is the correctly rounded
+// (nearest) double of the decimal amount, the same double a parser gives for
+// the text "x.yz", so equal amounts always compare equal and sums of cent
+// values rounded after each step are exact.
+#include "ledger/money.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kes {
+
+namespace {
+// |v| < 1e13: number of cents, rounded half away from zero on the
+// 15-significant-digit decimal form of v.
+int64_t cents_of(double v) {
+    if (v == 0.0) return 0;
+    char buf[40];
+    // d.dddddddddddddde+XX : 15 significant digits
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    const char* p = buf;
+    bool negative = false;
+    if (*p == '-') { negative = true; ++p; }
+    int64_t digits = 0;
+    int nd = 0;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9') { digits = digits * 10 + (*p - '0'); ++nd; }
+    }
+    int exp10 = (*p == 'e') ? std::atoi(p + 1) : 0;
+    // value = digits * 10^(exp10 - 14); cents = value * 100
+    int k = exp10 - 14 + 2;
+    int64_t cents;
+    if (k >= 0) {
+        cents = digits;
+        for (int i = 0; i < k; ++i) cents *= 10;  // k <= 2 for |v| < 1e13
+    } else if (-k > 15) {
+        cents = 0;
+    } else {
+        int64_t div = 1;
+        for (int i = 0; i < -k; ++i) div *= 10;
+        cents = digits / div;
+        int64_t rem = digits % div;
+        if (rem * 2 >= div) ++cents;
+    }
+    (void)nd;
+    return negative ? -cents : cents;
+}
+}  // namespace
+
+double round_cents(double v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e13) return v;
+    int64_t c = cents_of(v);
+    if (c == 0) return 0.0;  // never -0
+    return static_cast<double>(c) / 100.0;
+}
+
+int64_t to_cents(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 1e13) return 1000000000000000LL;
+    if (v <= -1e13) return -1000000000000000LL;
+    return cents_of(v);
+}
+
+}  // namespace kes

@@ -1,0 +1,26 @@
+// Money: amounts are doubles kept rounded to the cent.
+#pragma once
+#include <cstdint>
+
+namespace kes {
+
+// Rounds to the nearest cent, halves away from zero, as the decimal value
+// the user typed or the files hold: 1.005 -> 1.01, 0.125 -> 0.13,
+// 0.124 -> 0.12, -2.675 -> -2.68. The result is the double nearest to the
+// whole number of cents / 100, so sums of rounded values stay exact when
+// every partial sum is rounded again (a thousand postings of 0.10 give 100.00).
+// Values of 1e13 or more in magnitude (beyond cent resolution of the format's
+// 15 significant digits) are returned unchanged.
+double round_cents(double v);
+
+// The value as a whole number of cents (round_cents(v) * 100); |v| must be
+// below 1e13, otherwise the result is clamped to +-1e15.
+int64_t to_cents(double v);
+inline double from_cents(int64_t c) { return static_cast<double>(c) / 100.0; }
+
+// a + b rounded to cents: every stored sum goes through this.
+inline double add_cents(double a, double b) { return round_cents(a + b); }
+
+constexpr double kMaxTransactionAmount = 999999.99;
+
+}  // namespace kes

@@ -1,0 +1,164 @@
+// The ledger store's operations over a whole ledger: opening and creating a
+// file set, keeping the header in step with the state block, saving the
+// indexes, and the operations the modules call (record, change and delete a
+// transaction; add, delete, deactivate and restore an account).
+//
+// Errors: a file that is not a sound ledger is refused with LedgerRefused (a
+// DosError of code kErrBadFile whose message names the file and the fault);
+// host errors are DosErrors with their DOS codes. Entry-screen refusals are
+// returned as message numbers (Part 2.3), 0 meaning done.
+//
+// Every operation that changes more than one record runs as one batch (see
+// files.cpp): on return it is on disk, records and both index files; on an
+// exception nothing of it is on disk and the state block is as before.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ledger/calendar.h"
+#include "ledger/files.h"
+#include "ledger/ledger_state.h"
+#include "ledger/records.h"
+#include "platform/errors.h"
+
+namespace kes {
+
+struct LedgerRefused : DosError {
+    enum class Reason {
+        OldFormat,        // version below 230: "LEDGER DATA FORMATTED FOR VERSION 2.0..."
+        NewerFormat,      // version above 251
+        TooManyAccounts,  // more than 300 index entries (count holds the number)
+        NoLedger,         // the header has no title
+        Damaged,          // bad lengths, values out of range, failed check
+    };
+    Reason reason;
+    int count = 0;
+    std::vector<std::string> faults;  // the check's violations, when Damaged
+    LedgerRefused(Reason r, std::string file, const std::string& what, int n = 0,
+                  std::vector<std::string> f = {})
+        : DosError(kErrBadFile, kLocOpen, std::move(file), what), reason(r), count(n),
+          faults(std::move(f)) {}
+};
+
+// --- header <-> state ----------------------------------------------------------
+
+// Copies the header's values into the state block (Part 3.2 "Values derived
+// when the ledger is opened", plus the store's own fields) and derives the
+// calendar. The month-end table is taken as it is in the header.
+void state_from_header(const LedgerHeader& h, OpenLedger& L);
+// Writes the state block's values into h (the fields the state owns).
+void header_from_state(const OpenLedger& L, LedgerHeader& h);
+// Reads record 1, sets the state's fields in it and writes it back.
+void rewrite_header(LedgerFiles& F, const OpenLedger& L, bool mainModuleMapping = false);
+
+// --- index files -----------------------------------------------------------------
+
+enum class TriForm { FourLines, OneLine };
+// Saves the index files as the Part says: ".TRI" when transactions changed,
+// ".ACI" when either changed; clears both flags; rewrites the header first.
+void save_indexes(LedgerFiles& F, OpenLedger& L, TriForm form = TriForm::FourLines);
+// Saves both unconditionally.
+void save_account_index(LedgerFiles& F, const OpenLedger& L);
+void save_transaction_index(LedgerFiles& F, const OpenLedger& L, TriForm form = TriForm::FourLines);
+
+// --- open and create ---------------------------------------------------------------
+
+struct OpenOptions {
+    bool verify = true;          // run check_ledger and refuse a ledger that fails it
+    bool upgrade = true;         // the two format upgrades (written)
+    bool rewriteMonthEnds = true;  // recompute and write the month-end table (Part 4.1)
+};
+struct OpenSummary {
+    int liveTransactions = 0;
+    int slots = 0;
+    bool journalReplayed = false;   // an interrupted update was completed
+    bool checkNumbersConverted = false;
+    int freeDatesWritten = 0;
+    bool copyMode = false;          // title "<copy>": chart kept, indexes not loaded
+};
+// Opens the ledger dir/name into F and L: completes a pending journal,
+// validates the file set (lengths, header values, both index files), loads
+// the indexes, recomputes the month-end table, derives the calendar, checks
+// the ledger and runs the format upgrades. Sets ledgerDir, ledgerName,
+// ledgerFile, ledgerTitle, yearLabel. A refused ledger leaves F closed, L
+// unchanged and the files as they were (a journal aside).
+OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, LedgerFiles& F,
+                              OpenLedger& L, const OpenOptions& options = {});
+
+struct NewLedgerSpec {
+    std::string title;
+    std::string yearEnd;        // "MM-DD-YY"
+    std::string openingDate;    // "MM-DD-YY"
+    std::string yearLabel;      // "1993" or "1993-1994"
+    std::array<int16_t, 5> categoryStart{0, 100, 400, 800, 900};  // [1..4]
+    std::array<int16_t, 5> categoryEnd{0, 399, 799, 899, 999};
+    int16_t fiscalStartDay = 1;
+    int16_t februaryDays = 28;
+    int16_t februaryDifference = 0;
+    std::string createdDate;    // "MM-DD-YYYY"
+    std::string createdTime;    // "HH:MM:SS"
+};
+// The spec from a year-end date (Part 4.1 year_end_dialogue) with default ranges.
+NewLedgerSpec new_ledger_spec(const std::string& title, int endMonth, int endDay, int endYear2);
+// Creates a new ledger's six files (Part 3.1 "Creation", Part 4.1 step 8):
+// header (version 245, no closed months, budget count 2), the four
+// CategoryRecords, AccountRecord 5 for 999.00, BudgetRecords 1 and 2, empty
+// ".TRD" and ".TRI", ".ACI" with the one entry; any old files of that name are
+// replaced. Then opens it like open_ledger_files.
+OpenSummary create_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec,
+                          LedgerFiles& F, OpenLedger& L);
+
+// --- transactions --------------------------------------------------------------
+
+// The fiscal day of a transaction date "MM-DD" for this ledger (no next-year
+// shift; Part 5.2 adds daysInYear where its rule says so).
+int fiscal_day_of_date(const OpenLedger& L, const std::string& mmdd);
+
+// Records a transaction: slot, record, date and account chains, postings,
+// ledger balance, header, indexes. rec.amount is rounded to cents; the keys
+// name live accounts or are empty (at least one). Returns the slot, or 0 when
+// the table is full (message 23). Throws std::invalid_argument for a
+// transaction the entry screen should have refused (no account, unknown
+// account, day outside 1..month 13, amount not in 0.01..999999.99).
+int record_transaction(LedgerFiles& F, OpenLedger& L, TransactionRecord rec, int fiscalDay,
+                       bool editClosedMonths);
+// Deletes transaction r: unposts, unchains, frees the slot.
+void delete_transaction(LedgerFiles& F, OpenLedger& L, int r, bool editClosedMonths);
+// Replaces transaction r by rec (same slot): unpost and unchain the old,
+// write, chain and post the new.
+void change_transaction(LedgerFiles& F, OpenLedger& L, int r, TransactionRecord rec, int fiscalDay,
+                        bool editClosedMonths);
+
+// --- accounts ------------------------------------------------------------------------
+
+struct NewAccount {
+    std::string key;            // normalised, "MMM.SS"
+    std::string description;
+    double amount = 0;          // opening balance (A/L) or annual budget (I/E)
+    std::array<double, 13> monthly{};  // I/E: monthly budgets 1..12 (caller's spread)
+};
+struct AccountResult {
+    int message = 0;   // 0 done; 1 out of range, 3 open main first, 17 chart full,
+                       // 2 account already exists (the account screen's own test)
+    int position = 0;
+    int record = 0;
+};
+// Adds an account: record choice (reusing a recyclable entry), index
+// insertion, record (active from the current month), budget record (I/E),
+// opening amount or budget, header, indexes.
+AccountResult add_account(LedgerFiles& F, OpenLedger& L, const NewAccount& a);
+
+struct DeleteResult {
+    int message = 0;       // 0 done; 6 delete sub-account first; 20 cannot delete until closed
+    bool removed = false;  // removed from the chart (else deactivated)
+};
+// Deletes (removes or deactivates) the account at position pos by the rules
+// of Part 3.2; the caller has asked for the confirmation.
+DeleteResult delete_account(LedgerFiles& F, OpenLedger& L, int pos);
+// Marks the account inactive (offset 38 = current month): 0, 6 or 20.
+int deactivate_account(LedgerFiles& F, OpenLedger& L, int pos);
+// Restores an inactive account: 0, or 7 (main account inactive).
+int restore_account(LedgerFiles& F, OpenLedger& L, int pos);
+
+}  // namespace kes

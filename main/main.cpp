@@ -1,0 +1,25 @@
+// KESTRLC1: the main module.
+#include <cstdio>
+
+#include "console/program.h"
+#include "console/screen.h"
+#include "console/state.h"
+#include "console/trap.h"
+#include "main/entry.h"
+#include "platform/printer.h"
+
+using namespace kes;
+
+int main() {
+    if (!program_start()) {
+        std::fprintf(stderr, "KESTRLC1.OVL is started by KESTRL.\n");
+        return 1;
+    }
+    install_error_trap("KESTRLC1.OVL", TrapForm::Main);
+    run_trapped([] {
+        StateBlock& s = state();
+        main_module_entry_settings(s);
+        end_to_dos(0);
+    });
+    return 0;
+}

@@ -1,0 +1,26 @@
+// KESTRLC4: the options module. Its screens are not built yet: it says so
+// and hands back to the main module, which shows its menu.
+#include <cstdio>
+
+#include "console/messages.h"
+#include "console/program.h"
+#include "console/state.h"
+#include "console/trap.h"
+
+using namespace kes;
+
+int main() {
+    if (!program_start()) {
+        std::fprintf(stderr, "KESTRLC4.OVL is started by KESTRL.\n");
+        return 1;
+    }
+    install_error_trap("KESTRLC4.OVL", TrapForm::Options);
+    run_trapped([] {
+        show_text("OPTIONS ARE NOT AVAILABLE YET. PRESS ANY KEY.");
+        wait_key();
+        state().mainMenuChoice = -1;
+        state().errorContext = 0;
+        start_module("KESTRLC1.OVL");
+    });
+    return 0;
+}

@@ -1,0 +1,348 @@
+#include "platform/dos.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "platform/hostfs.h"
+
+namespace kes {
+
+namespace {
+
+constexpr int kDrives = 26;
+
+struct Drive {
+    bool mapped = false;
+    fs::path root;  // canonical host directory of the drive's root
+    fs::path cur;   // canonical host directory current on the drive
+};
+
+struct DriveTable {
+    std::array<Drive, kDrives> d{};
+    int current = 2;
+};
+
+fs::path canonical_dir(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return ec ? p.lexically_normal() : c;
+}
+
+// Component-wise prefix test: /a/b is under /a but /ab is not.
+bool is_under(const fs::path& p, const fs::path& root) {
+    auto r = root.begin(), re = root.end();
+    auto q = p.begin(), qe = p.end();
+    for (; r != re; ++r, ++q) {
+        if (r->empty()) continue;  // trailing separator of the root
+        if (q == qe || *q != *r) return false;
+    }
+    return true;
+}
+
+size_t depth(const fs::path& p) { return static_cast<size_t>(std::distance(p.begin(), p.end())); }
+
+// The drive whose root is the longest prefix of p, or -1.
+int drive_of(const DriveTable& t, const fs::path& p) {
+    int best = -1;
+    for (int i = 0; i < kDrives; ++i) {
+        if (!t.d[i].mapped || !is_under(p, t.d[i].root)) continue;
+        if (best < 0 || depth(t.d[i].root) > depth(t.d[best].root)) best = i;
+    }
+    return best;
+}
+
+void build(DriveTable& t, const std::string& spec) {
+    t = DriveTable{};
+    // "C=/;D=/mnt/usb": each entry maps a letter; C: is the host root unless
+    // the list maps it elsewhere.
+    size_t pos = 0;
+    while (pos <= spec.size()) {
+        size_t end = spec.find(';', pos);
+        if (end == std::string::npos) end = spec.size();
+        const std::string item = spec.substr(pos, end - pos);
+        pos = end + 1;
+        if (item.size() < 3 || item[1] != '=') continue;
+        const char l = upper_ascii(item.substr(0, 1))[0];
+        if (l < 'A' || l > 'Z') continue;
+        Drive& dr = t.d[l - 'A'];
+        dr.mapped = true;
+        dr.root = canonical_dir(item.substr(2));
+        dr.cur = dr.root;
+    }
+    if (!t.d[2].mapped) t.d[2] = {true, "/", "/"};
+    std::error_code ec;
+    const fs::path cwd = canonical_dir(fs::current_path(ec));
+    const int here = ec ? -1 : drive_of(t, cwd);
+    if (here >= 0) {
+        t.current = here;
+        t.d[here].cur = cwd;
+    } else {
+        t.current = 2;
+    }
+}
+
+DriveTable& table() {
+    static DriveTable t = [] {
+        DriveTable x;
+        const char* env = std::getenv("KESTREL_DRIVES");
+        build(x, env ? env : "");
+        return x;
+    }();
+    return t;
+}
+
+void enter(const fs::path& dir) {
+    if (::chdir(dir.c_str()) != 0) {
+        // The drive table stays as set; host-relative opens then fail visibly.
+    }
+}
+
+struct Parsed {
+    int drive = -1;
+    bool absolute = false;
+    std::vector<std::string> parts;
+};
+
+Parsed parse(const std::string& dosPath) {
+    Parsed p;
+    std::string rest = dosPath;
+    const DriveTable& t = table();
+    if (rest.size() >= 2 && rest[1] == ':') {
+        const char l = upper_ascii(rest.substr(0, 1))[0];
+        p.drive = (l >= 'A' && l <= 'Z') ? l - 'A' : kDrives;  // kDrives: never valid
+        rest.erase(0, 2);
+    } else {
+        p.drive = t.current;
+    }
+    p.absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+    std::string cur;
+    for (char c : rest) {
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) p.parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) p.parts.push_back(cur);
+    return p;
+}
+
+bool mapped(int drive) { return drive >= 0 && drive < kDrives && table().d[drive].mapped; }
+
+// Walks the components below the drive's root or current directory;
+// `keepLast` leaves the last component unresolved for the caller.
+std::optional<fs::path> walk(const Parsed& p, size_t count) {
+    const Drive& dr = table().d[p.drive];
+    fs::path at = p.absolute ? dr.root : dr.cur;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& c = p.parts[i];
+        if (c == ".") continue;
+        if (c == "..") {
+            if (at != dr.root) at = at.parent_path();
+            continue;
+        }
+        auto next = find_ci(at, c);
+        std::error_code ec;
+        if (!next || !fs::is_directory(*next, ec)) return std::nullopt;
+        at = *next;
+    }
+    return at;
+}
+
+std::string lower_dos_dir(const Drive& dr, const fs::path& dir) {
+    std::string out;
+    for (const auto& c : dir.lexically_relative(dr.root)) {
+        const std::string s = c.string();
+        if (s.empty() || s == ".") continue;
+        if (!out.empty()) out += '\\';
+        out += upper_ascii(s);
+    }
+    return out;
+}
+
+// Case-insensitive wildcard match of one name ('*' any run, '?' one char).
+bool glob(const std::string& pat, const std::string& name) {
+    size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pat.size() && pat[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
+// DOS matching of NAME.EXT: "X.*" also matches a name without extension,
+// "X." matches only names without one.
+bool dos_match(const std::string& patUpper, const std::string& nameUpper) {
+    const bool hasDot = nameUpper.find('.') != std::string::npos;
+    if (patUpper.size() >= 2 && patUpper.compare(patUpper.size() - 2, 2, ".*") == 0 && !hasDot)
+        return glob(patUpper.substr(0, patUpper.size() - 2), nameUpper);
+    if (!patUpper.empty() && patUpper.back() == '.')
+        return !hasDot && glob(patUpper.substr(0, patUpper.size() - 1), nameUpper);
+    return glob(patUpper, nameUpper);
+}
+
+void put_path(std::string& out, const fs::path& p) {
+    const std::string s = p.string();
+    out += std::to_string(s.size());
+    out += ':';
+    out += s;
+}
+
+bool get_path(const std::string& s, size_t& pos, fs::path& p) {
+    const size_t colon = s.find(':', pos);
+    if (colon == std::string::npos || colon == pos) return false;
+    size_t len = 0;
+    for (size_t i = pos; i < colon; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        len = len * 10 + static_cast<size_t>(s[i] - '0');
+        if (len > s.size()) return false;
+    }
+    if (colon + 1 + len > s.size()) return false;
+    p = s.substr(colon + 1, len);
+    pos = colon + 1 + len;
+    return true;
+}
+
+}  // namespace
+
+void dos_configure(const std::string& drives) { build(table(), drives); }
+
+int dos_get_drive() { return table().current; }
+
+void dos_set_drive(int drive) {
+    if (!mapped(drive)) return;  // as on DOS: an unknown drive leaves the current one
+    DriveTable& t = table();
+    t.current = drive;
+    enter(t.d[drive].cur);
+}
+
+bool dos_drive_valid(int drive) { return mapped(drive); }
+
+int dos_get_dir(int drive, std::string& dir) {
+    dir.clear();
+    const int d = drive == 0 ? table().current : drive - 1;
+    if (!mapped(d)) return kDosInvalidDrive;
+    const Drive& dr = table().d[d];
+    dir = lower_dos_dir(dr, dr.cur);
+    return kDosOk;
+}
+
+int dos_change_dir(const std::string& path) {
+    const Parsed p = parse(path);
+    if (!mapped(p.drive)) return kDosPathNotFound;
+    if (p.parts.empty() && !p.absolute) return kDosPathNotFound;
+    auto dir = walk(p, p.parts.size());
+    if (!dir) return kDosPathNotFound;
+    DriveTable& t = table();
+    t.d[p.drive].cur = *dir;
+    if (p.drive == t.current) enter(*dir);
+    return kDosOk;
+}
+
+std::optional<fs::path> dos_to_host(const std::string& dosPath) {
+    const Parsed p = parse(dosPath);
+    if (!mapped(p.drive)) return std::nullopt;
+    if (p.parts.empty()) return walk(p, 0);
+    const std::string& last = p.parts.back();
+    if (last == "." || last == "..") return walk(p, p.parts.size());
+    auto dir = walk(p, p.parts.size() - 1);
+    if (!dir) return std::nullopt;
+    return path_ci(*dir, last);
+}
+
+std::string host_to_dos(const fs::path& host) {
+    const fs::path p = canonical_dir(host);
+    const DriveTable& t = table();
+    const int d = drive_of(t, p);
+    if (d < 0) return "";
+    std::string out(1, static_cast<char>('A' + d));
+    out += ":\\";
+    out += lower_dos_dir(t.d[d], p);
+    return out;
+}
+
+fs::path dos_current_host_dir() { return table().d[table().current].cur; }
+
+int dos_find_file(FindRecord& rec, const std::string& pattern, bool first) {
+    if (!first) {
+        if (rec.next >= rec.matches.size()) return kDosNoMoreFiles;
+        rec.name = rec.matches[rec.next++];
+        return kDosOk;
+    }
+    rec = FindRecord{};
+    rec.pattern = pattern;
+    const Parsed p = parse(pattern);
+    if (!mapped(p.drive) || p.parts.empty()) return kDosPathNotFound;
+    auto dir = walk(p, p.parts.size() - 1);
+    if (!dir) return kDosPathNotFound;
+    rec.dir = *dir;
+    const std::string pat = upper_ascii(p.parts.back());
+    std::error_code ec;
+    for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        std::error_code fec;
+        if (!it->is_regular_file(fec)) continue;
+        const std::string up = upper_ascii(name);
+        if (dos_match(pat, up)) rec.matches.push_back(up);
+    }
+    std::sort(rec.matches.begin(), rec.matches.end());
+    if (rec.matches.empty())
+        return pat.find_first_of("*?") == std::string::npos ? kDosFileNotFound : kDosNoMoreFiles;
+    rec.name = rec.matches[0];
+    rec.next = 1;
+    return kDosOk;
+}
+
+std::string dos_save_state() {
+    const DriveTable& t = table();
+    std::string out = "drives1 ";
+    out += static_cast<char>('A' + t.current);
+    for (int i = 0; i < kDrives; ++i) {
+        if (!t.d[i].mapped) continue;
+        out += ' ';
+        out += static_cast<char>('A' + i);
+        put_path(out, t.d[i].root);
+        put_path(out, t.d[i].cur);
+    }
+    return out;
+}
+
+void dos_restore_state(const std::string& s) {
+    const std::string tag = "drives1 ";
+    if (s.compare(0, tag.size(), tag) != 0 || s.size() < tag.size() + 1) return;
+    DriveTable t;
+    size_t pos = tag.size();
+    const char cur = s[pos++];
+    if (cur < 'A' || cur > 'Z') return;
+    t.current = cur - 'A';
+    while (pos < s.size()) {
+        if (s[pos] != ' ' || pos + 1 >= s.size()) return;
+        const char l = s[pos + 1];
+        if (l < 'A' || l > 'Z') return;
+        pos += 2;
+        Drive& dr = t.d[l - 'A'];
+        if (!get_path(s, pos, dr.root) || !get_path(s, pos, dr.cur)) return;
+        dr.mapped = true;
+    }
+    if (!t.d[t.current].mapped) return;
+    table() = t;
+    enter(t.d[t.current].cur);
+}
+
+}  // namespace kes

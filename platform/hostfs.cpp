@@ -1,0 +1,84 @@
+#include "platform/hostfs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace kes {
+
+std::string upper_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    fs::path exact = dir / name;
+    if (fs::exists(exact, ec)) return exact;
+    const std::string want = upper_ascii(name);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (upper_ascii(it->path().filename().string()) == want) return it->path();
+    }
+    return std::nullopt;
+}
+
+fs::path path_ci(const fs::path& dir, const std::string& name) {
+    if (auto p = find_ci(dir, name)) return *p;
+    return dir / upper_ascii(name);
+}
+
+int dos_code_from_errno(int err) {
+    switch (err) {
+        case ENOENT: case ENOTDIR: return kErrFileNotFound;
+        case ENOSPC: case EDQUOT: case EFBIG: return kErrDiskFull;
+        case EROFS: case EACCES: case EPERM: return kErrWriteProtected;
+        case ENXIO: case ENODEV: case ENOMEDIUM: case EAGAIN: return kErrNotReady;
+        case EIO: return kErrMedia;
+        default: return 0;  // unknown: fatal
+    }
+}
+
+void throw_errno(int location, const std::string& file) {
+    int err = errno;
+    throw DosError(dos_code_from_errno(err), location, file,
+                   file + ": " + std::strerror(err));
+}
+
+void replace_file_atomically(const fs::path& target, const std::string& data, int location) {
+    fs::path tmp = target;
+    tmp += ".$$$";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw_errno(location, target.string());
+    size_t off = 0;
+    while (off < data.size()) {
+        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            errno = e;
+            throw_errno(location, target.string());
+        }
+        off += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        errno = e;
+        throw_errno(location, target.string());
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        errno = e;
+        throw_errno(location, target.string());
+    }
+}
+
+}  // namespace kes

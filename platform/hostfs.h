@@ -1,0 +1,27 @@
+// Host file helpers: case-insensitive lookup of names in a directory, and
+// crash-safe whole-file replacement.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kes {
+
+namespace fs = std::filesystem;
+
+// The entry of dir whose name equals name ignoring ASCII case, if any
+// (an exact match wins).
+std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name);
+
+// find_ci, or dir/UPPER(name) when nothing matches: the path a file of that
+// name is opened or created at.
+fs::path path_ci(const fs::path& dir, const std::string& name);
+
+// Writes data to a new file beside target, flushes it to disk and renames it
+// over target, so target is always either the old or the new whole file.
+// Throws DosError on failure (target is then left as it was).
+void replace_file_atomically(const fs::path& target, const std::string& data, int location);
+
+std::string upper_ascii(std::string s);
+
+}  // namespace kes

@@ -1,0 +1,133 @@
+#include "platform/printer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/errors.h"
+
+namespace kes {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPrinterLocation = 0;
+constexpr const char* kPrinterName = "LPT1:";
+
+std::string g_home;
+std::FILE* g_out = nullptr;
+bool g_pipe = false;
+
+std::string trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return "";
+    const size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+std::string home_dir() {
+    if (!g_home.empty()) return g_home;
+    // The directory of the running program.
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// The printer output: "|command" or a file path.
+std::string target() {
+    const char* env = std::getenv("KESTREL_PRINTER");
+    std::string t = env ? trim(env) : "";
+    if (t.empty()) t = (fs::path(home_dir()) / "LPT1.PRN").string();
+    return t;
+}
+
+[[noreturn]] void fail(int err) {
+    // A command that went away is a printer that stopped being ready.
+    if (err == EPIPE) {
+        throw DosError(kErrNotReady, kPrinterLocation, kPrinterName, "printer command closed its input");
+    }
+    errno = err;
+    throw_errno(kPrinterLocation, kPrinterName);
+}
+
+// Writes to a pipe must report EPIPE instead of ending the program.
+struct IgnoreSigpipe {
+    struct sigaction old{};
+    IgnoreSigpipe() {
+        struct sigaction sa{};
+        sa.sa_handler = SIG_IGN;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGPIPE, &sa, &old);
+    }
+    ~IgnoreSigpipe() { sigaction(SIGPIPE, &old, nullptr); }
+};
+
+}  // namespace
+
+void printer_set_home(const std::string& hostHomeDir) { g_home = hostHomeDir; }
+
+bool printer_output_ready() {
+    const std::string t = target();
+    if (t[0] == '|') return !trim(t.substr(1)).empty();
+    const fs::path p(t);
+    std::error_code ec;
+    if (fs::exists(p, ec)) return !fs::is_directory(p, ec) && ::access(p.c_str(), W_OK) == 0;
+    fs::path dir = p.parent_path();
+    if (dir.empty()) dir = ".";
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
+}
+
+void printer_open() {
+    if (g_out) return;
+    const std::string t = target();
+    if (t[0] == '|') {
+        const std::string cmd = trim(t.substr(1));
+        if (cmd.empty()) throw DosError(kErrNotReady, kPrinterLocation, kPrinterName, "no printer command");
+        // The command's own output would land on the screen.
+        const std::string line = "(" + cmd + "\n) >/dev/null 2>&1";
+        g_out = ::popen(line.c_str(), "w");
+        g_pipe = true;
+    } else {
+        g_out = std::fopen(t.c_str(), "ab");
+        g_pipe = false;
+    }
+    if (!g_out) fail(errno ? errno : ENXIO);
+}
+
+void printer_write(const std::string& bytes) {
+    printer_open();
+    IgnoreSigpipe guard;
+    errno = 0;
+    // Flushed at once, so what was printed is out even if the run is cut off.
+    if (std::fwrite(bytes.data(), 1, bytes.size(), g_out) != bytes.size() || std::fflush(g_out) != 0) {
+        const int err = errno ? errno : EIO;
+        std::clearerr(g_out);
+        fail(err);
+    }
+}
+
+void printer_close() {
+    if (!g_out) return;
+    std::FILE* f = g_out;
+    const bool pipe = g_pipe;
+    g_out = nullptr;
+    IgnoreSigpipe guard;
+    errno = 0;
+    if (pipe) {
+        const int status = ::pclose(f);
+        if (status == -1) fail(errno ? errno : EIO);
+        if (status != 0)
+            throw DosError(kErrNotReady, kPrinterLocation, kPrinterName, "printer command failed");
+    } else if (std::fclose(f) != 0) {
+        fail(errno ? errno : EIO);
+    }
+}
+
+Equipment printer_equipment() { return {1, 1}; }
+
+}  // namespace kes

@@ -1,0 +1,330 @@
+// The terminal backend: the 80x25 screen drawn at the top left of an xterm
+// compatible terminal in raw mode on the alternate screen, keys read through
+// the KeyDecoder. Only the cells that changed since the last draw are sent.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+
+namespace kes {
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before a lone
+// Esc is taken as the Esc key.
+constexpr int kEscWaitMs = 50;
+
+constexpr char kEnterSeq[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+constexpr char kLeaveSeq[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// Terminal state shared with the signal handlers (async-signal-safe use only).
+volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_resized = 0;
+int g_out_fd = -1;
+int g_in_fd = -1;
+int g_wake[2] = {-1, -1};
+struct termios g_saved;
+
+void write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                struct pollfd pf = {fd, POLLOUT, 0};
+                ::poll(&pf, 1, 100);
+                continue;
+            }
+            return;  // the terminal is gone
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// Puts the terminal back as it was; safe inside a signal handler.
+void restore_terminal() {
+    if (!g_active) return;
+    g_active = 0;
+    write_all(g_out_fd, kLeaveSeq, sizeof kLeaveSeq - 1);
+    ::tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
+}
+
+void on_fatal_signal(int sig) {
+    restore_terminal();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// Hang-up and terminate end the run: every record is already on disk.
+void on_end_signal(int sig) {
+    restore_terminal();
+    ::_exit(128 + sig);
+}
+
+void on_winch(int) {
+    g_resized = 1;
+    const int saved = errno;
+    if (g_wake[1] >= 0) {
+        const char b = 1;
+        [[maybe_unused]] ssize_t w = ::write(g_wake[1], &b, 1);
+    }
+    errno = saved;
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    ::sigaction(sig, &sa, nullptr);
+}
+
+long long now_ms() {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// PC colour numbers in ANSI order: PC 1 blue is ANSI 4, PC 4 red is ANSI 1, ...
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void append_sgr(std::string& out, uint8_t attr) {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    out += "\x1b[0;";
+    out += std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]);
+    out += ';';
+    out += std::to_string(40 + kAnsi[bg]);
+    if (attr & 0x80) out += ";5";
+    out += 'm';
+}
+
+void append_cup(std::string& out, int row, int col) {
+    out += "\x1b[";
+    out += std::to_string(row + 1);
+    out += ';';
+    out += std::to_string(col + 1);
+    out += 'H';
+}
+
+class TerminalBackend final : public ConsoleBackend {
+public:
+    TerminalBackend() {
+        int in = STDIN_FILENO, out = STDOUT_FILENO;
+        if (!::isatty(in) || !::isatty(out)) {
+            const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+            if (tty < 0) throw std::runtime_error("KESTREL needs a terminal");
+            owned_fd_ = tty;
+            if (!::isatty(in)) in = tty;
+            if (!::isatty(out)) out = tty;
+        }
+        if (::tcgetattr(in, &g_saved) != 0) throw std::runtime_error("cannot read the terminal settings");
+        g_in_fd = in;
+        g_out_fd = out;
+        if (g_wake[0] < 0 && ::pipe(g_wake) == 0) {
+            for (int fd : g_wake) {
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+        }
+
+        struct termios raw = g_saved;
+        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        raw.c_cflag |= CS8;
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        ::tcsetattr(in, TCSAFLUSH, &raw);
+        g_active = 1;
+        write_all(g_out_fd, kEnterSeq, sizeof kEnterSeq - 1);
+
+        static bool hooked = false;
+        if (!hooked) {
+            hooked = true;
+            std::atexit(restore_terminal);
+            for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+                install(sig, on_fatal_signal, SA_RESETHAND);
+            for (int sig : {SIGHUP, SIGTERM}) install(sig, on_end_signal, 0);
+            install(SIGWINCH, on_winch, 0);
+        }
+        query_size();
+    }
+
+    ~TerminalBackend() override {
+        shutdown();
+        if (owned_fd_ >= 0) ::close(owned_fd_);
+    }
+
+    void present(const ScreenCells& cells) override {
+        if (!g_active) return;
+        check_resize();
+        if (too_small()) {
+            if (!notice_shown_) show_notice();
+            return;
+        }
+        std::string out;
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
+                const int i = r * kCols + c;
+                const Cell cell = cells[i];
+                if (valid_ && cell == shown_[i]) continue;
+                if (r != row_ || c != col_) append_cup(out, r, c);
+                if (cell.attr != attr_) {
+                    append_sgr(out, cell.attr);
+                    attr_ = cell.attr;
+                }
+                append_utf8(out, cell.ch == 0 ? U' ' : cp437_to_unicode(cell.ch));
+                shown_[i] = cell;
+                row_ = r;
+                col_ = c + 1 < kCols ? c + 1 : -1;  // no wrap at the last column
+            }
+        }
+        valid_ = true;
+        if (!out.empty()) write_all(g_out_fd, out.data(), out.size());
+    }
+
+    int read_key(int timeout_ms, const ScreenCells& cells) override {
+        const long long deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : 0;
+        for (;;) {
+            if (g_resized) present(cells);
+            int key = decoder_.next(false);
+            if (key != kNoKey) {
+                if (!too_small()) return key;
+                continue;  // typing blind while the notice shows is dropped
+            }
+            struct pollfd fds[2] = {{g_in_fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+            const bool escWait = decoder_.pending();
+            int wait;
+            if (escWait) {
+                wait = kEscWaitMs;
+            } else if (timeout_ms < 0) {
+                wait = -1;
+            } else {
+                const long long left = deadline - now_ms();
+                wait = left > 0 ? static_cast<int>(left) : 0;
+            }
+            const int r = ::poll(fds, g_wake[0] >= 0 ? 2 : 1, wait);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return kNoKey;
+            }
+            if (r == 0) {
+                if (!escWait) return kNoKey;
+                key = decoder_.next(true);
+                if (key != kNoKey && !too_small()) return key;
+                continue;
+            }
+            if (fds[1].revents & POLLIN) {
+                char junk[64];
+                while (::read(g_wake[0], junk, sizeof junk) > 0) {
+                }
+            }
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char buf[256];
+                const ssize_t n = ::read(g_in_fd, buf, sizeof buf);
+                if (n > 0) {
+                    decoder_.feed(std::string(buf, static_cast<size_t>(n)));
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    // The terminal went away: end as on a hang-up.
+                    on_end_signal(SIGHUP);
+                }
+            }
+        }
+    }
+
+    void beep() override {
+        if (g_active) write_all(g_out_fd, "\a", 1);
+    }
+
+    std::string save_state() override { return ""; }
+    void restore_state(const std::string&) override {}
+
+    void shutdown() override { restore_terminal(); }
+
+private:
+    bool too_small() const { return width_ < kCols || height_ < kRows; }
+
+    void query_size() {
+        struct winsize ws {};
+        if (::ioctl(g_out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            width_ = ws.ws_col;
+            height_ = ws.ws_row;
+        } else {
+            width_ = kCols;
+            height_ = kRows;
+        }
+    }
+
+    // After a resize everything is drawn again from a blank screen.
+    void check_resize() {
+        if (!g_resized) return;
+        g_resized = 0;
+        query_size();
+        valid_ = false;
+        notice_shown_ = false;
+        attr_ = -1;
+        row_ = col_ = -1;
+        static constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
+        write_all(g_out_fd, kClear, sizeof kClear - 1);
+    }
+
+    void show_notice() {
+        const std::string text = "KESTREL needs a terminal of at least 80 columns and 25 lines; this one has " +
+                                 std::to_string(width_) + " columns and " + std::to_string(height_) +
+                                 " lines. Please enlarge it.";
+        std::string out = "\x1b[0m\x1b[H\x1b[2J";
+        // Word-wrapped to the width (the terminal does not wrap for us).
+        std::string line;
+        size_t pos = 0;
+        int lines = 0;
+        while (pos < text.size() && lines < height_) {
+            size_t end = text.find(' ', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string word = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width_) {
+                out += line.substr(0, static_cast<size_t>(width_)) + "\r\n";
+                ++lines;
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+        }
+        if (lines < height_) out += line.substr(0, static_cast<size_t>(width_));
+        write_all(g_out_fd, out.data(), out.size());
+        notice_shown_ = true;
+        valid_ = false;
+        attr_ = -1;
+        row_ = col_ = -1;
+    }
+
+    KeyDecoder decoder_;
+    ScreenCells shown_{};
+    bool valid_ = false;  // shown_ is what the terminal shows
+    bool notice_shown_ = false;
+    int attr_ = -1;       // SGR in force, -1 unknown
+    int row_ = -1, col_ = -1;  // terminal cursor, -1 unknown
+    int width_ = kCols, height_ = kRows;
+    int owned_fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> make_terminal_backend() { return std::make_unique<TerminalBackend>(); }
+
+}  // namespace kes

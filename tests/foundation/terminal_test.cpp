@@ -1,0 +1,47 @@
+// The real terminal: KESTRL started in tmux draws its screen in the pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/script_run.h"
+
+using namespace kestest;
+
+namespace {
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    ::pclose(p);
+    return out;
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+TEST(FoundationTerminal, KestrlDrawsInATmuxPane) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir home;
+    const std::string sock = (home.path / "tmux.sock").string();
+    const std::string tmux = "tmux -S '" + sock + "' ";
+    const std::string cmd = "cd '" + home.path.string() + "' && env -u KESTREL_CONSOLE TERM=xterm KESTREL_CLOCK='2026-03-15 09:05:00' '" +
+                            (bin_dir() / "KESTRL").string() + "'";
+    ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 \"" + cmd + "\"").c_str()), 0);
+    std::string pane;
+    // wait (bounded) for the program to draw; the time taken is not checked
+    for (int i = 0; i < 100; ++i) {
+        ::usleep(100000);
+        pane = run(tmux + "capture-pane -p 2>/dev/null");
+        if (pane.find(EXPECTED_TEXT) != std::string::npos) break;
+    }
+    std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
+    EXPECT_NE(pane.find(EXPECTED_TEXT), std::string::npos) << pane;
+}

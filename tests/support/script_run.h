@@ -1,0 +1,58 @@
+// Runs programs of the system under the scripted console and reads back
+// what they showed.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestest {
+
+namespace fs = std::filesystem;
+
+struct Snapshot {
+    std::string kind;  // "snap", "attr" or "end"
+    int number = 0;
+    int beeps = 0;
+    std::vector<std::string> rows;  // 25 rows
+    // row r (1-based), columns c..c+n-1 (1-based) of a text snapshot,
+    // padded with spaces
+    std::string text(int row, int col, int n) const;
+    // attribute byte at row r, column c (1-based) of an attr snapshot
+    int attr(int row, int col) const;
+    std::string screen() const;  // all rows joined with '\n'
+};
+
+struct RunResult {
+    int status = -1;
+    std::string stderrText;
+    std::vector<Snapshot> snaps;
+    const Snapshot& last() const { return snaps.back(); }
+};
+
+// A scratch home directory, removed at destruction.
+struct TempDir {
+    fs::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+};
+
+// Runs program (a path) in cwd with the key script; extra environment
+// variables are added to a clean one holding KESTREL_CONSOLE=script,
+// KESTREL_KEYS and KESTREL_SCREEN (temporary files) and
+// KESTREL_CLOCK="2026-03-15 09:05:00" unless env overrides it.
+RunResult run_script(const fs::path& program, const fs::path& cwd, const std::string& keys,
+                     const std::map<std::string, std::string>& env = {});
+
+// Parses the scripted console's output.
+std::vector<Snapshot> parse_snapshots(const std::string& text);
+
+// The directory holding the built programs (build/bin).
+fs::path bin_dir();
+
+std::string read_file(const fs::path& p);
+void write_file(const fs::path& p, const std::string& data);
+
+}  // namespace kestest
