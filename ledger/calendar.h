@@ -26,12 +26,12 @@ inline int days_in_year(int febDays) { return 337 + febDays; }
 // Day of the calendar year (1 = January 1) of month m, day d.
 int day_of_year(int month, int day, int febDays);
 
-// Fiscal day number of month m, day d (Part 3.1): day 1 is the fiscal start
+// Fiscal day number of month m, day d: day 1 is the fiscal start
 // day; dates before it in the calendar year lie in the second calendar year.
 int fiscal_day(int month, int day, int fiscalStartDay, int febDays);
 
 // The 13 fiscal month ends (fiscal day numbers) of a fiscal year that opens
-// on month m0, day d0 (Part 4.1, open_ledger step 6). febDiff is the header's
+// on month m0, day d0 (open_ledger step 6). febDiff is the header's
 // difference between next year's and this year's February length; it applies
 // to a February that falls in fiscal month 13 or later.
 MonthEndTable compute_month_ends(int openMonth, int openDay, int febDays, int febDiff);
@@ -56,8 +56,8 @@ std::string format_month_day(int month, int day);
 // February length of two-digit year y (29 when divisible by 4).
 inline int february_of_year(int yy) { return (yy % 4 == 0) ? 29 : 28; }
 
-// The new-ledger calendar derived from a year-end date (Part 4.1,
-// year_end_dialogue steps 3..7).
+// The new-ledger calendar derived from a year-end date (the
+// year-end dialogue of a new ledger).
 struct FiscalYear {
     int endMonth, endDay, endYear;    // year-end date, two-digit year
     int openMonth, openDay, openYear; // opening date

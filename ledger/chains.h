@@ -1,6 +1,6 @@
 // Transaction slots and their free list, BudgetRecords and theirs, the
 // choice of an AccountRecord for a new account, and the three kinds of
-// transaction chain (Part 3.1, Algorithms).
+// transaction chain (Algorithms).
 #pragma once
 #include <cstdint>
 
@@ -16,7 +16,7 @@ inline int16_t& newer_link(OpenLedger& L, int k, int r) { return L.transactionBa
 
 // The table is full: 1200 slots in use and none free (message 23).
 bool transaction_table_full(const OpenLedger& L);
-// Allocates a slot (Part 3.1): the free-list head, or a new record of 64
+// Allocates a slot: the free-list head, or a new record of 64
 // spaces after the last. Returns 0 when the table is full. The slot's day
 // and links are left 0.
 int allocate_transaction_slot(LedgerFiles& F, OpenLedger& L);
@@ -29,7 +29,7 @@ void free_transaction_slot(LedgerFiles& F, OpenLedger& L, int r);
 int allocate_budget_record(LedgerFiles& F, OpenLedger& L, int accountRecord);
 void free_budget_record(LedgerFiles& F, OpenLedger& L, int budgetRecord);
 
-// The AccountRecord for a new account (Part 3.1): a recyclable entry's
+// The AccountRecord for a new account: a recyclable entry's
 // record (reuse = true), or live count + 5. 0 when the chart is full.
 struct RecordChoice { int record; bool reuse; };
 RecordChoice choose_account_record(const OpenLedger& L);

@@ -1,4 +1,4 @@
-// Chart of accounts model (Part 3.2): account keys and numbers, categories,
+// Chart of accounts model: account keys and numbers, categories,
 // the sign table, the AccountIndex (search, insertion, removal) and posting.
 #pragma once
 #include <array>
@@ -15,7 +15,7 @@ class LedgerFiles;
 enum Category : int { kNoCategory = 0, kIncome = 1, kExpense = 2, kAsset = 3, kLiability = 4 };
 inline const char* const kCategoryNames[5] = {"", "INCOME", "EXPENSE", "ASSET", "LIABILITY"};
 
-// The shared sign table (Part 1.1), entry number 4 * (side - 1) + category,
+// The shared sign table, entry number 4 * (side - 1) + category,
 // stored from index 0: the launcher copies it into the state block.
 constexpr std::array<int16_t, 8> kSignTable{-1, 1, 1, -1, 1, -1, -1, 1};
 // side 1 = first account (TO / DEBIT), 2 = second (FROM / CREDIT)
@@ -57,7 +57,7 @@ struct FindResult {
     bool found;
     int position;  // found: the position; not found: the position after which it belongs
 };
-// Binary search inside category c's run (Part 3.2, "Finding an account").
+// Binary search inside category c's run ("Finding an account").
 FindResult find_account(const OpenLedger& L, int category, int number);
 // Position of a live account by number (any category), 0 when absent.
 int lookup_account(const OpenLedger& L, int number);
@@ -74,12 +74,12 @@ bool has_sub_accounts(const OpenLedger& L, int pos);
 // main account or its main is missing).
 int main_account_position(const OpenLedger& L, int pos);
 
-// Inserts number/record after position q (Part 3.2, "Inserting an index
+// Inserts number/record after position q ("Inserting an index
 // entry", steps 1..4 in memory; the caller rewrites the header). reuse: a
 // recyclable entry (at live + 1) is taken over.
 void insert_index_entry(OpenLedger& L, int number, int record, int q, bool reuse);
 // Moves the entry at live position pos past the live accounts, negated
-// (Part 3.2, "Removing an index entry", in memory).
+// ("Removing an index entry", in memory).
 void remove_index_entry(OpenLedger& L, int pos);
 
 // --- posting -----------------------------------------------------------------
@@ -98,14 +98,14 @@ struct PostingPeriod {
 };
 PostingPeriod posting_period(const OpenLedger& L, int t);
 
-// The calendar values of Part 3.2 derived from closedMonths and monthEnds:
+// The calendar values derived from closedMonths and monthEnds:
 // currentMonth, yearClosed, currentMonthStart, currentMonthEnd, nextMonthEnd,
 // daysInYear. A closed year keeps the days after the year end open (as month
-// close leaves it, Part 4.3): current period = fiscal month 13.
+// close leaves it): current period = fiscal month 13.
 void derive_calendar(OpenLedger& L);
 
 // Posts signed amount a on fiscal day t to the account at position p, with
-// direction d (+1 post, -1 unpost), Part 3.2 steps 1..6; writes the records.
+// direction d (+1 post, -1 unpost); writes the records.
 void post_amount(LedgerFiles& F, OpenLedger& L, int p, double a, int t, int d, bool editClosedMonths);
 // Posts a transaction (amount A, fiscal day t, positions p1, p2; 0 = side
 // absent) with direction d; the ledger balance changes by -A (side 1) and
@@ -119,7 +119,7 @@ int digit_overflow_of(double amount);
 
 // Applies an opening amount or annual budget v (and, for income and expense
 // accounts, the caller's monthly budget amounts, entries 1..12) to the account
-// at position p, its main account and its category (Part 3.2). Allocates the
+// at position p, its main account and its category. Allocates the
 // BudgetRecord of an income or expense account that has none.
 void apply_opening_amount(LedgerFiles& F, OpenLedger& L, int p, double v,
                           const std::array<double, 13>& monthly);

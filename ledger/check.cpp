@@ -141,7 +141,10 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         AccountRecord r;
         try { r = F.read_account(arec); } catch (const DosError& e) { fault(e.what()); continue; }
         if (i <= live) {
-            if (rec < 0) fault("index entry " + std::to_string(i) + " among the live accounts is a recyclable entry");
+            if (rec < 0) {
+                fault("index entry " + std::to_string(i) + " among the live accounts is a recyclable entry");
+                continue;
+            }
             float fnum = L.accountNumbers[i];
             if (!(fnum >= 1 && fnum <= 99999) || std::floor(fnum) != fnum) {
                 fault("index entry " + std::to_string(i) + " has an account number that is not main*100+sub");

@@ -49,13 +49,13 @@
 
 namespace kes {
 
-namespace testing {
+namespace fault_injection {
 static WriteHook g_hook = nullptr;
 void set_write_hook(WriteHook hook) { g_hook = hook; }
-}  // namespace testing
+}  // namespace fault_injection
 
 static void hook(const char* step) {
-    if (testing::g_hook) testing::g_hook(step);
+    if (fault_injection::g_hook) fault_injection::g_hook(step);
 }
 
 const char* ledger_extension(LedgerFile f) {

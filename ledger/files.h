@@ -140,12 +140,12 @@ private:
     bool done_ = false;
 };
 
-namespace testing {
+namespace fault_injection {
 // Called with a short name before every physical write step of the store
 // (record writes, journal steps, index replacements). Crash tests use it to
 // stop a process at an exact point. nullptr: no hook.
 using WriteHook = void (*)(const char* step);
 void set_write_hook(WriteHook hook);
-}  // namespace testing
+}  // namespace fault_injection
 
 }  // namespace kes

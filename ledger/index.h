@@ -1,4 +1,4 @@
-// The two index text files (Part 3.1): ".ACI", three numbers per account
+// The two index text files: ".ACI", three numbers per account
 // entry, and ".TRI", seven numbers per transaction slot. Readers take commas
 // and line ends (CR, LF) alike as separators, ignore spaces and stop at a
 // DOS end-of-file mark (Ctrl-Z).

@@ -49,8 +49,8 @@ struct OpenLedger {
     // change flags of the two index files since their last save
     int16_t accountsChanged = 0;
     int16_t transactionsChanged = 0;
-    // --- added by the ledger store: header values kept in memory (Part 3.1
-    // offsets in brackets); written back with every header rewrite.
+    // header values kept in memory (header offsets in brackets); written
+    // back with every header rewrite.
     std::array<int16_t, 14> monthEnds{};      // [133] fiscal month ends 1..13
     std::array<int16_t, 14> digitOverflow{};  // [93] months 1..13
     int16_t closedMonths = 0;                 // [55]

@@ -1,6 +1,6 @@
 // Rounding to cents.
 //
-// Why not simply trunc(v * 100 + 0.5 * sign) / 100, the rule of Part 3.2:
+// Why not simply trunc(v * 100 + 0.5 * sign) / 100, the plain rule:
 // decimal fractions have no exact binary form. 1.005 is held as
 // 1.00499999999999989..., and 1.005 * 100 is 100.49999999999999, so the
 // plain rule rounds it down, while the user typed (and means) 1.005.

@@ -1,4 +1,4 @@
-// The records of the four random-access ledger files (Part 3.1), every field
+// The records of the four random-access ledger files, every field
 // at its offset and width. decode_* reads a record image; encode_* writes one.
 //
 // Each record keeps the image it was read from (`raw`); encoding starts from

@@ -6,7 +6,7 @@
 // Errors: a file that is not a sound ledger is refused with LedgerRefused (a
 // DosError of code kErrBadFile whose message names the file and the fault);
 // host errors are DosErrors with their DOS codes. Entry-screen refusals are
-// returned as message numbers (Part 2.3), 0 meaning done.
+// returned as message numbers, 0 meaning done.
 //
 // Every operation that changes more than one record runs as one batch (see
 // files.cpp): on return it is on disk, records and both index files; on an
@@ -43,7 +43,7 @@ struct LedgerRefused : DosError {
 
 // --- header <-> state ----------------------------------------------------------
 
-// Copies the header's values into the state block (Part 3.2 "Values derived
+// Copies the header's values into the state block ("Values derived
 // when the ledger is opened", plus the store's own fields) and derives the
 // calendar. The month-end table is taken as it is in the header.
 void state_from_header(const LedgerHeader& h, OpenLedger& L);
@@ -67,12 +67,14 @@ void save_transaction_index(LedgerFiles& F, const OpenLedger& L, TriForm form = 
 struct OpenOptions {
     bool verify = true;          // run check_ledger and refuse a ledger that fails it
     bool upgrade = true;         // the two format upgrades (written)
-    bool rewriteMonthEnds = true;  // recompute and write the month-end table (Part 4.1)
+    bool rewriteMonthEnds = true;  // recompute and write the month-end table
+    bool readOnly = false;       // write nothing (a pending journal is read, not replayed)
+    bool sync = true;            // LedgerFiles::set_sync for the opened file set
 };
 struct OpenSummary {
     int liveTransactions = 0;
     int slots = 0;
-    bool journalReplayed = false;   // an interrupted update was completed
+    bool journalReplayed = false;   // an interrupted update was completed (read-only: is pending)
     bool checkNumbersConverted = false;
     int freeDatesWritten = 0;
     bool copyMode = false;          // title "<copy>": chart kept, indexes not loaded
@@ -99,9 +101,9 @@ struct NewLedgerSpec {
     std::string createdDate;    // "MM-DD-YYYY"
     std::string createdTime;    // "HH:MM:SS"
 };
-// The spec from a year-end date (Part 4.1 year_end_dialogue) with default ranges.
+// The spec from a year-end date (year_end_dialogue) with default ranges.
 NewLedgerSpec new_ledger_spec(const std::string& title, int endMonth, int endDay, int endYear2);
-// Creates a new ledger's six files (Part 3.1 "Creation", Part 4.1 step 8):
+// Creates a new ledger's six files (the last step of the new-ledger dialogue):
 // header (version 245, no closed months, budget count 2), the four
 // CategoryRecords, AccountRecord 5 for 999.00, BudgetRecords 1 and 2, empty
 // ".TRD" and ".TRI", ".ACI" with the one entry; any old files of that name are
@@ -112,7 +114,7 @@ OpenSummary create_ledger(const fs::path& dir, const std::string& name, const Ne
 // --- transactions --------------------------------------------------------------
 
 // The fiscal day of a transaction date "MM-DD" for this ledger (no next-year
-// shift; Part 5.2 adds daysInYear where its rule says so).
+// shift; transaction entry adds daysInYear where its rule says so).
 int fiscal_day_of_date(const OpenLedger& L, const std::string& mmdd);
 
 // Records a transaction: slot, record, date and account chains, postings,
@@ -154,7 +156,7 @@ struct DeleteResult {
     bool removed = false;  // removed from the chart (else deactivated)
 };
 // Deletes (removes or deactivates) the account at position pos by the rules
-// of Part 3.2; the caller has asked for the confirmation.
+// of the chart of accounts; the caller has asked for the confirmation.
 DeleteResult delete_account(LedgerFiles& F, OpenLedger& L, int pos);
 // Marks the account inactive (offset 38 = current month): 0, 6 or 20.
 int deactivate_account(LedgerFiles& F, OpenLedger& L, int pos);

@@ -2,11 +2,10 @@
 #include <cstdio>
 
 #include "console/program.h"
-#include "console/screen.h"
 #include "console/state.h"
 #include "console/trap.h"
 #include "main/entry.h"
-#include "platform/printer.h"
+#include "main/main_module.h"
 
 using namespace kes;
 
@@ -17,9 +16,8 @@ int main() {
     }
     install_error_trap("KESTRLC1.OVL", TrapForm::Main);
     run_trapped([] {
-        StateBlock& s = state();
-        main_module_entry_settings(s);
-        end_to_dos(0);
+        main_module_entry_settings(state());
+        run_main_module();
     });
     return 0;
 }

@@ -40,8 +40,11 @@ TEST(FoundationTerminal, KestrlDrawsInATmuxPane) {
     for (int i = 0; i < 100; ++i) {
         ::usleep(100000);
         pane = run(tmux + "capture-pane -p 2>/dev/null");
-        if (pane.find(EXPECTED_TEXT) != std::string::npos) break;
+        if (pane.find("PATH TO LEDGER") != std::string::npos) break;
     }
     std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
-    EXPECT_NE(pane.find(EXPECTED_TEXT), std::string::npos) << pane;
+    EXPECT_NE(pane.find("PATH TO LEDGER"), std::string::npos) << pane;
+    // code page 437 box drawing arrives as its Unicode glyphs
+    EXPECT_NE(pane.find("\u2554\u2550\u2550"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("K E S T R E L"), std::string::npos) << pane;
 }

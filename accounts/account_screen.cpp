@@ -1,0 +1,482 @@
+#include "accounts/account_screen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "accounts/module.h"
+#include "console/editor.h"
+#include "console/messages.h"
+#include "console/screen.h"
+#include "console/state.h"
+#include "ledger/chains.h"
+#include "ledger/chart.h"
+#include "ledger/money.h"
+#include "ledger/store.h"
+#include "platform/console.h"
+
+namespace kes {
+
+std::string money_text(double v, int width) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.2f", width, round_cents(v) + 0.0);
+    return buf;
+}
+
+double number_value(const std::string& typed) {
+    std::size_t i = 0;
+    while (i < typed.size() && typed[i] == ' ') ++i;
+    std::string t;
+    if (i < typed.size() && (typed[i] == '-' || typed[i] == '+')) t += typed[i++];
+    bool point = false;
+    for (; i < typed.size(); ++i) {
+        const char c = typed[i];
+        if (c >= '0' && c <= '9') t += c;
+        else if (c == '.' && !point) { point = true; t += c; }
+        else break;
+    }
+    return std::strtod(t.c_str(), nullptr);
+}
+
+namespace {
+
+constexpr int kFieldCol = 25;       // bracket column of the fields
+constexpr int kAmountWidth = 11;    // annual budget or opening balance
+constexpr int kMonthWidth = 10;
+constexpr int kGridRow = 7;         // months 1, 4, 7, 10 on this row
+
+int grid_row(int m) { return kGridRow + (m - 1) % 3; }
+int grid_label_col(int m) { return 3 + 20 * ((m - 1) / 3); }
+int grid_field_col(int m) { return grid_label_col(m) + 5; }  // bracket
+
+std::string band(const std::string& title) {
+    const int left = (79 - static_cast<int>(title.size())) / 2;
+    const int right = 79 - left - static_cast<int>(title.size());
+    return std::string(static_cast<std::size_t>(left), '\xCD') + title +
+           std::string(static_cast<std::size_t>(right), '\xCD');
+}
+
+std::string trim(const std::string& s) {
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    const auto b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+void refused(const std::string& text) { show_text(text); }
+
+// --- chart windows shown while adding ----------------------------------------
+
+struct ChartWindows {
+    int leftFirst = 1;   // position shown in the left window's first row
+    int rightLast = 0;   // position shown in the right window's last row
+};
+
+void draw_window(int col, int first) {
+    StateBlock& s = state();
+    LedgerFiles& F = ledger_files();
+    const int live = live_account_count(s);
+    for (int i = 0; i < 8; ++i) {
+        const int pos = first + i;
+        std::string line;
+        if (pos >= 1 && pos <= live) {
+            const AccountRecord r = F.read_account(record_of_position(s, pos));
+            line = r.key + " " + r.description;
+        }
+        line.resize(37, ' ');
+        print_at(15 + i, col, colour(1), line);
+    }
+}
+
+void draw_windows(const ChartWindows& w, int active) {
+    draw_window(1, w.leftFirst);
+    draw_window(41, w.rightLast - 7);
+    print_at(24, 9, active == 1 ? colour(3) : colour(2), active == 1 ? " active             " : " <Alt>+<L> to scroll ");
+    print_at(24, 49, active == 2 ? colour(3) : colour(2), active == 2 ? " active             " : " <Alt>+<R> to scroll ");
+}
+
+void reset_windows(ChartWindows& w) {
+    w.leftFirst = 1;
+    w.rightLast = live_account_count(state());
+}
+
+// Scrolls window 1 (left) or 2 (right) until Esc.
+void scroll_window_keys(ChartWindows& w, int which) {
+    const int live = live_account_count(state());
+    for (;;) {
+        draw_windows(w, which);
+        const int key = wait_key();
+        int step = 0;
+        if (key == kKeyUp) step = -1;
+        else if (key == kKeyDown) step = 1;
+        else if (key == kKeyPgUp) step = -8;
+        else if (key == kKeyPgDn) step = 8;
+        else if (key == kKeyEsc) break;
+        int& first = which == 1 ? w.leftFirst : w.rightLast;
+        const int lo = which == 1 ? 1 : std::min(8, live);
+        const int hi = which == 1 ? std::max(1, live - 7) : live;
+        first = std::clamp(first + step, lo, std::max(lo, hi));
+    }
+    draw_windows(w, 0);
+}
+
+void show_category_ranges() {
+    const StateBlock& s = state();
+    for (int c = 1; c <= 4; ++c) {
+        const std::string t = std::string(kCategoryNames[c]) + " " + std::to_string(s.categoryStart[c]) + " to " +
+                              std::to_string(s.categoryEnd[c]);
+        print_at(14, 1 + 20 * (c - 1), colour(2), t);
+    }
+}
+
+// --- the activity band of the edit screen --------------------------------------
+
+void show_activity(const AccountRecord& r, int category) {
+    const StateBlock& s = state();
+    print_at(14, 1, colour(2), band("MONTHLY ACTIVITY"));
+    print_at(15, 1, colour(2), "        close      change");
+    print_at(15, 41, colour(2), "        close      change");
+    const bool budgetView = module_switches().budgetMode && is_income_or_expense(category);
+    const double opening = is_income_or_expense(category) ? 0.0 : r.budgetOrOpening;
+    for (int m = 1; m <= 12; ++m) {
+        const int row = 16 + (m - 1) % 6;
+        const int col = m <= 6 ? 1 : 41;
+        std::string name = fiscal_month_name(m).substr(0, 3);
+        std::string line = name + " ";
+        if (m <= s.closedMonths) {
+            const double close = r.monthEnd[static_cast<std::size_t>(m)];
+            const double prev = m == 1 ? opening : r.monthEnd[static_cast<std::size_t>(m - 1)];
+            const double shown = budgetView ? r.budgetOrOpening - close : close;
+            line += money_text(shown, 10) + money_text(close - prev, 12);
+        }
+        line.resize(38, ' ');
+        print_at(row, col, colour(1), line);
+    }
+    if (!s.yearClosed) {
+        print_at(22, 1, colour(2), fiscal_month_name(s.currentMonth) + ":");
+        print_at(22, 12, colour(1), money_text(r.current, 12));
+        print_at(22, 41, colour(2), (s.currentMonth >= 12 ? s.monthNames[13] : fiscal_month_name(s.currentMonth + 1)) + ":");
+        print_at(22, 52, colour(1), money_text(r.later, 12));
+    }
+}
+
+std::array<double, 13> budgets_of(const AccountRecord& r) {
+    std::array<double, 13> m{};
+    if (r.budgetRecord > 0) m = ledger_files().read_budget(r.budgetRecord).budget;
+    m[0] = 0;
+    return m;
+}
+
+}  // namespace
+
+void draw_account_screen(const std::string& place, bool editing) {
+    clear();
+    print_at(1, 1, colour(3), place + (editing ? ">EDIT" : ">ADD"));
+    print_at(2, 10, colour(2), "ACCOUNT NUMBER:");
+    print_at(3, 13, colour(2), "DESCRIPTION:");
+    print_at(6, 1, colour(2), band("MONTHLY BUDGETS"));
+    for (int m = 1; m <= 12; ++m)
+        print_at(grid_row(m), grid_label_col(m), colour(2), fiscal_month_name(m).substr(0, 3) + ":$");
+    print_at(12, 11, colour(2), "ANNUAL BUDGET TOTALS:  INCOME             EXPENSE");
+    show_budget_totals();
+}
+
+void show_amount_label(int category) {
+    print_at(4, 9, colour(2), is_income_or_expense(category) ? "  ANNUAL BUDGET:" : "OPENING BALANCE:");
+}
+
+void show_budget_totals() {
+    LedgerFiles& F = ledger_files();
+    print_at(12, 41, colour(7), money_text(F.read_account(kIncome).budgetOrOpening, 11));
+    print_at(12, 61, colour(7), money_text(F.read_account(kExpense).budgetOrOpening, 11));
+}
+
+void show_monthly_grid(const PendingAmounts& p, int category) {
+    const bool ie = is_income_or_expense(category);
+    for (int m = 1; m <= 12; ++m)
+        show_value(grid_row(m), grid_field_col(m) + 1,
+                   ie ? money_text(p.months[static_cast<std::size_t>(m)], kMonthWidth) : " -- NA -- ", kMonthWidth);
+}
+
+int enter_amounts(PendingAmounts& p, int category) {
+    const StateBlock& s = state();
+    const bool ie = is_income_or_expense(category);
+    const int current = std::clamp<int>(s.currentMonth, 1, 12);
+    int field = 1;  // 1 the annual figure, 2..13 months 1..12
+    show_value(4, kFieldCol + 1, money_text(p.annual, kAmountWidth), kAmountWidth);
+    show_monthly_grid(p, category);
+    for (;;) {
+        const int m = field - 1;
+        FieldSpec f;
+        f.pageKeys = true;
+        if (field == 1) {
+            f.row = 4;
+            f.col = kFieldCol;
+            f.width = kAmountWidth;
+            f.text = p.annual == 0 ? "" : money_text(p.annual, 0);
+        } else {
+            f.row = grid_row(m);
+            f.col = grid_field_col(m);
+            f.width = kMonthWidth;
+            f.text = p.months[static_cast<std::size_t>(m)] == 0 ? "" : money_text(p.months[static_cast<std::size_t>(m)], 0);
+        }
+        const FieldResult r = edit_field(f);
+        if (r.exitCode == kExitEsc) return kExitEsc;
+        if (r.changed) {
+            const double v = round_cents(number_value(r.text));
+            if (std::fabs(v) > (field == 1 ? kMaxAnnualAmount : kMaxMonthAmount)) {
+                refused("VALUE ENTERED EXCEEDS MAXIMUM ALLOWABLE");
+                continue;
+            }
+            if (field == 1) {
+                if (ie) {
+                    const int bad = spread_annual_budget(p, v, current);
+                    if (bad) {
+                        refused("NEGATIVE BUDGETS NOT ALLOWED (" + fiscal_month_name(bad) + ")");
+                        continue;
+                    }
+                    show_monthly_grid(p, category);
+                } else {
+                    set_opening_balance(p, v);
+                }
+            } else if (!change_month_budget(p, m, v)) {
+                refused("ANNUAL BUDGET WILL EXCEED MAXIMUM ALLOWABLE");
+                continue;
+            }
+            clear_message();
+        }
+        show_value(4, kFieldCol + 1, money_text(p.annual, kAmountWidth), kAmountWidth);
+        if (field > 1)
+            show_value(f.row, f.col + 1, money_text(p.months[static_cast<std::size_t>(m)], kMonthWidth), kMonthWidth);
+        switch (r.exitCode) {
+            case kExitEnter:
+            case kExitPgUp:
+            case kExitPgDn:
+                return r.exitCode;
+            case kExitUp:
+                if (field == 1) return kExitUp;
+                --field;
+                break;
+            case kExitDown:
+                if (!ie) break;
+                field = field == 1 ? current + 1 : std::min(field + 1, 13);
+                break;
+            case kExitTab:
+                if (!ie) break;
+                if (field == 1) field = current + 1;
+                else if (m + 3 <= 12) field += 3;
+                break;
+            case kExitShiftTab:
+                if (field == 1) break;
+                field = m - 3 >= 1 ? field - 3 : 1;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void add_accounts(const std::string& place, const std::string& number) {
+    StateBlock& s = state();
+    LedgerFiles& F = ledger_files();
+    if (s.yearClosed) {
+        clear();
+        const std::string& t = s.messages[21];
+        print_at(12, static_cast<int>((80 - t.size()) / 2), s.attrHighlight, t);
+        sound();
+        wait_key();
+        return;
+    }
+    ChartWindows windows;
+    draw_account_screen(place, false);
+    show_category_ranges();
+    reset_windows(windows);
+    draw_windows(windows, 0);
+    std::string numberText = number;
+    for (;;) {
+        // the account number
+        FieldSpec nf;
+        nf.row = 2;
+        nf.col = kFieldCol;
+        nf.width = 6;
+        nf.text = numberText;
+        nf.exitKeys = {key_alt_letter('L'), key_alt_letter('R')};
+        const FieldResult nr = edit_field(nf);
+        if (nr.key == key_alt_letter('L') || nr.key == key_alt_letter('R')) {
+            numberText = nr.text;
+            scroll_window_keys(windows, nr.key == key_alt_letter('L') ? 1 : 2);
+            continue;
+        }
+        if (nr.exitCode == kExitEsc) return;
+        numberText = trim(nr.text);
+        if (numberText.empty()) continue;
+        const std::string key = normalize_account_key(numberText);
+        const int number = key.empty() ? -1 : account_number_of_key(key);
+        const int category = number > 0 ? category_of_number(s, number) : 0;
+        if (category == 0) {
+            show_message(1);
+            continue;
+        }
+        if (!is_main_account(number) && lookup_account(s, main_number(number) * 100) == 0) {
+            show_message(3);
+            numberText = key_of_account_number(main_number(number) * 100);
+            continue;
+        }
+        if (lookup_account(s, number) != 0) {
+            show_message(2);
+            continue;
+        }
+        if (choose_account_record(s).record == 0) {
+            show_message(17);
+            wait_key();
+            show_message(0);
+            return;
+        }
+        clear_message();
+        show_value(2, kFieldCol + 1, key, 6);
+        show_amount_label(category);
+
+        // description and amounts
+        std::string description;
+        PendingAmounts p = pending_from(0, {});
+        int stage = 0;
+        bool back = false, leave = false;
+        while (stage < 2) {
+            if (stage == 0) {
+                FieldSpec df;
+                df.row = 3;
+                df.col = kFieldCol;
+                df.width = 30;
+                df.text = description;
+                const FieldResult dr = edit_field(df);
+                if (dr.exitCode == kExitEsc) { leave = true; break; }
+                if (dr.exitCode == kExitUp) { description = trim(dr.text); back = true; break; }
+                description = trim(dr.text);
+                if (description.empty()) {
+                    show_message(11);
+                    continue;
+                }
+                clear_message();
+                show_value(3, kFieldCol + 1, description, 30);
+                stage = 1;
+            } else {
+                const int e = enter_amounts(p, category);
+                if (e == kExitEsc) { leave = true; break; }
+                if (e == kExitUp) { stage = 0; continue; }
+                stage = 2;
+            }
+        }
+        if (leave) return;
+        if (back) {
+            numberText = key;
+            continue;
+        }
+
+        NewAccount a;
+        a.key = key;
+        a.description = description;
+        a.amount = p.annual;
+        if (is_income_or_expense(category)) a.monthly = p.months;
+        const AccountResult res = add_account(F, s, a);
+        if (res.message != 0) {
+            show_message(res.message);
+            continue;
+        }
+        s.accountsChanged = -1;
+
+        // ready for the next account
+        draw_account_screen(place, false);
+        show_category_ranges();
+        if (res.position < windows.leftFirst || res.position > windows.leftFirst + 7) {
+            // keep the left window where it was unless the new account is above it
+        }
+        windows.rightLast = std::max(windows.rightLast + 1, std::min<int>(live_account_count(s), 8));
+        windows.rightLast = std::min(windows.rightLast, live_account_count(s));
+        draw_windows(windows, 0);
+        numberText.clear();
+    }
+}
+
+int edit_account(const std::string& place, int pos) {
+    StateBlock& s = state();
+    LedgerFiles& F = ledger_files();
+    const int recNo = record_of_position(s, pos);
+    AccountRecord r = F.read_account(recNo);
+    const int category = category_of_number(s, index_number_at(s, pos));
+    PendingAmounts p = pending_from(r.budgetOrOpening, budgets_of(r));
+
+    draw_account_screen(place, true);
+    show_amount_label(category);
+    print_at(2, kFieldCol + 1, colour(7), r.key);
+    show_value(3, kFieldCol + 1, r.description, 30);
+    show_value(4, kFieldCol + 1, money_text(p.annual, kAmountWidth), kAmountWidth);
+    show_monthly_grid(p, category);
+    show_activity(r, category);
+
+    if (s.yearClosed || r.inactiveMonth != 0) {
+        print_at(s.screenLines, 1, s.attrHighlight,
+                 std::string(s.yearClosed ? "LEDGER CLOSED. " : "ACCOUNT INACTIVE. ") +
+                     "<Esc> to return, <PgUp> for prior, <PgDn> for next account.");
+        for (;;) {
+            const int key = wait_key();
+            if (key == kKeyEsc) { show_message(0); return 0; }
+            if (key == kKeyPgUp) { show_message(0); return -1; }
+            if (key == kKeyPgDn) { show_message(0); return 1; }
+        }
+    }
+
+    std::string description = r.description;
+    int stage = 0;
+    int ending = kExitEnter;
+    while (stage < 2) {
+        if (stage == 0) {
+            FieldSpec df;
+            df.row = 3;
+            df.col = kFieldCol;
+            df.width = 30;
+            df.pageKeys = true;
+            df.text = description;
+            const FieldResult dr = edit_field(df);
+            if (dr.exitCode == kExitEsc) return 0;
+            const std::string d = trim(dr.text);
+            if (d.empty()) {
+                show_message(11);
+                continue;
+            }
+            clear_message();
+            description = d;
+            show_value(3, kFieldCol + 1, description, 30);
+            if (dr.exitCode == kExitPgUp || dr.exitCode == kExitPgDn) {
+                ending = dr.exitCode;
+                stage = 2;
+            } else {
+                stage = 1;
+            }
+        } else {
+            const int e = enter_amounts(p, category);
+            if (e == kExitEsc) return 0;
+            if (e == kExitUp) { stage = 0; continue; }
+            ending = e;
+            stage = 2;
+        }
+    }
+
+    if (description != r.description || p.any_change()) {
+        LedgerBatch batch(F);
+        r = F.read_account(recNo);
+        r.description = description;
+        F.write_account(recNo, r);
+        if (p.any_change()) apply_opening_amount(F, s, pos, p.annual_change(), p.month_changes());
+        if (static_cast<int>(description.size()) > s.longestDescription)
+            s.longestDescription = static_cast<int16_t>(description.size());
+        s.accountsChanged = -1;
+        rewrite_header(F, s);
+        batch.commit();
+        show_budget_totals();
+    }
+    if (ending == kExitPgUp) return -1;
+    if (ending == kExitPgDn) return 1;
+    return 0;
+}
+
+}  // namespace kes

@@ -1,0 +1,20 @@
+// KESTRLC2: the accounts and transactions module.
+#include <cstdio>
+
+#include "accounts/frame.h"
+#include "accounts/module.h"
+#include "console/program.h"
+#include "console/trap.h"
+
+using namespace kes;
+
+int main() {
+    if (!program_start()) {
+        std::fprintf(stderr, "KESTRLC2.OVL is started by KESTRL.\n");
+        return 1;
+    }
+    install_error_trap("KESTRLC2.OVL", TrapForm::Accounts);
+    on_close_all_files([] { ledger_files().close(); });
+    run_trapped([] { run_accounts_module(); }, [](int context) { resume_accounts_module(context); });
+    return 0;
+}

@@ -1,0 +1,54 @@
+// The TRANSACTIONS menu's entry points: the transaction routines over the
+// module's open ledger, with account adding from the form.
+#include "accounts/account_screen.h"
+#include "accounts/module.h"
+#include "accounts/transaction_entry.h"
+#include "console/messages.h"
+#include "console/screen.h"
+#include "console/state.h"
+
+namespace kes {
+
+namespace {
+
+TransactionScreen menu_screen(const std::string& path, const std::string& accountsPath) {
+    TransactionScreen s;
+    s.files = &ledger_files();
+    s.path = path;
+    s.viaTransactionsMenu = module_switches().menuMode;
+    s.accountsPath = accountsPath;
+    // Account adding starts empty; a number typed in the form that is not in
+    // the chart is typed again there.
+    s.addAccounts = [](const std::string& place, const std::string&) { add_accounts(place); };
+    return s;
+}
+
+const char* const kAddPath = "TRANSACTIONS>ADD";
+const char* const kReviewPath = "TRANSACTIONS>REVIEW & EDIT";
+
+}  // namespace
+
+void add_transactions() {
+    add_transactions(menu_screen(kAddPath, std::string(kAddPath) + ">ACCOUNTS"));
+}
+
+bool no_transactions_to_review() {
+    if (state().newestTransaction > 0) return false;
+    print_at(12, 29, state().attrHighlight, " NO ENTRIES IN LEDGER ");
+    wait_key();
+    return true;
+}
+
+int edit_transaction(int slot) {
+    return edit_transaction(menu_screen(kReviewPath, std::string(kReviewPath) + ">EDIT>ACCOUNTS"), slot).lastSlot;
+}
+
+bool copy_transaction(int slot) {
+    return copy_transaction(menu_screen(kReviewPath, std::string(kReviewPath) + ">COPY>ACCOUNTS"), slot);
+}
+
+bool delete_transaction_entry(int slot, int row) {
+    return delete_transaction_entry(menu_screen(kReviewPath, ""), slot, row);
+}
+
+}  // namespace kes

@@ -1,0 +1,101 @@
+// Benchmark: a full ledger built through the ledger store, then, timed,
+// opening it and producing the trial balance and the balance sheet to a
+// disk file. Prints the median of repeated runs and the peak memory.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "console/state.h"
+#include "ledger/store.h"
+#include "platform/console.h"
+#include "reports/engine.h"
+#include "reports/module.h"
+#include "tests/reports/ledger_builder.h"
+#include "tests/reports/reports_test_support.h"
+
+using namespace kes;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+double median_ms(int runs, const std::function<void()>& f) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        const auto a = Clock::now();
+        f();
+        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+}  // namespace
+
+int main() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kes_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    testing_reports::setup_state(dir.string());
+    {
+        LedgerFiles build;
+        const auto a = Clock::now();
+        testing_reports::make_big_ledger(dir, build, state(), 1993, 300, 1200, 4);
+        std::printf("build ledger (300 accounts, 1200 transactions, 4 months closed): %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    }
+    state().ledgerDir = "C:\\";
+    auto& q = testing_reports::use_queue_console();
+    const OpenLedger pristine = state();
+    const int runs = 21;
+    static LedgerFiles F;
+    auto open = [&] {
+        F.close();
+        static_cast<OpenLedger&>(state()) = pristine;
+        open_ledger_files(dir, "BIG", F, state());
+        reports_module_load(F);
+    };
+    auto to_disk = [&](bool trial, int p) {
+        state().outputDevice = kDeviceDisk;
+        q.keys.push_back(kKeyEnter);
+        testing_reports::type(q, trial ? "TB" : "BS");
+        q.keys.push_back(kKeyEnter);
+        q.keys.push_back(kKeyEnter);
+        report() = ReportContext{};
+        if (trial) run_trial_balance(p);
+        else run_balance_sheet(p);
+    };
+    // as the reports module does it: the state block carries the indexes
+    // over the hand-over, so the module opens the four files and loads its
+    // module-wide values
+    auto module_open = [&] {
+        F.close();
+        F.open(dir, "BIG");
+        reports_module_load(F);
+    };
+    const double tOpen = median_ms(runs, open);
+    const double tModuleOpen = median_ms(runs, module_open);
+    const int C = state().currentMonth;
+    const double tTb = median_ms(runs, [&] { to_disk(true, C); });
+    const double tTbClosed = median_ms(runs, [&] { to_disk(true, 2); });
+    const double tBs = median_ms(runs, [&] { to_disk(false, C); });
+    const double tOpenTb = median_ms(runs, [&] { module_open(); to_disk(true, C); });
+    std::printf("median of %d runs:\n", runs);
+    std::printf("  open ledger (store, verified)  %8.3f ms\n", tOpen);
+    std::printf("  open in the reports module     %8.3f ms\n", tModuleOpen);
+    std::printf("  trial balance (current month)  %8.3f ms\n", tTb);
+    std::printf("  trial balance (closed month)   %8.3f ms\n", tTbClosed);
+    std::printf("  balance sheet (current month)  %8.3f ms\n", tBs);
+    std::printf("  module open + trial balance    %8.3f ms  (aim: well under 10 ms)\n", tOpenTb);
+    std::printf("  report file sizes: TB.TXT %lld bytes, BS.TXT %lld bytes\n",
+                static_cast<long long>(fs::file_size(dir / "TB.TXT")), static_cast<long long>(fs::file_size(dir / "BS.TXT")));
+    struct rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak memory (max RSS): %ld KiB\n", ru.ru_maxrss);
+    F.close();
+    fs::remove_all(dir);
+    return 0;
+}

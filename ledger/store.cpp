@@ -1,0 +1,665 @@
+// Opening, creating and changing a ledger as a whole. Each changing
+// operation is one batch (files.cpp explains the crash safety): the records,
+// the header and both index files it changes reach the disk together.
+#include "ledger/store.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "ledger/chains.h"
+#include "ledger/chart.h"
+#include "ledger/check.h"
+#include "ledger/index.h"
+#include "ledger/mbf.h"
+#include "ledger/money.h"
+#include "platform/hostfs.h"
+
+namespace kes {
+
+// --- header <-> state ---------------------------------------------------------
+
+static std::string year_label_of(const std::string& raw9) {
+    // the 9-character label when it has a "-" at position 5 or later, else its first 4 characters
+    size_t dash = raw9.find('-');
+    if (dash != std::string::npos && dash >= 4) return trim_right(raw9);
+    return trim_right(raw9.substr(0, 4));
+}
+
+void state_from_header(const LedgerHeader& h, OpenLedger& L) {
+    L.closedMonths = h.closedMonths;
+    for (int c = 1; c <= 4; ++c) {
+        L.categoryStart[c] = h.categoryLow[c];
+        L.categoryEnd[c] = h.categoryHigh[c];
+        L.categoryFirst[c] = h.categoryFirst[c];
+        L.categoryLast[c] = h.categoryLast[c];
+    }
+    L.fiscalStartDay = h.fiscalStartDay;
+    L.februaryDays = h.februaryDays;
+    L.digitOverflow = h.digitOverflow;
+    L.newestTransaction = h.newestTransaction;
+    L.newestTransactionDay = h.newestTransactionDay;
+    L.februaryDifference = h.februaryDifference;
+    L.ledgerBalance = h.ledgerBalance;
+    L.monthEnds = h.monthEnds;
+    L.oldestTransaction = h.oldestTransaction;
+    L.longestDescription = h.longestDescription;
+    L.accountCount = h.accountEntries;
+    L.transactionFreeHead = h.transactionFreeHead;
+    L.budgetCount = h.budgetCount;
+    L.formatVersion = h.formatVersion;
+    L.budgetFreeHead = h.budgetFreeHead;
+    L.ledgerTitle = trim_right(h.title);
+    L.yearLabel = year_label_of(std::string(reinterpret_cast<const char*>(h.raw.bytes.data()) + 46, 9));
+    derive_calendar(L);
+}
+
+void header_from_state(const OpenLedger& L, LedgerHeader& h) {
+    h.closedMonths = static_cast<int16_t>(closed_months(L));
+    for (int c = 1; c <= 4; ++c) {
+        h.categoryLow[c] = L.categoryStart[c];
+        h.categoryHigh[c] = L.categoryEnd[c];
+        h.categoryFirst[c] = L.categoryFirst[c];
+        h.categoryLast[c] = L.categoryLast[c];
+    }
+    h.fiscalStartDay = L.fiscalStartDay;
+    h.februaryDays = L.februaryDays;
+    h.digitOverflow = L.digitOverflow;
+    h.newestTransaction = L.newestTransaction;
+    h.newestTransactionDay = L.newestTransactionDay;
+    h.februaryDifference = L.februaryDifference;
+    h.ledgerBalance = L.ledgerBalance;
+    h.monthEnds = L.monthEnds;
+    h.oldestTransaction = L.oldestTransaction;
+    h.longestDescription = L.longestDescription;
+    h.accountEntries = L.accountCount;
+    h.transactionFreeHead = L.transactionFreeHead;
+    h.budgetCount = L.budgetCount;
+    h.formatVersion = L.formatVersion;
+    h.budgetFreeHead = L.budgetFreeHead;
+}
+
+void rewrite_header(LedgerFiles& F, const OpenLedger& L, bool main) {
+    LedgerHeader h = F.read_header();
+    header_from_state(L, h);
+    F.write_header(h, main);
+}
+
+// --- index files -----------------------------------------------------------------
+
+void save_account_index(LedgerFiles& F, const OpenLedger& L) {
+    F.write_text(LedgerFile::AccountIndex, format_account_index(L));
+}
+void save_transaction_index(LedgerFiles& F, const OpenLedger& L, TriForm form) {
+    F.write_text(LedgerFile::TransactionIndex, format_transaction_index(L, form));
+}
+void save_indexes(LedgerFiles& F, OpenLedger& L, TriForm form) {
+    rewrite_header(F, L);
+    if (L.transactionsChanged) save_transaction_index(F, L, form);
+    if (L.transactionsChanged || L.accountsChanged) save_account_index(F, L);
+    L.transactionsChanged = 0;
+    L.accountsChanged = 0;
+}
+
+// Runs fn as one batch: header and both indexes written with it. On an
+// exception before the commit point the state is restored.
+template <class Fn>
+static auto run_batch(LedgerFiles& F, OpenLedger& L, Fn fn) -> decltype(fn()) {
+    if (F.in_batch()) return fn();
+    OpenLedger snapshot = L;
+    F.begin_batch();
+    try {
+        auto result = fn();
+        rewrite_header(F, L);
+        save_transaction_index(F, L, TriForm::FourLines);
+        save_account_index(F, L);
+        F.commit_batch();
+        L.transactionsChanged = 0;
+        L.accountsChanged = 0;
+        return result;
+    } catch (...) {
+        bool durable = !F.in_batch() && F.journal_pending();
+        if (F.in_batch()) F.abort_batch();
+        if (!durable) static_cast<OpenLedger&>(L) = snapshot;
+        throw;
+    }
+}
+
+// --- open -----------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void refuse(const fs::path& file, const std::string& fault,
+                         LedgerRefused::Reason reason = LedgerRefused::Reason::Damaged, int n = 0) {
+    throw LedgerRefused(reason, file.string(), file.filename().string() + ": " + fault, n);
+}
+
+void check_length(const LedgerFiles& F, LedgerFile f, int minRecords) {
+    int64_t size = F.file_size(f);
+    int len = record_length(f);
+    fs::path p = F.path_of(f);
+    if (size % len != 0)
+        refuse(p, "its length of " + std::to_string(size) + " bytes is not a whole number of " +
+                      std::to_string(len) + "-byte records (the file is truncated or damaged)");
+    if (size / len < minRecords)
+        refuse(p, "the file is truncated: it holds " + std::to_string(size / len) + " records, at least " +
+                      std::to_string(minRecords) + " are needed");
+}
+
+}  // namespace
+
+OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, LedgerFiles& F,
+                              OpenLedger& L, const OpenOptions& opt) {
+    OpenSummary sum;
+    F.open(dir, name, opt.readOnly ? LedgerFiles::Mode::ReadOnly : LedgerFiles::Mode::ReadWrite, false);
+    F.set_sync(opt.sync);
+    try {
+        sum.journalReplayed = opt.readOnly ? F.journal_pending() : F.replay_journal();
+        const fs::path gl = F.path_of(LedgerFile::Header);
+        check_length(F, LedgerFile::Header, 1);
+        check_length(F, LedgerFile::Accounts, 4);
+        check_length(F, LedgerFile::Budgets, 2);
+        check_length(F, LedgerFile::Transactions, 0);
+        const int acdRecords = F.record_count(LedgerFile::Accounts);
+        const int bugRecords = F.record_count(LedgerFile::Budgets);
+        const int trdRecords = F.record_count(LedgerFile::Transactions);
+        if (F.record_count(LedgerFile::Header) > 1)
+            refuse(gl, "the header file holds more than one record");
+        LedgerHeader h = F.read_header();
+        {
+            bool titled = false;
+            for (int i = 0; i < 30; ++i) titled |= h.raw.bytes[i] != 0;
+            if (!titled) refuse(gl, "the header has no ledger title (not a ledger)", LedgerRefused::Reason::NoLedger);
+        }
+        if (h.formatVersion < kFormatVersionMinimum)
+            throw LedgerRefused(LedgerRefused::Reason::OldFormat, gl.string(),
+                                "LEDGER DATA FORMATTED FOR VERSION 2.0.  RUN DATA CONVERSION UTILITY.");
+        if (h.formatVersion > kFormatVersionCheck8)
+            refuse(gl, "format version " + std::to_string(h.formatVersion) + " is newer than this program knows",
+                   LedgerRefused::Reason::NewerFormat);
+        if (h.accountEntries > kMaxAccounts)
+            throw LedgerRefused(LedgerRefused::Reason::TooManyAccounts, gl.string(),
+                                " LEDGER SELECTED HAS MORE THAN " + std::to_string(kMaxAccounts) + " ACCOUNTS ",
+                                h.accountEntries);
+        auto range = [&](const char* what, int v, int lo, int hi) {
+            if (v < lo || v > hi)
+                refuse(gl, std::string("the header's ") + what + " is " + std::to_string(v) + ", outside " +
+                               std::to_string(lo) + ".." + std::to_string(hi));
+        };
+        range("number of closed months", h.closedMonths, 0, 12);
+        range("account entry count", h.accountEntries, 0, kMaxAccounts);
+        for (int c = 1; c <= 4; ++c) {
+            range("lowest account number of a category", h.categoryLow[c], 1, 999);
+            range("highest account number of a category", h.categoryHigh[c], 1, 999);
+            if (h.categoryLow[c] > h.categoryHigh[c] || (c > 1 && h.categoryLow[c] <= h.categoryHigh[c - 1]))
+                refuse(gl, "the header's category ranges do not rise");
+            range("first index position of a category", h.categoryFirst[c], 0, h.accountEntries);
+            range("last index position of a category", h.categoryLast[c], 0, h.accountEntries);
+        }
+        const bool copyMode = trim_right(h.title) == "<copy>";
+        sum.copyMode = copyMode;
+        range("February length", h.februaryDays, 28, 29);
+        range("February difference", h.februaryDifference, -1, 1);
+        range("fiscal start day", h.fiscalStartDay, 1, 366);
+        range("newest transaction", h.newestTransaction, 0, trdRecords);
+        range("oldest transaction", h.oldestTransaction, 0, trdRecords);
+        range("transaction free list head", h.transactionFreeHead, 0, trdRecords);
+        range("budget record count", h.budgetCount, 2, bugRecords);
+        range("budget free list head", h.budgetFreeHead, 0, h.budgetCount);
+        range("length of the longest description", h.longestDescription, 0, 30);
+        for (int k = 1; k <= 13; ++k) range("digit-overflow entry", h.digitOverflow[k], 0, 30);
+        MonthEndTable ends = h.monthEnds;
+        if (!copyMode) {
+            auto od = parse_month_day(h.openingDate.substr(0, 5), h.februaryDays);
+            if (!od || h.openingDate.size() != 8) refuse(gl, "the opening date '" + h.openingDate + "' cannot be read");
+            if (opt.rewriteMonthEnds) ends = compute_month_ends(od->month, od->day, h.februaryDays, h.februaryDifference);
+            for (int k = 1; k <= 13; ++k)
+                if (ends[k] < 1 || ends[k] > 800 || (k > 1 && ends[k] <= ends[k - 1]))
+                    refuse(gl, "the month-end table does not rise");
+        }
+
+        // the indexes
+        const fs::path aciPath = F.path_of(LedgerFile::AccountIndex);
+        const fs::path triPath = F.path_of(LedgerFile::TransactionIndex);
+        std::optional<std::string> aciText = F.read_text(LedgerFile::AccountIndex);
+        std::optional<std::string> triText = F.read_text(LedgerFile::TransactionIndex);
+        std::string fault;
+        auto aci = parse_account_index(aciText ? *aciText : std::string(), &fault);
+        if (!aci) refuse(aciPath, fault);
+        if (aci->size() > static_cast<size_t>(kMaxAccounts))
+            throw LedgerRefused(LedgerRefused::Reason::TooManyAccounts, aciPath.string(),
+                                " LEDGER SELECTED HAS MORE THAN " + std::to_string(kMaxAccounts) + " ACCOUNTS ",
+                                static_cast<int>(aci->size()));
+        auto tri = parse_transaction_index(triText ? *triText : std::string(), &fault);
+        if (!tri) refuse(triPath, fault);
+        if (tri->size() > static_cast<size_t>(kMaxTransactions))
+            refuse(triPath, "it holds " + std::to_string(tri->size()) + " slots, more than 1200");
+        if (static_cast<int>(tri->size()) != trdRecords)
+            refuse(triPath, "it describes " + std::to_string(tri->size()) + " slots but " +
+                                F.path_of(LedgerFile::Transactions).filename().string() + " holds " +
+                                std::to_string(trdRecords) + " records");
+        if (static_cast<int>(aci->size()) != h.accountEntries)
+            refuse(aciPath, "it holds " + std::to_string(aci->size()) + " entries but the header counts " +
+                                std::to_string(h.accountEntries));
+
+        OpenLedger N = L;
+        N.accountNumbers.fill(0);
+        N.accountRecords.fill(0);
+        N.accountNewest.fill(0);
+        N.transactionDays.fill(0);
+        for (auto& a : N.transactionLinks) a.fill(0);
+        for (auto& a : N.transactionBackLinks) a.fill(0);
+        state_from_header(h, N);
+        N.monthEnds = ends;
+        derive_calendar(N);
+        int i = 0;
+        for (const AciEntry& e : *aci) {
+            ++i;
+            int arec = std::abs(e.record);
+            if (arec < kFirstAccountRecord || arec > kLastAccountRecord || arec > acdRecords)
+                refuse(aciPath, "entry " + std::to_string(i) + " names account record " + std::to_string(e.record) +
+                                    ", outside the account file");
+            if (std::abs(e.head) > trdRecords)
+                refuse(aciPath, "entry " + std::to_string(i) + " links to transaction " + std::to_string(e.head) +
+                                    ", outside the transaction file");
+            if (!(e.number >= -1e6 && e.number <= 1e6)) refuse(aciPath, "entry " + std::to_string(i) + " has an impossible number");
+            N.accountNumbers[i] = static_cast<float>(e.number);
+            N.accountRecords[i] = static_cast<int16_t>(e.record);
+            N.accountNewest[arec - 4] = static_cast<int16_t>(e.head);
+        }
+        int s = 0;
+        int live = 0;
+        for (const TriSlot& t : *tri) {
+            ++s;
+            if (t.day < 0 || t.day > 800)
+                refuse(triPath, "slot " + std::to_string(s) + " has fiscal day " + std::to_string(t.day) + ", out of range");
+            if (t.day > 0) ++live;
+            for (int k = 0; k < 3; ++k) {
+                int lo = k == 0 ? 0 : -trdRecords;
+                if (t.older[k] < lo || t.older[k] > trdRecords || t.newer[k] < lo || t.newer[k] > trdRecords)
+                    refuse(triPath, "slot " + std::to_string(s) + " links outside the transaction file");
+                N.transactionLinks[k + 1][s] = static_cast<int16_t>(t.older[k]);
+                N.transactionBackLinks[k + 1][s] = static_cast<int16_t>(t.newer[k]);
+            }
+            N.transactionDays[s] = static_cast<int16_t>(t.day);
+        }
+        N.transactionSlots = static_cast<int16_t>(tri->size());
+        sum.slots = N.transactionSlots;
+        sum.liveTransactions = live;
+
+        if (!copyMode && opt.verify) {
+            CheckOptions co;
+            co.allowUndatedFreeRecords = true;
+            std::vector<std::string> faults = check_ledger(F, N, co);
+            if (!faults.empty())
+                throw LedgerRefused(LedgerRefused::Reason::Damaged, gl.string(),
+                                    "ledger " + F.name() + " is damaged (its records and indexes disagree): " +
+                                        faults.front() +
+                                        (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more)" : ""),
+                                    0, faults);
+        }
+
+        // --- validated: the writes of the open (one batch) ---
+        if (!opt.readOnly) {
+        F.begin_batch();
+        try {
+            bool headerChanged = ends != h.monthEnds;
+            if (opt.upgrade && !copyMode) {
+                // free-list records get "00-00" (old
+                // ledgers lack it: written whenever one lacks it, so once)
+                std::vector<char> seen(static_cast<size_t>(N.transactionSlots) + 1, 0);
+                for (int p = N.transactionFreeHead; p > 0 && p <= N.transactionSlots && !seen[p];
+                     p = N.transactionLinks[1][p]) {
+                    seen[p] = 1;
+                    TransactionRecord r = F.read_transaction(p);
+                    if (r.date != kFreeDate) {
+                        r.date = kFreeDate;
+                        F.write_transaction(p, r);
+                        ++sum.freeDatesWritten;
+                    }
+                }
+                // check numbers: int16 -> 8-byte double (version below 251, with slots)
+                if (N.formatVersion < kFormatVersionCheck8 && N.transactionSlots > 0) {
+                    N.formatVersion = kFormatVersionCheck8;
+                    headerChanged = true;
+                    std::vector<char> done(static_cast<size_t>(N.transactionSlots) + 1, 0);
+                    for (int p = N.oldestTransaction; p > 0 && p <= N.transactionSlots && !done[p];
+                         p = N.transactionBackLinks[1][p]) {
+                        done[p] = 1;
+                        TransactionBytes b;
+                        F.read_record(LedgerFile::Transactions, p, b.data());
+                        int16_t old = get_i16(b.data() + 55);
+                        to_mbf(static_cast<double>(old), b.data() + 55);
+                        put_i16(b.data() + 55, old);
+                        F.write_record(LedgerFile::Transactions, p, b.data());
+                    }
+                    sum.checkNumbersConverted = true;
+                }
+            }
+            if (headerChanged && !copyMode) rewrite_header(F, N);
+            if (!aciText) F.write_text(LedgerFile::AccountIndex, "");
+            if (!triText) F.write_text(LedgerFile::TransactionIndex, "");
+            F.commit_batch();
+        } catch (...) {
+            if (F.in_batch()) F.abort_batch();
+            throw;
+        }
+        }
+        N.accountsChanged = 0;
+        N.transactionsChanged = 0;
+        N.ledgerDir = dir.string();
+        N.ledgerName = F.name();
+        N.ledgerFile = F.name();
+        static_cast<OpenLedger&>(L) = N;
+    } catch (...) {
+        F.close();
+        throw;
+    }
+    return sum;
+}
+
+// --- create -----------------------------------------------------------------------------
+
+NewLedgerSpec new_ledger_spec(const std::string& title, int m, int d, int y) {
+    FiscalYear fy = fiscal_year_from_year_end(m, d, y);
+    NewLedgerSpec s;
+    s.title = title;
+    s.yearEnd = fy.yearEndText;
+    s.openingDate = fy.openingText;
+    s.yearLabel = fy.yearLabel;
+    s.fiscalStartDay = static_cast<int16_t>(fy.fiscalStartDay);
+    s.februaryDays = static_cast<int16_t>(fy.febDays);
+    s.februaryDifference = static_cast<int16_t>(fy.febDiff);
+    return s;
+}
+
+OpenSummary create_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec,
+                          LedgerFiles& F, OpenLedger& L) {
+    auto od = parse_month_day(spec.openingDate.substr(0, spec.openingDate.size() >= 5 ? 5 : 0), spec.februaryDays);
+    if (!od) throw std::invalid_argument("new ledger: opening date must be MM-DD-YY");
+    for (int c = 1; c <= 4; ++c)
+        if (spec.categoryStart[c] < 1 || spec.categoryStart[c] > spec.categoryEnd[c] || spec.categoryEnd[c] > 999 ||
+            (c > 1 && spec.categoryStart[c] <= spec.categoryEnd[c - 1]))
+            throw std::invalid_argument("new ledger: category ranges must rise");
+    if (spec.categoryStart[4] > 999 || spec.categoryEnd[4] < 999)
+        throw std::invalid_argument("new ledger: account 999 must lie in the LIABILITY range");
+    const std::string base = upper_ascii(name);
+    // remove old files of the name (any case), then write every file whole
+    for (int i = 0; i < 6; ++i)
+        if (auto p = find_ci(dir, base + ledger_extension(static_cast<LedgerFile>(i)))) fs::remove(*p);
+    if (auto p = find_ci(dir, base + kJournalExtension)) fs::remove(*p);
+
+    LedgerFiles W;
+    W.open(dir, base, LedgerFiles::Mode::ReadWrite, true);
+    LedgerHeader h;
+    h.title = spec.title;
+    h.yearEnd = spec.yearEnd;
+    h.openingDate = spec.openingDate;
+    h.yearLabel = spec.yearLabel;
+    h.closedMonths = 0;
+    for (int c = 1; c <= 4; ++c) {
+        h.categoryLow[c] = spec.categoryStart[c];
+        h.categoryHigh[c] = spec.categoryEnd[c];
+        h.categoryFirst[c] = h.categoryLast[c] = c == 4 ? 1 : 0;
+    }
+    h.fiscalStartDay = spec.fiscalStartDay;
+    h.februaryDays = spec.februaryDays;
+    h.februaryDifference = spec.februaryDifference;
+    h.monthEnds = compute_month_ends(od->month, od->day, spec.februaryDays, spec.februaryDifference);
+    h.ledgerBalance = 0;
+    h.accountEntries = 1;
+    h.budgetCount = 2;
+    h.formatVersion = kFormatVersionNew;
+    h.createdDate = spec.createdDate;
+    h.createdTime = spec.createdTime;
+    W.begin_batch();
+    W.write_header(h, true);
+    for (int c = 1; c <= 4; ++c) {
+        CategoryRecord cr;
+        char num[16];
+        std::snprintf(num, sizeof num, "%d.00", c);
+        cr.key = num;
+        cr.description = std::string(kCategoryNames[c]) + " category activity";
+        cr.activeFrom = 0;
+        cr.budgetRecord = static_cast<int16_t>(c <= 2 ? c : 0);
+        cr.categoryDigit = ' ';
+        W.write_account(c, cr);
+    }
+    AccountRecord ni;
+    ni.key = "999.00";
+    ni.description = "ACCUMULATED NET INCOME";
+    ni.activeFrom = 1;
+    ni.categoryDigit = '4';
+    W.write_account(5, ni);
+    for (int b = 1; b <= 2; ++b) {
+        BudgetRecord br;
+        br.key = "";
+        br.owner = static_cast<int16_t>(b);
+        W.write_budget(b, br);
+    }
+    W.write_text(LedgerFile::AccountIndex, "99900,5,0\r\n");
+    W.write_text(LedgerFile::TransactionIndex, "");
+    W.commit_batch();
+    W.close();
+    return open_ledger_files(dir, base, F, L);
+}
+
+// --- transactions ---------------------------------------------------------------------------
+
+int fiscal_day_of_date(const OpenLedger& L, const std::string& mmdd) {
+    auto md = parse_month_day(mmdd, L.februaryDays);
+    if (!md) return 0;
+    return fiscal_day(md->month, md->day, L.fiscalStartDay, L.februaryDays);
+}
+
+namespace {
+
+struct Sides { int p1 = 0, p2 = 0, r1 = 0, r2 = 0; };
+
+std::string side_key(const std::string& k) {
+    std::string t = trim_right(k);
+    return t == kNoAccountKey ? std::string() : t;
+}
+
+Sides sides_of(const OpenLedger& L, const TransactionRecord& rec, bool mustExist) {
+    Sides s;
+    if (!rec.firstKey.empty()) {
+        s.p1 = lookup_account_key(L, rec.firstKey);
+        if (!s.p1 && mustExist) throw std::invalid_argument("account " + rec.firstKey + " is not in the chart");
+        if (s.p1) s.r1 = L.accountRecords[s.p1];
+    }
+    if (!rec.secondKey.empty()) {
+        s.p2 = lookup_account_key(L, rec.secondKey);
+        if (!s.p2 && mustExist) throw std::invalid_argument("account " + rec.secondKey + " is not in the chart");
+        if (s.p2) s.r2 = L.accountRecords[s.p2];
+    }
+    return s;
+}
+
+void validate_transaction(const OpenLedger& L, TransactionRecord& rec, int t) {
+    rec.firstKey = side_key(rec.firstKey);
+    rec.secondKey = side_key(rec.secondKey);
+    if (rec.firstKey.empty() && rec.secondKey.empty()) throw std::invalid_argument("a transaction names no account");
+    rec.amount = round_cents(rec.amount);
+    if (!(rec.amount >= 0.01 && rec.amount <= kMaxTransactionAmount))
+        throw std::invalid_argument("transaction amount must be 0.01 .. 999999.99");
+    if (t < 1 || t > L.monthEnds[13]) throw std::invalid_argument("fiscal day outside the ledger's months");
+    int fd = fiscal_day_of_date(L, rec.date);
+    if (fd == 0 || (fd != t && fd + L.daysInYear != t))
+        throw std::invalid_argument("transaction date '" + rec.date + "' does not match fiscal day " + std::to_string(t));
+    if (!std::isfinite(rec.checkNumber) || !mbf_representable(rec.checkNumber))
+        throw std::invalid_argument("check number out of range");
+}
+
+void chain_and_post(LedgerFiles& F, OpenLedger& L, int r, const TransactionRecord& rec, int t, bool ec) {
+    Sides s = sides_of(L, rec, true);
+    L.transactionDays[r] = static_cast<int16_t>(t);
+    for (int k = 2; k <= 3; ++k) L.transactionLinks[k][r] = L.transactionBackLinks[k][r] = 0;
+    TransactionRecord fresh;  // filled with spaces first
+    fresh.date = rec.date;
+    fresh.firstKey = rec.firstKey;
+    fresh.secondKey = rec.secondKey;
+    fresh.amount = rec.amount;
+    fresh.description = rec.description;
+    fresh.checkNumber = rec.checkNumber;
+    F.write_transaction(r, fresh);
+    insert_into_chain(F, L, 1, r, 0);
+    if (s.p1) insert_into_chain(F, L, 2, r, s.r1);
+    if (s.p2) insert_into_chain(F, L, 3, r, s.r2);
+    post_transaction(F, L, rec.amount, t, s.p1, s.p2, +1, ec);
+}
+
+void unpost_and_unchain(LedgerFiles& F, OpenLedger& L, int r, bool ec) {
+    if (r < 1 || r > L.transactionSlots || L.transactionDays[r] <= 0)
+        throw std::invalid_argument("slot " + std::to_string(r) + " holds no transaction");
+    TransactionRecord rec = F.read_transaction(r);
+    Sides s = sides_of(L, rec, true);
+    int t = L.transactionDays[r];
+    post_transaction(F, L, rec.amount, t, s.p1, s.p2, -1, ec);
+    remove_from_chain(F, L, 1, r, 0);
+    if (s.p1) remove_from_chain(F, L, 2, r, s.r1);
+    if (s.p2) remove_from_chain(F, L, 3, r, s.r2);
+}
+
+}  // namespace
+
+int record_transaction(LedgerFiles& F, OpenLedger& L, TransactionRecord rec, int t, bool ec) {
+    validate_transaction(L, rec, t);
+    sides_of(L, rec, true);
+    if (transaction_table_full(L)) return 0;
+    return run_batch(F, L, [&]() {
+        // A ledger still at the int16 check-number version holds no
+        // transactions (opening converts one that has any). Records are
+        // written with the 8-byte check number, so the version moves on with
+        // the first one; otherwise the next open would convert them again
+        // and lose their check numbers.
+        if (L.formatVersion < kFormatVersionCheck8) L.formatVersion = kFormatVersionCheck8;
+        int r = allocate_transaction_slot(F, L);
+        chain_and_post(F, L, r, rec, t, ec);
+        return r;
+    });
+}
+
+void delete_transaction(LedgerFiles& F, OpenLedger& L, int r, bool ec) {
+    run_batch(F, L, [&]() {
+        unpost_and_unchain(F, L, r, ec);
+        free_transaction_slot(F, L, r);
+        return 0;
+    });
+}
+
+void change_transaction(LedgerFiles& F, OpenLedger& L, int r, TransactionRecord rec, int t, bool ec) {
+    validate_transaction(L, rec, t);
+    sides_of(L, rec, true);
+    run_batch(F, L, [&]() {
+        unpost_and_unchain(F, L, r, ec);
+        chain_and_post(F, L, r, rec, t, ec);
+        return 0;
+    });
+}
+
+// --- accounts -----------------------------------------------------------------------------------
+
+AccountResult add_account(LedgerFiles& F, OpenLedger& L, const NewAccount& a) {
+    AccountResult res;
+    std::string key = normalize_account_key(a.key);
+    int number = account_number_of_key(key);
+    int c = number > 0 ? category_of(L, number / 100) : 0;
+    if (c == 0) { res.message = 1; return res; }
+    FindResult f = find_account(L, c, number);
+    if (f.found) { res.message = 2; res.position = f.position; return res; }
+    if (!is_main_account(number) && lookup_account(L, (number / 100) * 100) == 0) { res.message = 3; return res; }
+    RecordChoice choice = choose_account_record(L);
+    if (choice.record == 0) { res.message = 17; return res; }
+    return run_batch(F, L, [&]() {
+        AccountRecord r;  // filled with spaces first
+        r.key = key;
+        r.description = a.description.substr(0, 30);
+        r.activeFrom = L.currentMonth;
+        r.categoryDigit = static_cast<char>('0' + c);
+        F.write_account(choice.record, r);
+        insert_index_entry(L, number, choice.record, f.position, choice.reuse);
+        account_head(L, choice.record) = 0;
+        int len = static_cast<int>(trim_right(r.description).size());
+        if (len > L.longestDescription) L.longestDescription = static_cast<int16_t>(len);
+        int pos = f.position + 1;
+        if (is_income_or_expense(c)) allocate_budget_record(F, L, choice.record);
+        bool any = a.amount != 0;
+        for (int m = 1; m <= 12; ++m) any |= a.monthly[m] != 0;
+        if (any) apply_opening_amount(F, L, pos, a.amount, a.monthly);
+        AccountResult ok;
+        ok.position = pos;
+        ok.record = choice.record;
+        return ok;
+    });
+}
+
+static bool has_active_sub(LedgerFiles& F, const OpenLedger& L, int pos) {
+    int n = index_number_at(L, pos);
+    if (!is_main_account(n)) return false;
+    int live = live_account_count(L);
+    for (int i = pos + 1; i <= live && index_number_at(L, i) / 100 == n / 100; ++i)
+        if (F.read_account(L.accountRecords[i]).inactiveMonth == 0) return true;
+    return false;
+}
+
+int deactivate_account(LedgerFiles& F, OpenLedger& L, int pos) {
+    if (pos < 1 || pos > live_account_count(L)) throw std::invalid_argument("no account at that position");
+    if (has_active_sub(F, L, pos)) return 6;
+    AccountRecord r = F.read_account(L.accountRecords[pos]);
+    if (r.openCount > 0 && !L.yearClosed) return 20;
+    r.inactiveMonth = L.currentMonth;
+    run_batch(F, L, [&]() { F.write_account(L.accountRecords[pos], r); return 0; });
+    return 0;
+}
+
+int restore_account(LedgerFiles& F, OpenLedger& L, int pos) {
+    if (pos < 1 || pos > live_account_count(L)) throw std::invalid_argument("no account at that position");
+    int mp = main_account_position(L, pos);
+    if (mp > 0 && F.read_account(L.accountRecords[mp]).inactiveMonth != 0) return 7;
+    AccountRecord r = F.read_account(L.accountRecords[pos]);
+    r.inactiveMonth = 0;
+    run_batch(F, L, [&]() { F.write_account(L.accountRecords[pos], r); return 0; });
+    return 0;
+}
+
+DeleteResult delete_account(LedgerFiles& F, OpenLedger& L, int pos) {
+    DeleteResult res;
+    if (pos < 1 || pos > live_account_count(L)) throw std::invalid_argument("no account at that position");
+    const int number = index_number_at(L, pos);
+    const int c = category_of_number(L, number);
+    const int rec = L.accountRecords[pos];
+    if (has_active_sub(F, L, pos)) { res.message = 6; return res; }
+    AccountRecord r = F.read_account(rec);
+    bool removable = !L.yearClosed && !has_sub_accounts(L, pos) && r.openCount == 0 && r.closedCount == 0 &&
+                     number != kNetIncomeAccount &&
+                     !(!is_income_or_expense(c) && std::fabs(r.budgetOrOpening) > 0.005);
+    if (!removable) {
+        res.message = deactivate_account(F, L, pos);
+        return res;
+    }
+    run_batch(F, L, [&]() {
+        // take the account's opening amount or budget out of its main account and category
+        std::array<double, 13> monthly{};
+        if (is_income_or_expense(c) && r.budgetRecord > 0) {
+            BudgetRecord b = F.read_budget(r.budgetRecord);
+            for (int m = 1; m <= 12; ++m) monthly[m] = -b.budget[m];
+        }
+        bool any = r.budgetOrOpening != 0;
+        for (int m = 1; m <= 12; ++m) any |= monthly[m] != 0;
+        if (any) apply_opening_amount(F, L, pos, -r.budgetOrOpening, monthly);
+        AccountRecord cur = F.read_account(rec);
+        if (cur.budgetRecord > 0) free_budget_record(F, L, cur.budgetRecord);
+        cur.budgetRecord = 0;
+        cur.key = "DELETE";
+        cur.inactiveMonth = 1;
+        F.write_account(rec, cur);
+        remove_index_entry(L, pos);
+        return 0;
+    });
+    res.removed = true;
+    return res;
+}
+
+}  // namespace kes

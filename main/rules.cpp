@@ -1,0 +1,211 @@
+#include "main/rules.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ledger/money.h"
+
+namespace kes {
+
+namespace {
+
+bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Characters DOS accepts in a file name besides letters and digits.
+constexpr const char* kFileNameChars = "!#$%&'()-@^_`{}~";
+
+}  // namespace
+
+std::string num_text(long n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
+
+TypedPath normalize_typed_path(const std::string& typed) {
+    TypedPath r;
+    std::string p;
+    for (char c : typed)
+        if (c != ' ') p.push_back(c);
+    p = upper(p);
+    if (p.empty() || !is_letter(p[0])) {
+        r.message = 33;
+        return r;
+    }
+    if (p.size() == 1) p += ':';
+    if (p.find(':') == std::string::npos) p.insert(1, ":");
+    if (p.size() > 2 && p[2] != '\\') p.insert(2, "\\");
+    if (p[1] != ':') {  // a colon further on is no drive
+        r.message = 34;
+        return r;
+    }
+    // directory names between backslashes
+    std::string rest = p.size() > 3 ? p.substr(3) : std::string();
+    if (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    if (!rest.empty()) {
+        std::size_t start = 0;
+        for (;;) {
+            const auto at = rest.find('\\', start);
+            const std::string part = rest.substr(start, at == std::string::npos ? std::string::npos : at - start);
+            if (part.empty()) {
+                r.message = 34;
+                return r;
+            }
+            for (char c : part)
+                if (!std::strchr(kDirectoryChars, c) || c == '\0') {
+                    r.message = 34;
+                    return r;
+                }
+            if (at == std::string::npos) break;
+            start = at + 1;
+        }
+    }
+    r.path = p;
+    return r;
+}
+
+NameCheck check_ledger_name(const std::string& typed) {
+    NameCheck r;
+    const std::string t = trim(typed);
+    if (t.empty()) {
+        r.message = 35;
+        return r;
+    }
+    if (t.find('.') != std::string::npos || t.find(':') != std::string::npos) {
+        r.beep = true;
+        return r;
+    }
+    r.name = upper(t);
+    if (!is_letter(r.name[0])) {
+        r.message = 36;
+        return r;
+    }
+    // Only what every host file system takes: no separators, wildcards,
+    // spaces or characters outside ASCII.
+    for (char c : r.name)
+        if (!is_letter(c) && !(c >= '0' && c <= '9') && !std::strchr(kFileNameChars, c)) {
+            r.message = 36;
+            return r;
+        }
+    return r;
+}
+
+RangeCheck check_category_ranges(const StateBlock& s, const std::array<int16_t, 5>& starts) {
+    RangeCheck r;
+    for (int i = 1; i <= 3; ++i) r.ends[static_cast<std::size_t>(i)] = static_cast<int16_t>(starts[static_cast<std::size_t>(i + 1)] - 1);
+    r.ends[4] = 999;
+    auto st = [&](int i) { return starts[static_cast<std::size_t>(i)]; };
+    auto en = [&](int i) { return r.ends[static_cast<std::size_t>(i)]; };
+    if (st(1) == 0) {
+        r.text = "ACCOUNT NUMBERS MUST BE GREATER THAN ZERO";
+        r.cursor = 1;
+        return r;
+    }
+    for (int i = 1; i <= 4; ++i)
+        if (en(i) < st(i)) {
+            r.text = "RANGE MUST BE FROM LOW TO HIGH.";
+            r.cursor = i;
+            return r;
+        }
+    for (int i = 2; i <= 4; ++i)
+        if (st(i) <= en(i - 1)) {
+            r.text = "ACCOUNT RANGES MUST BE IN INCREASING ORDER.";
+            r.cursor = i;
+            return r;
+        }
+    for (int i = 1; i <= 4; ++i) {
+        const int first = s.categoryFirst[static_cast<std::size_t>(i)];
+        const int last = s.categoryLast[static_cast<std::size_t>(i)];
+        if (first <= 0 || last <= 0) continue;
+        const int firstMain = static_cast<int>(s.accountNumbers[static_cast<std::size_t>(first)]) / 100;
+        const int lastMain = static_cast<int>(s.accountNumbers[static_cast<std::size_t>(last)]) / 100;
+        if (st(i) > firstMain) {
+            r.text = "BOUND OF " + s.categoryNames[static_cast<std::size_t>(i)] + " RANGE MAY NOT EXCEED" + num_text(firstMain);
+            r.cursor = i;
+            return r;
+        }
+        if (en(i) < lastMain) {
+            const int next = i < 4 ? i + 1 : 4;
+            r.text = s.categoryNames[static_cast<std::size_t>(next)] + " BOUND MUST BE GREATER THAN" + num_text(lastMain);
+            r.cursor = next;
+            return r;
+        }
+    }
+    return r;
+}
+
+namespace {
+int month_of_day_of_year(const StateBlock& s, int doy) {
+    int m = 1;
+    for (int k = 1; k <= 12; ++k)
+        if (s.monthStartDay[static_cast<std::size_t>(k)] <= doy) m = k;
+    return m;
+}
+}  // namespace
+
+int calendar_month_of_fiscal_month(const StateBlock& s, int k) {
+    const int m0 = month_of_day_of_year(s, s.fiscalStartDay);
+    int m = m0 + k - 1;
+    while (m > 12) m -= 12;
+    return m;
+}
+
+CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t) {
+    int doy = s.fiscalStartDay + t - 1;
+    while (doy > s.daysInYear) doy -= s.daysInYear;
+    if (doy < 1) doy = 1;
+    const int m = month_of_day_of_year(s, doy);
+    return {m, doy - s.monthStartDay[static_cast<std::size_t>(m)] + 1};
+}
+
+std::string close_item_text(const StateBlock& s) {
+    auto month = [&](int k) { return s.monthNames[static_cast<std::size_t>(calendar_month_of_fiscal_month(s, k))]; };
+    if (s.yearClosed != 0) return "OOPEN NEXT YEARS LEDGER";
+    if (s.editClosedMonths == 0) return "CCLOSE " + month(s.currentMonth);
+    if (s.currentMonth >= 12) return "CCLOSE LEDGER";
+    return "OOPEN " + month(s.currentMonth + 2);
+}
+
+std::string current_month_text(const StateBlock& s) {
+    if (s.yearClosed != 0) return "YEAR CLOSED";
+    auto shown = [&](int t) {
+        const CalendarDay d = calendar_day_of_fiscal_day(s, t);
+        const std::string abbr = s.monthNames[static_cast<std::size_t>(d.month)].substr(0, 3);
+        return s.dateFormatMonthFirst ? abbr + " " + std::to_string(d.day) : std::to_string(d.day) + " " + abbr;
+    };
+    return s.monthNames[static_cast<std::size_t>(calendar_month_of_fiscal_month(s, s.currentMonth))] + " (" +
+           shown(static_cast<int>(s.currentMonthStart)) + " to " + shown(s.currentMonthEnd) + ")";
+}
+
+std::array<double, 5> year_to_date_totals(const StateBlock& s, const std::array<AccountRecord, 5>& categories) {
+    std::array<double, 5> out{};
+    const int cm = s.currentMonth;
+    for (int c = 1; c <= 4; ++c) {
+        const AccountRecord& r = categories[static_cast<std::size_t>(c)];
+        double v = r.budgetOrOpening;
+        for (int m = 1; m <= cm - 1 && m <= 12; ++m) v = add_cents(v, r.monthEnd[static_cast<std::size_t>(m)]);
+        const int lastOpen = s.yearClosed != 0 ? 12 : cm + 1;
+        for (int m = cm; m <= lastOpen; ++m) v = add_cents(v, m == 13 ? r.current : r.monthEnd[static_cast<std::size_t>(m)]);
+        out[static_cast<std::size_t>(c)] = v;
+    }
+    return out;
+}
+
+std::string balance_text(double ledgerBalance) {
+    const double b = round_cents(ledgerBalance);
+    if (b == 0) return "BOOKS ARE IN BALANCE.";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(b));
+    return std::string("BOOKS SHOW NET ") + (b < 0 ? "INCOME" : "EXPENDITURE") + " OF $" + buf;
+}
+
+}  // namespace kes

@@ -1,0 +1,68 @@
+// The main module's rules that need no screen: typed paths and ledger names,
+// category ranges, the year-to-date totals and the texts built from the
+// calendar. The dialogues (dialogue.cpp, open.cpp, menu.cpp) draw around them.
+#pragma once
+#include <array>
+#include <string>
+
+#include "console/state.h"
+#include "ledger/records.h"
+
+namespace kes {
+
+// Characters a directory name may use.
+inline constexpr const char* kDirectoryChars = "$&#@!%'`()-{}_/1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// A typed path, spaces removed and upper-cased, brought to drive, colon and
+// backslash form ("c" -> "C:", "cdata" -> "C:\DATA", "c:data" -> "C:\DATA").
+// message 0 when acceptable, else 33 (no drive letter) or 34 (a directory
+// name with a character outside kDirectoryChars, or an empty one).
+struct TypedPath {
+    int message = 0;
+    std::string path;
+};
+TypedPath normalize_typed_path(const std::string& typed);
+
+// A typed ledger name (trimmed). Beep: a "." or ":" (refused with a beep
+// only); otherwise message 35 (empty) or 36 (not a letter first, or a
+// character no DOS file name may hold); name is the upper-cased name.
+struct NameCheck {
+    int message = 0;
+    bool beep = false;
+    std::string name;
+};
+NameCheck check_ledger_name(const std::string& typed);
+
+// The check of the four category starting numbers (entries 1..4) against
+// each other and the accounts on file. text empty when accepted; ends holds
+// the derived ends; cursor is the category to edit again.
+struct RangeCheck {
+    std::string text;
+    int cursor = 1;
+    std::array<int16_t, 5> ends{};
+};
+RangeCheck check_category_ranges(const StateBlock& s, const std::array<int16_t, 5>& starts);
+
+// Calendar month (1..12) in which fiscal month k begins.
+int calendar_month_of_fiscal_month(const StateBlock& s, int k);
+// Calendar month and day of fiscal day t of the open ledger.
+struct CalendarDay { int month; int day; };
+CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t);
+
+// Text of main-menu item 5 (hot letter first).
+std::string close_item_text(const StateBlock& s);
+
+// "MARCH (MAR 1 to MAR 31)" or "YEAR CLOSED": the current-month line's value.
+std::string current_month_text(const StateBlock& s);
+
+// Year-to-date totals of the four categories (entries 1..4) from the
+// category records 1..4.
+std::array<double, 5> year_to_date_totals(const StateBlock& s, const std::array<AccountRecord, 5>& categories);
+
+// "BOOKS ARE IN BALANCE." or "BOOKS SHOW NET INCOME OF $12.50" / "... EXPENDITURE ...".
+std::string balance_text(double ledgerBalance);
+
+// Number as the system writes it into a text: " 300", "-5".
+std::string num_text(long n);
+
+}  // namespace kes

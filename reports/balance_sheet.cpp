@@ -1,0 +1,111 @@
+// BALANCE SHEET: asset and liability balances at the end of a month, their
+// sums, the net income of the year to that month (80 columns).
+#include <string>
+
+#include "console/state.h"
+#include "ledger/money.h"
+#include "reports/engine.h"
+#include "reports/format.h"
+#include "reports/layout.h"
+#include "reports/module.h"
+#include "reports/periods.h"
+
+namespace kes {
+
+namespace {
+std::string bs_mark(const AccountRecord& r, int p) {
+    return r.inactiveMonth > 0 && r.inactiveMonth <= p ? "* " : "  ";
+}
+
+// The category heading or total block after ensure_room(n): a new page
+// gets its heading and counts the block again.
+void reserve(int n) {
+    ensure_room(n);
+    if (!report().headingDone) {
+        page_heading();
+        report().linesOnPage += n;
+    }
+}
+}  // namespace
+
+bool balance_sheet_report(const Chart& chart, int p) {
+    const StateBlock& s = state();
+    ReportContext& r = report();
+    const BalanceSheet bs = balance_sheet(chart, s, module().selection, p, month_view(s), s.subAccountsIncluded != 0);
+    r.width = 80;
+    r.subTitle.clear();
+    r.columnHeading = std::string("NUMBER     ACCOUNT DESCRIPTION     ") + "       AMOUNT";
+    open_report_output();
+    if (!r.goOn) return false;
+    reset_page();
+    for (const BsRow& row : bs.rows) {
+        const ChartEntry* e = row.entry >= 0 ? &chart[static_cast<size_t>(row.entry)] : nullptr;
+        const std::string name = s.categoryNames[static_cast<size_t>(row.category)];
+        bool ok = true;
+        switch (row.kind) {
+        case BsRow::CategoryHead: {
+            page_heading();
+            bool empty = true;
+            for (const ChartEntry& c : chart) empty = empty && c.category != row.category;
+            reserve(empty ? 2 : 1);
+            ok = put_reserved("   " + name + " (" + signed_text(s.categoryStart[static_cast<size_t>(row.category)]) +
+                              " to" + signed_text(s.categoryEnd[static_cast<size_t>(row.category)]) + ")");
+            break;
+        }
+        case BsRow::NoAccounts:
+            ok = put_reserved(std::string(12, ' ') + "No accounts on file.");
+            break;
+        case BsRow::Account:
+            ok = put_line("  " + bs_mark(e->record, p) + account_text(*e) + format_amount(row.amount, 12) + " ");
+            break;
+        case BsRow::GroupHead:
+            ok = put_line("  " + bs_mark(e->record, p) + account_text(*e));
+            break;
+        case BsRow::Residual:
+            ok = put_line("  " + bs_mark(e->record, p) + account_text(*e, true) + format_amount(row.amount, 12) + " ");
+            break;
+        case BsRow::GroupRule:
+            ensure_room(2);
+            if (!r.headingDone) page_heading();
+            ok = put_reserved(std::string(42, ' ') + "-----------  ");
+            break;
+        case BsRow::GroupTotal:
+            ok = put_reserved(std::string(41, ' ') + format_amount(row.amount, 12) + " ");
+            break;
+        case BsRow::CategoryTotal: {
+            reserve(3);
+            std::string label = std::string(28, ' ') + "SUM " + name + (row.category == 3 ? "S" : "");
+            label.resize(std::max<size_t>(label.size(), 41), ' ');
+            ok = put_reserved(std::string(42, ' ') + "===========  ") && put_reserved(label + format_amount(row.amount, 12)) &&
+                 put_reserved("");
+            break;
+        }
+        }
+        if (!ok) return false;
+    }
+    reserve(4);
+    const bool ok = put_reserved("") && put_reserved(std::string(30, ' ') + "NET INCOME " + format_amount(bs.netIncome, 12)) &&
+                    put_reserved("") &&
+                    put_reserved(std::string(9, ' ') + "SUM LIABILITIES PLUS NET INCOME " +
+                                 format_amount(add_cents(bs.liabilities, bs.netIncome), 12));
+    if (!ok) return false;
+    finish_report();
+    page_footer();
+    close_report_output();
+    if (browsing()) browse_view();
+    return true;
+}
+
+void run_balance_sheet(int p) {
+    StateBlock& s = state();
+    ReportContext& r = report();
+    r.name = period_name(p) + " Balance Sheet";
+    r.device = s.outputDevice;
+    browse().active = false;
+    if (s.outputDevice == kDeviceScreen && s.reportBrowse) begin_browse();
+    const Chart chart = load_chart(*module().files, s);
+    balance_sheet_report(chart, p);
+    close_report_output();
+}
+
+}  // namespace kes

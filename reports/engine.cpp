@@ -1,0 +1,622 @@
+#include "reports/engine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/editor.h"
+#include "console/messages.h"
+#include "console/screen.h"
+#include "console/state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/errors.h"
+#include "platform/printer.h"
+#include "ledger/records.h"
+
+namespace kes {
+
+namespace {
+
+constexpr int kReportLocation = 6100;  // DOS location of report file writes
+long g_browseMemory = kBrowseMemory;
+
+bool port_tested() { return state().printerType == 1 || state().printerType == 2; }
+
+// A keyboard poll that must not eat keys meant for a later prompt: the
+// scripted console hands out its keys whatever the timeout, so the poll is
+// made only on the real terminal.
+int poll_key() {
+    static const bool scripted = [] {
+        const char* m = std::getenv("KESTREL_CONSOLE");
+        return m && std::strcmp(m, "script") == 0;
+    }();
+    if (scripted) return kNoKey;
+    return Console::get().read_key(0);
+}
+
+void write_raw(const std::string& bytes) {
+    ReportContext& r = report();
+    if (r.file) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), r.file) != bytes.size()) {
+            const int err = errno;
+            std::fclose(r.file);
+            r.file = nullptr;
+            errno = err;
+            throw_errno(kReportLocation, "report file");
+        }
+    } else if (r.printerOpen) {
+        printer_write(bytes);
+    }
+}
+
+void type_codes() {
+    const StateBlock& s = state();
+    const ReportContext& r = report();
+    if (r.width == 80 && s.printerNormalCode > 0)
+        write_raw(s.printerSetupCodes + std::string(1, static_cast<char>(s.printerNormalCode)));
+    else if (r.width == 132 && s.printerCompressedCode > 0)
+        write_raw(s.printerSetupCodes + std::string(1, static_cast<char>(s.printerCompressedCode)));
+}
+
+std::string screen_currency(std::string line) {
+    const std::string& c = state().currencyScreenChar;
+    if (!c.empty() && c[0] != '$') std::replace(line.begin(), line.end(), '$', c[0]);
+    return line;
+}
+
+// After a plain-screen line: the first run of each bar character is
+// redrawn in the title and highlight attributes (solid on a colour display).
+void colour_bar_runs(int row, const std::string& line) {
+    const StateBlock& s = state();
+    const int codes[2] = {s.barGraphScreenCode1, s.barGraphScreenCode2};
+    const int attrs[2] = {colour(2), colour(3)};
+    for (int k = 0; k < 2; ++k) {
+        const char ch = static_cast<char>(codes[k]);
+        const size_t a = line.find(ch);
+        if (a == std::string::npos) continue;
+        size_t b = a;
+        while (b < line.size() && line[b] == ch) ++b;
+        const char draw = s.colorTable[0] ? static_cast<char>(219) : ch;
+        if (a < 80) print_at(row, static_cast<int>(a) + 1, attrs[k], std::string(std::min(b, size_t{80}) - a, draw));
+    }
+}
+
+// A line to the plain screen; false when the user pressed Esc at the pause.
+void plain_line(const std::string& line) {
+    ReportContext& r = report();
+    int row = r.screenRow + 1;
+    if (row >= 25) {
+        print_at(25, 1, colour(1), std::string(79, ' '));
+        print_at(25, 1, colour(3), "Press <Enter> to continue, <Esc> to cancel");
+        r.lastKey = wait_key();
+        scroll_window(0, 4, 79, 24, colour(1), 0, 0);
+        row = 5;
+    }
+    const std::string shown = screen_currency(line).substr(0, 80);
+    print_at(row, 1, colour(1), shown);
+    colour_bar_runs(row, shown);
+    r.screenRow = row;
+}
+
+// A heading or body line to the current device without the key and
+// printer tests (heading, margins, footer lines).
+void device_line(const std::string& line) {
+    ReportContext& r = report();
+    if (browsing()) return;  // heading lines are kept apart; margins are not stored
+    if (r.device == kDeviceScreen) {
+        plain_line(line);
+        return;
+    }
+    std::string out = line;
+    if (r.currency != "$" && !r.currency.empty()) std::replace(out.begin(), out.end(), '$', r.currency[0]);
+    write_raw(out + "\r\n");
+}
+
+void blank_lines(int n) {
+    for (int i = 0; i < n; ++i) device_line("");
+}
+
+std::string rule(int width) { return std::string(static_cast<size_t>(std::max(width - 1, 0)), '='); }
+
+bool append_browse(const std::string& line) {
+    BrowseBuffer& b = browse();
+    b.text += line;
+    b.starts.push_back(static_cast<int>(b.text.size()));
+    const bool noLine = b.lines() >= b.maxLines;
+    const bool noText = b.capacity - static_cast<int>(b.text.size()) < report().width;
+    return !(noLine || noText);
+}
+
+void print_browse();
+
+}  // namespace
+
+ReportContext& report() {
+    static ReportContext r;
+    return r;
+}
+
+BrowseBuffer& browse() {
+    static BrowseBuffer b;
+    return b;
+}
+
+int body_length() { return static_cast<int>(state().reportBodyLines); }
+int top_margin() { return state().reportTopMargin; }
+int bottom_margin() { return state().reportBottomMargin; }
+int page_limit() { return body_length() + report().legendDue; }
+bool browsing() { return report().device == kDeviceScreen && browse().active; }
+bool plain_screen() { return report().device == kDeviceScreen && !browse().active; }
+
+void set_browse_memory(long bytes) { g_browseMemory = bytes; }
+
+void ledger_dir_current() {
+    if (!state().ledgerDir.empty()) change_drive_and_dir(state().ledgerDir);
+}
+
+void begin_browse() {
+    clear();
+    print_at(13, 31, colour(1), " CLEARING MEMORY ");
+    BrowseBuffer& b = browse();
+    b = BrowseBuffer{};
+    const long freeText = std::min(g_browseMemory, 32760L);
+    if (freeText > 6144 + 4096) {
+        b.active = true;
+        b.capacity = static_cast<int>(freeText - 6144);
+        b.maxLines = state().maxTransactions - state().maxAccounts - 2;
+        b.text.reserve(static_cast<size_t>(b.capacity));
+        b.starts.assign(1, 0);
+        print_at(13, 30, colour(1), " PREPARING REPORT ");
+    } else {
+        print_at(13, 23, colour(3), " INSUFFICIENT MEMORY FOR BROWSING ");
+        print_at(14, 29, colour(3), " SWITCHING BRZ OFF ");
+        state().reportBrowse = 0;
+        press_space();
+    }
+}
+
+int check_dos_path(std::string& p) {
+    p = to_upper(p);
+    if (p.empty() || p[0] < 'A' || p[0] > 'Z') return 33;
+    if (p.size() == 1 || p[1] != ':') p.insert(1, ":");
+    if (p.size() > 2 && p[2] != '\\') p.insert(2, "\\");
+    static const std::string extra = "$&#@!%'`()-{}_/";
+    for (size_t i = 3; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == '\\') continue;
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || extra.find(c) != std::string::npos) continue;
+        return 34;
+    }
+    return 0;
+}
+
+std::string file_dialog(const FileDialogTexts& t) {
+    StateBlock& s = state();
+    std::string dir;
+    for (;;) {
+        clear();
+        print_at(2, 1, colour(1), t.pathPrompt);
+        FieldSpec f;
+        f.row = 2;
+        f.col = static_cast<int>(t.pathPrompt.size()) + 1;
+        f.width = 50;
+        bool ok = true;
+        std::string cur = current_path(&ok);
+        while (cur.size() > 3 && cur.back() == '\\') cur.pop_back();
+        f.text = cur;
+        int msg = 0;
+        for (;;) {
+            if (msg) show_message(msg);
+            FieldResult res = edit_field(f);
+            if (res.exitCode == kExitEsc) {
+                ledger_dir_current();
+                return "";
+            }
+            std::string e;
+            for (char c : res.text)
+                if (c != ' ') e += c;
+            f.text = res.text;
+            if (e.empty()) e = s.homeDir;
+            msg = check_dos_path(e);
+            if (msg) continue;
+            const int drive = e[0] - 'A';
+            const int oldDrive = get_drive();
+            if (!dos_drive_valid(drive)) {
+                set_drive(oldDrive);
+                msg = 33;
+                continue;
+            }
+            set_drive(drive);
+            s.currentDrive = static_cast<int16_t>(drive + 1);
+            if (e.size() > 3 || (e.size() == 3 && e[2] == '\\')) {
+                if (change_dir(e) != kDosOk) {
+                    msg = 37;
+                    continue;
+                }
+            }
+            dir = current_path(&ok);
+            break;
+        }
+        clear_message();
+        while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+        print_at(3, 1, colour(1), t.listTitle);
+        // count the files to place the name prompt two rows below the list
+        FindRecord rec;
+        std::string pattern = dir + (dir.back() == '\\' ? "" : "\\") + "*." + t.extension;
+        int n = 0;
+        for (int rc = find_file(rec, pattern, true); rc == kDosOk; rc = find_file(rec, pattern, false)) ++n;
+        list_files(dir, t.extension, 5);
+        const int rows = std::max(1, (n + 6) / 7);
+        const int promptRow = std::min(5 + rows - 1 + 2, 24);
+        print_at(promptRow, 1, colour(1), t.namePrompt);
+        FieldSpec nf;
+        nf.row = promptRow;
+        nf.col = static_cast<int>(t.namePrompt.size()) + 1;
+        nf.width = 8;
+        msg = 0;
+        for (;;) {
+            if (msg) show_message(msg);
+            FieldResult res = edit_field(nf);
+            if (res.exitCode == kExitEsc) {
+                ledger_dir_current();
+                return "";
+            }
+            std::string name;
+            for (char c : res.text)
+                if (c != ' ') name += c;
+            nf.text = res.text;
+            if (name.find_first_of(".:") != std::string::npos) {
+                beep();
+                msg = 0;
+                continue;
+            }
+            name = to_upper(name);
+            if (name.empty() || name[0] < 'A' || name[0] > 'Z') {
+                msg = 36;
+                continue;
+            }
+            clear_message();
+            return dir + (dir.back() == '\\' ? "" : "\\") + name + "." + t.extension;
+        }
+    }
+}
+
+void close_report_output() {
+    ReportContext& r = report();
+    if (r.file) {
+        // buffered lines reach the disk here: a failure is a disk error
+        std::FILE* f = r.file;
+        r.file = nullptr;
+        const bool failed = std::ferror(f) != 0;
+        if (std::fclose(f) != 0 || failed) throw_errno(kReportLocation, "report file");
+    }
+    if (r.printerOpen) {
+        r.printerOpen = false;
+        printer_close();
+    }
+}
+
+void reset_page() {
+    ReportContext& r = report();
+    r.headingDone = false;
+    r.linesOnPage = 0;
+    r.screenRow = 0;
+}
+
+void open_report_output() {
+    StateBlock& s = state();
+    ReportContext& r = report();
+    r.device = s.outputDevice;
+    r.pageNumber = 0;
+    close_report_output();
+    r.goOn = true;
+    r.lastKey = 0;
+    r.title = r.name + " for " + s.ledgerTitle + "/" + s.yearLabel;
+    r.currency = "$";
+    reset_page();
+    auto cancel = [&] {
+        r.goOn = false;
+        close_report_output();
+        ledger_dir_current();
+    };
+    if (plain_screen()) {
+        clear();
+        r.screenRow = 0;
+        return;
+    }
+    if (r.device == kDeviceDisk) {
+        const std::string path = file_dialog({});
+        if (path.empty()) return cancel();
+        auto host = dos_to_host(path);
+        if (!host) return cancel();
+        r.file = std::fopen(host->c_str(), "ab");
+        if (!r.file) throw_errno(kReportLocation, path);
+        if (s.currencyScreenChar == s.currencyPrinterChar) {
+            r.currency = s.currencyPrinterChar;
+        } else {
+            print_at(10, 1, colour(1), "Use printer or screen currency character(P,S)?");
+            beep();
+            for (;;) {
+                const int k = wait_key();
+                if (k == 'P' || k == 'p') { r.currency = s.currencyPrinterChar; break; }
+                if (k == 'S' || k == 's') { r.currency = s.currencyScreenChar; break; }
+            }
+        }
+    } else if (browsing()) {
+        return;
+    } else {
+        if (s.printerType == 3) return cancel();
+        if (port_tested() && !printer_check()) return cancel();
+        printer_open();
+        r.printerOpen = true;
+        r.currency = s.currencyPrinterChar;
+    }
+    type_codes();
+    if (!r.barGraph) {
+        clear();
+        print_at(2, 1, colour(1), "REPORT TITLE:");
+        FieldSpec f;
+        f.row = 3;
+        f.col = 1;
+        f.width = 78;
+        f.text = r.title;
+        FieldResult res = edit_field(f);
+        if (res.exitCode == kExitEsc) {
+            clear();
+            return cancel();
+        }
+        r.title = trim_right(res.text);
+    }
+    clear();
+    print_at(12, 35, colour(3), "PRINTING");
+    ledger_dir_current();
+}
+
+void page_heading() {
+    ReportContext& r = report();
+    if (r.headingDone) return;
+    r.headingDone = true;
+    if ((r.device != kDeviceScreen || browsing()) && top_margin() > 0) blank_lines(top_margin());
+    std::vector<std::string> lines;
+    std::string title = r.title;
+    const int pad = (r.width - static_cast<int>(title.size())) / 2;
+    if (!browsing() && pad > 0) title.insert(0, static_cast<size_t>(pad), ' ');
+    lines.push_back(title);
+    lines.push_back(rule(r.width));
+    if (!r.subTitle.empty()) {
+        lines.push_back(r.subTitle);
+        ++r.linesOnPage;
+    }
+    lines.push_back(std::string(static_cast<size_t>(std::max(r.indent, 0)), ' ') + r.columnHeading);
+    lines.push_back(rule(r.width));
+    if (browsing()) {
+        browse().heading = lines;
+        return;
+    }
+    for (const auto& l : lines) device_line(l);
+}
+
+void after_line() {
+    ReportContext& r = report();
+    if (plain_screen() || r.linesOnPage < page_limit()) return;
+    page_footer();
+}
+
+void ensure_room(int n) {
+    ReportContext& r = report();
+    const int limit = page_limit();
+    if (r.linesOnPage + n < limit) {
+        r.linesOnPage += n;
+        return;
+    }
+    if (plain_screen()) return;
+    if (r.device != kDeviceScreen && r.linesOnPage < limit) {
+        blank_lines(limit - r.linesOnPage);
+        r.linesOnPage += n;
+    }
+    after_line();
+}
+
+std::string footer_date_line(int year, int month, int day, int page, int width) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d-%02d-%04d", month % 100, day % 100, year % 10000);
+    const std::string right = "page " + std::to_string(page);
+    std::string line = date;
+    const int gap = width - 1 - static_cast<int>(line.size()) - static_cast<int>(right.size());
+    line += std::string(static_cast<size_t>(std::max(gap, 1)), ' ');
+    return line + right;
+}
+
+void page_footer() {
+    ReportContext& r = report();
+    ++r.pageNumber;
+    if (!browsing()) {
+        device_line("");
+        if (r.legendDue) device_line("  * indicates an inactive account.");
+        device_line(rule(r.width));
+        const DateTime now = clock_now();
+        device_line(footer_date_line(now.year, now.month, now.day, r.pageNumber, r.width));
+        if (bottom_margin() > 0 && r.device != kDeviceScreen) blank_lines(bottom_margin());
+    }
+    r.headingDone = false;
+    r.linesOnPage = 0;
+    if (plain_screen()) {
+        show_message(32);
+        wait_key();
+    }
+}
+
+void finish_report() {
+    ReportContext& r = report();
+    if (r.device == kDeviceScreen) return;
+    const int limit = page_limit();
+    if (r.linesOnPage < limit) blank_lines(limit - r.linesOnPage);
+}
+
+void emit_line(const std::string& line) {
+    StateBlock& s = state();
+    ReportContext& r = report();
+    if (r.device == kDeviceScreen) {
+        if (browsing()) {
+            if (!append_browse(line)) {
+                browse().full = true;
+                clear();
+                print_at(13, 22, colour(3), " REPORT TOO BIG FOR FULL BROWSING ");
+                press_space();
+                if (browse_view(true)) {
+                    browse().clear_lines();
+                } else {
+                    r.lastKey = kKeyEsc;
+                }
+            }
+            return;
+        }
+        plain_line(line);
+        return;
+    }
+    auto to_screen = [&] {
+        close_report_output();
+        s.outputDevice = kDeviceScreen;
+        r.device = kDeviceScreen;
+        r.lastKey = kKeyEsc;
+    };
+    if (r.printerOpen && port_tested()) {
+        while (!printer_check()) {
+            beep();
+            print_at(25, 1, colour(1), std::string(79, ' '));
+            print_at(25, 1, colour(3), s.messages[30] + s.messages[31]);
+            const int k = wait_key();
+            if (k == kKeyEsc) {
+                clear_message();
+                return to_screen();
+            }
+            if (k != ' ') beep();
+        }
+    }
+    const int k = poll_key();
+    if (k == kKeyEsc) return to_screen();
+    if (s.reportMargin) {
+        std::string out = std::string(1, static_cast<char>(s.printerCompressedCode)) + std::string(12, ' ') + line;
+        if (out.size() > 131) out.resize(131);
+        device_line(out);
+        return;
+    }
+    device_line(line);
+}
+
+bool browse_view(bool offerContinue) {
+    ReportContext& r = report();
+    BrowseBuffer& b = browse();
+    const int h = static_cast<int>(b.heading.size());
+    const int rowsBody = 22 - h;
+    const bool wide = r.width > 80;
+    int top = 0;
+    int stop = 0;
+    auto panned = [&](const std::string& l) {
+        if (!wide || r.panStops.empty()) return l.substr(0, std::min(l.size(), size_t{79}));
+        const size_t fixed = static_cast<size_t>(r.panFixed);
+        const size_t off = static_cast<size_t>(r.panStops[static_cast<size_t>(stop)]);
+        std::string out = l.substr(0, std::min(l.size(), fixed));
+        out.resize(fixed, ' ');
+        if (off < l.size()) out += l.substr(off);
+        return out.substr(0, std::min(out.size(), size_t{79}));
+    };
+    auto draw_labels = [&] {
+        print_at(24, 1, colour(1), std::string(79, static_cast<char>(205)));
+        print_at(25, 1, colour(1), std::string(79, ' '));
+        print_at(25, 1, colour(3), "BROWSE");
+        std::string help = "< ";
+        if (wide) help += std::string(1, static_cast<char>(27)) + " " + std::string(1, static_cast<char>(26)) + " ";
+        help += std::string(1, static_cast<char>(24)) + " " + std::string(1, static_cast<char>(25)) + " " +
+                " PgUp PgDn Home End >";
+        print_at(25, 8, colour(2), help);
+        print_at(25, 40, colour(3), "QUIT");
+        print_at(25, 45, colour(2), "<Esc>");
+        if (offerContinue) {
+            print_at(25, 52, colour(3), "CONTINUE");
+            print_at(25, 61, colour(2), "<Enter>");
+        }
+        print_at(25, 70, colour(3), "PRINT");
+        print_at(25, 76, colour(2), "<F10>");
+    };
+    auto draw = [&] {
+        scroll_window(0, 0, 79, 22, colour(1), 0, 0);
+        for (int i = 0; i < h; ++i) print_at(i + 1, 1, colour(2), panned(b.heading[static_cast<size_t>(i)]));
+        for (int i = 0; i < rowsBody && top + i < b.lines(); ++i)
+            print_at(h + 1 + i, 1, colour(1), screen_currency(panned(b.line(top + i))));
+    };
+    const int lastTop = std::max(0, b.lines() - rowsBody);
+    clear();
+    draw_labels();
+    for (;;) {
+        draw();
+        const int k = wait_key();
+        if (k == kKeyEsc) {
+            b = BrowseBuffer{};
+            r.lastKey = kKeyEsc;
+            return false;
+        }
+        if (k == kKeyEnter) return true;
+        if (k == kKeyUp) { if (top > 0) --top; }
+        else if (k == kKeyDown) { if (top < lastTop) ++top; }
+        else if (k == kKeyPgUp) top = std::max(0, top - rowsBody);
+        else if (k == kKeyPgDn) top = std::min(lastTop, top + rowsBody);
+        else if (k == kKeyHome) top = 0;
+        else if (k == kKeyEnd) top = lastTop;
+        else if (wide && k == kKeyLeft) { if (stop > 0) --stop; }
+        else if (wide && k == kKeyRight) { if (stop + 1 < static_cast<int>(r.panStops.size())) ++stop; }
+        else if (k == key_f(10)) { print_browse(); draw_labels(); }
+        else if (k < kExt) beep();
+    }
+}
+
+namespace {
+void print_browse() {
+    StateBlock& s = state();
+    ReportContext& r = report();
+    BrowseBuffer& b = browse();
+    if (s.printerType == 3) return;
+    if (port_tested() && !printer_check()) {
+        beep();
+        print_at(24, 31, colour(3), " " + s.messages[30] + " ");
+        return;
+    }
+    printer_open();
+    r.printerOpen = true;
+    r.currency = s.currencyPrinterChar;
+    print_at(24, 36, colour(3) | 0x80, " PRINTING ");
+    // the buffer stays the screen's; lines go to the printer meanwhile
+    const bool wasActive = b.active;
+    b.active = false;
+    r.device = kDevicePrinter;
+    if (!s.reportMargin) type_codes();
+    r.pageNumber = 0;
+    r.headingDone = false;
+    r.linesOnPage = 0;
+    // the heading lines were kept without their centring
+    page_heading();
+    bool stopped = false;
+    for (int i = 0; i < b.lines(); ++i) {
+        if (!r.headingDone) page_heading();
+        emit_line(b.line(i));
+        if (r.lastKey == kKeyEsc) { stopped = true; break; }
+        ++r.linesOnPage;
+        if (r.linesOnPage >= page_limit()) page_footer();
+    }
+    if (!stopped && r.headingDone) {
+        finish_report();
+        page_footer();
+    }
+    close_report_output();
+    b.active = wasActive;
+    r.device = kDeviceScreen;
+    s.outputDevice = kDeviceScreen;
+    r.lastKey = 0;
+    print_at(24, 1, colour(1), std::string(79, static_cast<char>(205)));
+}
+}  // namespace
+
+}  // namespace kes

@@ -1,0 +1,104 @@
+// The report output engine: one report at a time, produced line by line to
+// the printer, a disk file or the screen (plain or browsed).
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kes {
+
+enum OutputDevice : int { kDevicePrinter = 1, kDeviceDisk = 2, kDeviceScreen = 3 };
+
+struct ReportContext {
+    int device = kDeviceScreen;   // copied from the state block at set-up
+    bool goOn = true;
+    std::string name;
+    std::string title;
+    std::string subTitle;
+    std::string columnHeading;
+    int indent = 4;
+    int width = 80;
+    int pageNumber = 0;
+    int linesOnPage = 0;
+    int legendDue = 0;            // 0 or -1
+    bool headingDone = false;
+    std::string currency = "$";
+    int lastKey = 0;
+    bool barGraph = false;
+    // browse pan stops of a 132-column report: fixed columns, then offsets
+    int panFixed = 40;
+    std::vector<int> panStops;
+    // open output
+    std::FILE* file = nullptr;
+    bool printerOpen = false;
+    int screenRow = 0;            // last plain-screen row written
+};
+ReportContext& report();
+
+// The browse buffer: all body lines end to end, their start offsets, and
+// the fixed heading lines.
+struct BrowseBuffer {
+    bool active = false;          // begin_browse prepared it for this report
+    std::string text;
+    std::vector<int> starts;      // line n is text[starts[n], starts[n+1])
+    std::vector<std::string> heading;
+    int capacity = 0;             // characters
+    int maxLines = 0;
+    bool full = false;
+    int lines() const { return static_cast<int>(starts.size()) - 1; }
+    std::string line(int n) const {
+        return text.substr(static_cast<size_t>(starts[n]), static_cast<size_t>(starts[n + 1] - starts[n]));
+    }
+    void clear_lines() { text.clear(); starts.assign(1, 0); full = false; }
+};
+BrowseBuffer& browse();
+
+// Page geometry from the settings.
+int body_length();
+int top_margin();
+int bottom_margin();
+// limit of the body: body length + legend due
+int page_limit();
+bool browsing();        // screen output into the browse buffer
+bool plain_screen();    // screen output without browse
+
+// Free memory for the browse buffer (capped at 32760); tests may lower it.
+void set_browse_memory(long bytes);
+
+void begin_browse();
+// go-on tells whether to continue
+void open_report_output();
+void page_heading();
+void ensure_room(int n);
+void emit_line(const std::string& line);
+void after_line();
+void finish_report();
+void page_footer();
+void close_report_output();
+// Returns false when the report was abandoned (Esc).
+bool browse_view(bool offerContinue = false);
+// Starts a fresh page context for a report routine (after set-up).
+void reset_page();
+
+// The output-file dialogue shared by report files and saved selections.
+// Returns the DOS path of the chosen file (dir + "\" + NAME + "." + ext),
+// or "" when cancelled. The ledger directory is made current again after it.
+struct FileDialogTexts {
+    std::string pathPrompt = "DRIVE:\\PATH FOR OUTPUT ";
+    std::string listTitle = "CURRENT FILES:";
+    std::string extension = "TXT";
+    std::string namePrompt = "OUTPUT FILE NAME? ";
+};
+std::string file_dialog(const FileDialogTexts& texts);
+
+// The path checks of the dialogue: 0 when valid, else message 33 or 34.
+// The text is normalised: upper case, ":" and "\" supplied.
+int check_dos_path(std::string& path);
+
+// Makes the ledger's data directory current.
+void ledger_dir_current();
+
+// "MM-DD-YYYY" + spaces + "page n", width - 1 characters.
+std::string footer_date_line(int year, int month, int day, int page, int width);
+
+}  // namespace kes

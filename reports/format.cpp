@@ -1,0 +1,52 @@
+#include "reports/format.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "ledger/money.h"
+
+namespace kes {
+
+namespace {
+std::string pad_left(std::string s, int width) {
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+    return s;
+}
+}  // namespace
+
+std::string format_amount(double value, int width) {
+    if (!(std::fabs(value) >= 0.005)) return pad_left("0.00 ", width);
+    // cents of the magnitude, halves up (the ledger's one rounding rule)
+    const int64_t cents = to_cents(std::fabs(value));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%lld.%02lld%c", static_cast<long long>(cents / 100),
+                  static_cast<long long>(cents % 100), value < 0 ? '-' : ' ');
+    return pad_left(buf, width);
+}
+
+std::string format_whole(double value, int width) {
+    if (std::fabs(value) < 0.5) return pad_left("0 ", width);
+    const double whole = std::copysign(std::floor(std::fabs(value) + 0.5), value);
+    std::string s = format_amount(whole, width + 3);
+    // remove the point and its two decimals, keep the sign character
+    s.erase(s.size() - 4, 3);
+    return s;
+}
+
+AccountNumberText format_account_number(int indexNumber, int width, bool blanking) {
+    AccountNumberText r;
+    r.text = format_amount(indexNumber / 100.0, width);
+    if (!blanking) return r;
+    const size_t point = r.text.rfind('.');
+    if (point == std::string::npos || point + 3 > r.text.size()) return r;
+    if (r.text.compare(point + 1, 2, "00") != 0) {
+        for (size_t i = point >= 3 ? point - 3 : 0; i < point; ++i) r.text[i] = ' ';
+    } else {
+        r.text.replace(point, 3, "   ");
+        r.mainMark = true;
+    }
+    return r;
+}
+
+}  // namespace kes

@@ -1,0 +1,54 @@
+#include "reports/layout.h"
+
+#include "console/messages.h"
+#include "console/screen.h"
+#include "console/state.h"
+#include "platform/console.h"
+#include "reports/engine.h"
+#include "reports/format.h"
+
+namespace kes {
+
+std::string inactive_mark(const AccountRecord& r) {
+    if (r.inactiveMonth != 0) {
+        report().legendDue = -1;
+        return "* ";
+    }
+    return "  ";
+}
+
+std::string account_text(const ChartEntry& e, bool residual) {
+    std::string desc = e.record.description.substr(0, 30);
+    desc.resize(30, ' ');
+    if (residual) return "   .00 " + desc;
+    const AccountNumberText n = format_account_number(e.number, 7, state().subAccountBlankMain != 0);
+    if (n.text.size() > 3 && n.text[3] == ' ') return n.text.substr(0, 4) + desc + "   ";
+    return n.text + desc;
+}
+
+bool put_line(const std::string& line) {
+    ReportContext& r = report();
+    page_heading();
+    ++r.linesOnPage;
+    emit_line(line);
+    if (r.lastKey == kKeyEsc) return false;
+    after_line();
+    page_heading();
+    return true;
+}
+
+bool put_reserved(const std::string& line) {
+    emit_line(line);
+    return report().lastKey != kKeyEsc;
+}
+
+std::string signed_text(long v) { return (v >= 0 ? " " : "") + std::to_string(v); }
+
+void too_wide_message() {
+    clear();
+    beep();
+    print_at(12, 6, colour(3), " REPORT TOO WIDE FOR SCREEN OUTPUT AND BROWSE OFF OR NOT AVAILABLE ");
+    press_space();
+}
+
+}  // namespace kes

@@ -1,0 +1,25 @@
+// Pieces of the account lines shared by the report layouts.
+#pragma once
+#include <string>
+
+#include "reports/figures.h"
+
+namespace kes {
+
+// "* " for an inactive account (and the legend becomes due), else "  ".
+std::string inactive_mark(const AccountRecord& r);
+// The account part of a line: the number by format_account_number in
+// width 7 and the 30-character description, 37 characters; residual: the
+// "   .00 " form with the main account's description.
+std::string account_text(const ChartEntry& e, bool residual = false);
+// Writes one counted body line (heading first when due); false when the
+// report was abandoned.
+bool put_line(const std::string& line);
+// Writes a line counted beforehand by ensure_room.
+bool put_reserved(const std::string& line);
+// A signed-number text: " 300", "-5".
+std::string signed_text(long v);
+// Shows a message and "PRESS <space bar>" (the too-wide case).
+void too_wide_message();
+
+}  // namespace kes

@@ -1,0 +1,59 @@
+// The reports module: its open files and module-wide values, the REPORTS
+// menu and the reports it runs.
+#pragma once
+#include <array>
+#include <string>
+
+#include "ledger/files.h"
+#include "reports/periods.h"
+#include "reports/figures.h"
+
+namespace kes {
+
+struct ReportsModule {
+    LedgerFiles* files = nullptr;   // the open ledger
+    // category month totals (income, expense, asset, liability) 1..12
+    std::array<std::array<double, 13>, 5> categoryTotals{};
+    // monthly budgets of income and expense 1..12
+    std::array<std::array<double, 13>, 3> categoryBudgets{};
+    int accountCount = 0;           // highest slot in use
+    Selection selection;            // 1..accountCount, -1 selected
+    std::string menuPathTitle;      // "REPORTS>TRIAL BALANCE"
+};
+ReportsModule& module();
+
+// Module start: ledger directory current, module-wide values loaded.
+void reports_module_load(LedgerFiles& F);
+// Every account selected.
+void select_all_accounts();
+
+// The reports. They return to their caller when done or abandoned.
+void run_trial_balance(int p);
+void run_balance_sheet(int p);
+
+// The text of a layout routine fed to the engine: returns false when the
+// report was abandoned.
+bool trial_balance_report(const Chart& chart, int p);
+bool balance_sheet_report(const Chart& chart, int p);
+
+// Menus.
+// F10 (device cycle) and F9 (sub-accounts) of the module's menus.
+void draw_device_indicator();
+void draw_subaccount_indicator();
+void cycle_output_device();
+int period_menu(PeriodReport r, const std::string& reportName);
+void reports_menu();
+void select_accounts_screen();
+// The module's MAIN menu; returns only for REPORTS or BAR GRAPHS.
+void module_main_menu();
+// Module entry after program_start: dispatches on the pending choice.
+void reports_module_run();
+
+// ".sel" files: text of a selection and the merge by account number.
+std::string selection_text(const OpenLedger& L, const Selection& sel, int count);
+void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text);
+
+// Month name of fiscal month p as the month menu shows it.
+std::string period_name(int p);
+
+}  // namespace kes

@@ -1,0 +1,88 @@
+// TRIAL BALANCE: every account with its beginning, current and ending
+// figures in debit and credit columns (132 columns).
+#include <string>
+
+#include "console/state.h"
+#include "reports/engine.h"
+#include "reports/format.h"
+#include "reports/layout.h"
+#include "reports/module.h"
+#include "reports/periods.h"
+
+namespace kes {
+
+namespace {
+std::string padded(std::string s, size_t n) {
+    s.resize(std::max(s.size(), n), ' ');
+    return s;
+}
+
+std::string amounts(int category, const TbFigures& f) {
+    std::string out;
+    for (double v : {f.beginning, f.current, f.ending}) {
+        if (credit_side(category)) out += std::string(13, ' ') + format_amount(v, 13);
+        else out += format_amount(v, 13) + std::string(13, ' ');
+    }
+    return out;
+}
+}  // namespace
+
+bool trial_balance_report(const Chart& chart, int p) {
+    const StateBlock& s = state();
+    ReportContext& r = report();
+    const MonthView m = month_view(s);
+    const TrialBalance tb = trial_balance(chart, p, m, s.subAccountsIncluded != 0);
+    r.width = 132;
+    r.panFixed = 40;
+    r.panStops = {40, 68, 94};
+    const std::string accountHeading = "NUMBER     ACCOUNT DESCRIPTION     ";
+    r.subTitle = std::string(accountHeading.size() + 17, ' ') + "BEGINNING                  CURRENT                   ENDING";
+    const std::string pair = s.notationDebitCredit ? padded("DEBIT", 13) + padded("CREDIT", 13)
+                                                   : padded("TO ", 13) + padded("FROM", 13);
+    r.columnHeading = accountHeading + pair + pair + pair;
+    open_report_output();
+    if (!r.goOn) return false;
+    reset_page();
+    int lastCategory = 0;
+    for (const TbRow& row : tb.rows) {
+        const ChartEntry& e = chart[static_cast<size_t>(row.entry)];
+        if (e.category != lastCategory) {
+            lastCategory = e.category;
+            page_heading();
+        }
+        const std::string start = "  " + inactive_mark(e.record) + account_text(e, row.kind == TbRow::Residual);
+        const std::string line = row.kind == TbRow::GroupHead ? start : start + amounts(e.category, row.figures);
+        if (!put_line(line)) return false;
+    }
+    std::string rules(41, ' ');
+    for (int i = 0; i < 3; ++i) rules += "  ===========  ===========";
+    std::string totals(41, ' ');
+    for (int i = 0; i < 3; ++i) totals += format_amount(tb.debit[i], 13) + format_amount(tb.credit[i], 13);
+    if (!put_line(rules) || !put_line(totals)) return false;
+    finish_report();
+    page_footer();
+    close_report_output();
+    if (browsing()) browse_view();
+    return true;
+}
+
+void run_trial_balance(int p) {
+    StateBlock& s = state();
+    ReportContext& r = report();
+    r.name = s.monthNames[static_cast<size_t>(fiscal_month_start(s, p).month)] + " Trial Balance";
+    r.device = s.outputDevice;
+    if (s.outputDevice == kDeviceScreen) {
+        if (s.reportBrowse) begin_browse();
+        if (!s.reportBrowse) {
+            too_wide_message();
+            return;
+        }
+    } else {
+        browse().active = false;
+    }
+    const Chart chart = load_chart(*module().files, s);
+    trial_balance_report(chart, p);
+    close_report_output();
+}
+
+}  // namespace kes

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ledger/calendar.h"
+#include "ledger/chart.h"
+#include "ledger/mbf.h"
+#include "ledger/money.h"
+#include "ledger/records.h"
+
+using namespace kes;
+
+static MbfBytes B(std::initializer_list<int> v) {
+    MbfBytes b{};
+    int i = 0;
+    for (int x : v) b[i++] = static_cast<uint8_t>(x);
+    return b;
+}
+
+TEST(LedgerMbf, ReadVectors) {
+    EXPECT_EQ(from_mbf(B({0xcd, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0x4c, 0x7d})), 0.1);
+    EXPECT_EQ(from_mbf(B({0xd7, 0xa3, 0x70, 0x3d, 0x0a, 0xd7, 0x23, 0x7a})), 0.01);
+    EXPECT_EQ(from_mbf(B({0x71, 0x3d, 0x0a, 0xd7, 0xff, 0x23, 0x74, 0x94})), 999999.99);
+    EXPECT_EQ(from_mbf(B({0x9a, 0x99, 0x99, 0x99, 0x99, 0x99, 0xc5, 0x84})), -12.35);
+    EXPECT_EQ(from_mbf(B({0x12, 0x34, 0, 0, 0, 0xff, 0xff, 0x00})), 0.0);  // exponent 0 = zero
+}
+
+TEST(LedgerMbf, BothWays) {
+    struct { double v; MbfBytes b; } cases[] = {
+        {1, B({0, 0, 0, 0, 0, 0, 0x00, 0x81})},   {-1, B({0, 0, 0, 0, 0, 0, 0x80, 0x81})},
+        {0.5, B({0, 0, 0, 0, 0, 0, 0x00, 0x80})}, {10, B({0, 0, 0, 0, 0, 0, 0x20, 0x84})},
+        {100, B({0, 0, 0, 0, 0, 0, 0x48, 0x87})}, {1234.5, B({0, 0, 0, 0, 0, 0x50, 0x1a, 0x8b})},
+        {0, B({0, 0, 0, 0, 0, 0, 0, 0})},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(to_mbf(c.v), c.b) << c.v;
+        EXPECT_EQ(from_mbf(c.b), c.v) << c.v;
+    }
+    EXPECT_EQ(to_mbf(0.1), B({0xd0, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0x4c, 0x7d}));
+    EXPECT_EQ(to_mbf(-0.0), B({0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(LedgerMbf, RoundTripExactAndRange) {
+    uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        double v = std::ldexp(static_cast<double>(seed >> 11) / 9007199254740992.0 + 0.5, static_cast<int>((seed >> 3) % 200) - 100);
+        if (seed & 1) v = -v;
+        EXPECT_EQ(from_mbf(to_mbf(v)), v);
+    }
+    EXPECT_THROW(to_mbf(std::ldexp(1.0, 127)), MbfRangeError);
+    EXPECT_NO_THROW(to_mbf(std::ldexp(1.0, 126)));
+    EXPECT_NO_THROW(to_mbf(std::ldexp(1.0, -128)));
+    EXPECT_THROW(to_mbf(std::ldexp(1.0, -129)), MbfRangeError);
+    EXPECT_THROW(to_mbf(NAN), MbfRangeError);
+    EXPECT_THROW(to_mbf(INFINITY), MbfRangeError);
+    // reading rounds the 55-bit fraction to nearest: low three bits dropped
+    MbfBytes b = to_mbf(1.0);
+    b[0] = 0x03;  // below half an ulp of a double
+    EXPECT_EQ(from_mbf(b), 1.0);
+    b[0] = 0x05;  // above half
+    EXPECT_EQ(from_mbf(b), std::nextafter(1.0, 2.0));
+    // the largest and smallest MBF values read without fault
+    EXPECT_GT(from_mbf(B({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f, 0xff})), 1e38);
+    EXPECT_GT(from_mbf(B({0, 0, 0, 0, 0, 0, 0, 0x01})), 0.0);
+}
+
+TEST(LedgerMoney, RoundCents) {
+    EXPECT_EQ(round_cents(1.005), 1.01);
+    EXPECT_EQ(round_cents(0.125), 0.13);
+    EXPECT_EQ(round_cents(0.124), 0.12);
+    EXPECT_EQ(round_cents(-2.675), -2.68);
+    EXPECT_EQ(round_cents(2.675), 2.68);
+    EXPECT_EQ(round_cents(-0.004), 0.0);
+    EXPECT_FALSE(std::signbit(round_cents(-0.004)));
+    EXPECT_EQ(round_cents(0.005), 0.01);
+    EXPECT_EQ(round_cents(999999.99), 999999.99);
+    EXPECT_EQ(round_cents(1e-20), 0.0);
+    EXPECT_EQ(round_cents(12345678.125), 12345678.13);
+    EXPECT_EQ(round_cents(0.1 + 0.2), 0.3);
+    double sum = 0;
+    for (int i = 0; i < 1000; ++i) sum = add_cents(sum, 0.10);
+    EXPECT_EQ(sum, 100.00);
+    EXPECT_EQ(to_cents(100.0), 10000);
+    EXPECT_EQ(to_cents(-0.07), -7);
+}
+
+TEST(LedgerCalendar, MonthStartDays) {
+    MonthTable s = month_start_days(29);
+    int want[] = {0, 1, 32, 61, 92, 122, 153, 183, 214, 245, 275, 306, 336};
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(s[m], want[m]) << m;
+    EXPECT_EQ(month_start_days(28)[3], 60);
+}
+
+TEST(LedgerCalendar, FiscalYears) {
+    FiscalYear a = fiscal_year_from_year_end(12, 31, 93);
+    EXPECT_EQ(a.openingText, "01-01-93");
+    EXPECT_EQ(a.fiscalStartDay, 1);
+    EXPECT_EQ(a.yearLabel, "1993");
+    EXPECT_EQ(a.monthEnds[1], 31);
+    EXPECT_EQ(a.monthEnds[2], 59);
+    EXPECT_EQ(a.monthEnds[12], 365);
+    EXPECT_EQ(a.monthEnds[13], 396);
+    FiscalYear b = fiscal_year_from_year_end(6, 30, 94);
+    EXPECT_EQ(b.openingText, "07-01-93");
+    EXPECT_EQ(b.fiscalStartDay, 182);
+    EXPECT_EQ(b.yearLabel, "1993-1994");
+    EXPECT_EQ(b.monthEnds[1], 31);
+    EXPECT_EQ(b.monthEnds[12], 365);
+    EXPECT_EQ(fiscal_day(1, 1, 182, b.febDays), 185);  // after Jul..Dec
+    FiscalYear c = fiscal_year_from_year_end(2, 28, 92), d = fiscal_year_from_year_end(2, 29, 92);
+    EXPECT_EQ(c.openingText, "03-01-91");
+    EXPECT_EQ(d.openingText, "03-01-91");
+    EXPECT_EQ(c.febDays, 28);
+    EXPECT_EQ(d.febDays, 29);
+    EXPECT_EQ(fiscal_month_of_day(a.monthEnds, 1), 1);
+    EXPECT_EQ(fiscal_month_of_day(a.monthEnds, 31), 1);
+    EXPECT_EQ(fiscal_month_of_day(a.monthEnds, 32), 2);
+    EXPECT_EQ(fiscal_month_of_day(a.monthEnds, 366), 13);
+    EXPECT_EQ(fiscal_month_of_day(a.monthEnds, 397), 0);
+    // a mid-month fiscal year: months begin on the 16th
+    MonthEndTable e = compute_month_ends(6, 16, 28, 0);
+    EXPECT_EQ(e[1], 30);  // Jun 16 .. Jul 15
+    EXPECT_EQ(e[12], 365);
+}
+
+TEST(LedgerChart, AccountKeys) {
+    EXPECT_EQ(normalize_account_key("5.1"), "005.10");
+    EXPECT_EQ(account_number_of_key("005.10"), 510);
+    EXPECT_EQ(normalize_account_key("5.01"), "005.01");
+    EXPECT_EQ(account_number_of_key("005.01"), 501);
+    EXPECT_EQ(normalize_account_key("123"), "123.00");
+    EXPECT_EQ(normalize_account_key(" 100.05 "), "100.05");
+    EXPECT_EQ(normalize_account_key("1234.567"), "123.56");
+    EXPECT_EQ(normalize_account_key(""), "");
+    EXPECT_EQ(normalize_account_key("1.2.3"), "");
+    EXPECT_EQ(normalize_account_key("-5"), "");
+    EXPECT_EQ(account_number_of_key("DELETE"), -1);
+    EXPECT_EQ(account_number_of_key("000.00"), 0);
+    EXPECT_EQ(key_of_account_number(10005), "100.05");
+}
+
+TEST(LedgerChart, SignTable) {
+    EXPECT_EQ(kSignTable, (std::array<int16_t, 8>{-1, 1, 1, -1, 1, -1, -1, 1}));
+    EXPECT_EQ(sign_of(1, kIncome), -1);
+    EXPECT_EQ(sign_of(1, kExpense), 1);
+    EXPECT_EQ(sign_of(2, kAsset), -1);
+    EXPECT_EQ(sign_of(2, kLiability), 1);
+}
+
+TEST(LedgerChart, FindAndInsert) {
+    OpenLedger L;
+    EXPECT_EQ(category_of(L, 100), 1);
+    EXPECT_EQ(category_of(L, 850), 3);
+    EXPECT_EQ(category_of(L, 50), 0);
+    // empty index
+    EXPECT_EQ(find_account(L, 4, 99900).position, 0);
+    insert_index_entry(L, 99900, 5, 0, false);
+    EXPECT_EQ(L.categoryFirst[4], 1);
+    EXPECT_EQ(L.categoryLast[4], 1);
+    // INCOME empty: insertion point 0
+    FindResult r = find_account(L, 1, 10000);
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.position, 0);
+    insert_index_entry(L, 10000, 6, 0, false);
+    insert_index_entry(L, 80000, 7, find_account(L, 3, 80000).position, false);
+    EXPECT_EQ(L.categoryFirst[3], 2);
+    EXPECT_EQ(L.categoryFirst[4], 3);
+    // remove 999 for the empty-LIABILITY case: insertion point = last ASSET position
+    OpenLedger M;
+    insert_index_entry(M, 10000, 5, 0, false);
+    insert_index_entry(M, 40000, 6, 1, false);
+    insert_index_entry(M, 80000, 7, 2, false);
+    r = find_account(M, 4, 90000);
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.position, 3);
+    r = find_account(M, 4 - 1, 80000);
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.position, 3);
+    // many entries: binary search finds each and the right insertion points
+    OpenLedger N;
+    for (int i = 0; i < 50; ++i) {
+        int num = 10000 + 200 * i;
+        insert_index_entry(N, num, 5 + i, find_account(N, 1, num).position, false);
+    }
+    for (int i = 0; i < 50; ++i) {
+        FindResult f = find_account(N, 1, 10000 + 200 * i);
+        EXPECT_TRUE(f.found);
+        EXPECT_EQ(f.position, i + 1);
+        FindResult g = find_account(N, 1, 10000 + 200 * i + 100);
+        EXPECT_FALSE(g.found);
+        EXPECT_EQ(g.position, i + 1);
+    }
+    EXPECT_EQ(find_account(N, 1, 9999).position, 0);
+    remove_index_entry(N, 10);
+    EXPECT_EQ(N.categoryLast[1], 49);
+    EXPECT_EQ(N.accountRecords[50], -(5 + 9));
+    EXPECT_EQ(N.accountCount, 50);
+}
+
+// Byte fixtures: every field at its offset.
+TEST(LedgerRecords, TransactionFixture) {
+    TransactionRecord t;
+    t.date = "03-15";
+    t.firstKey = "500.00";
+    t.secondKey = "800.01";
+    t.amount = 10;
+    t.description = "RENT";
+    t.checkNumber = 100;
+    TransactionBytes b = encode_transaction(t);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data()), 17), "03-15500.00800.01");
+    EXPECT_EQ(from_mbf(b.data() + 17), 10.0);
+    EXPECT_EQ(b[24], 0x84);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data()) + 25, 30), "RENT" + std::string(26, ' '));
+    EXPECT_EQ(from_mbf(b.data() + 55), 100.0);
+    EXPECT_EQ(b[63], ' ');
+    TransactionRecord u = decode_transaction(b);
+    EXPECT_EQ(u.date, "03-15");
+    EXPECT_EQ(u.secondKey, "800.01");
+    EXPECT_EQ(u.amount, 10);
+    EXPECT_EQ(u.description, "RENT");
+    EXPECT_EQ(encode_transaction(u), b);
+}
+
+TEST(LedgerRecords, AccountFixture) {
+    AccountRecord a;
+    a.key = "100.05";
+    a.description = "SALES";
+    a.inactiveMonth = 3;
+    a.openCount = 7;
+    a.broughtForward = 1;
+    a.current = -1;
+    a.later = 0.5;
+    a.oldestLink = -231;
+    a.closedCount = 9;
+    a.activeFrom = 2;
+    a.budgetOrOpening = 100;
+    a.budgetRecord = 4;
+    for (int m = 1; m <= 12; ++m) a.monthEnd[m] = m;
+    a.categoryDigit = '1';
+    AccountBytes b = encode_account(a);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data()), 11), "100.05SALES");
+    EXPECT_EQ(get_i16(b.data() + 38), 3);
+    EXPECT_EQ(get_i16(b.data() + 40), 7);
+    EXPECT_EQ(b[49], 0x81);
+    EXPECT_EQ(b[56], 0x80);  // -1: sign bit in byte 6 of the field at 50
+    EXPECT_EQ(b[65], 0x80);  // 0.5
+    EXPECT_EQ(b[66], 0x19);  // -231 = 0xff19
+    EXPECT_EQ(b[67], 0xff);
+    EXPECT_EQ(get_i16(b.data() + 68), 9);
+    EXPECT_EQ(get_i16(b.data() + 70), 2);
+    EXPECT_EQ(from_mbf(b.data() + 72), 100.0);
+    EXPECT_EQ(get_i16(b.data() + 80), 4);
+    EXPECT_EQ(from_mbf(b.data() + 82), 1.0);
+    EXPECT_EQ(from_mbf(b.data() + 82 + 88), 12.0);
+    EXPECT_EQ(b[178], '1');
+    for (int i = 179; i < 200; ++i) EXPECT_EQ(b[i], ' ');
+    AccountRecord c = decode_account(b);
+    EXPECT_EQ(c.oldestLink, -231);
+    EXPECT_EQ(c.monthEnd[12], 12);
+    EXPECT_EQ(encode_account(c), b);
+}
+
+TEST(LedgerRecords, BudgetAndHeaderFixtures) {
+    BudgetRecord br;
+    br.key = "400.00";
+    br.owner = 17;
+    br.budget[1] = 10;
+    BudgetBytes bb = encode_budget(br);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bb.data()), 6), "400.00");
+    EXPECT_EQ(get_i16(bb.data() + 6), 17);
+    EXPECT_EQ(bb[15], 0x84);
+    EXPECT_EQ(bb[104], ' ');
+    EXPECT_EQ(decode_budget(bb).budget[1], 10);
+
+    LedgerHeader h;
+    h.title = "MY BOOKS";
+    h.yearEnd = "12-31-93";
+    h.openingDate = "01-01-93";
+    h.yearLabel = "1993";
+    h.closedMonths = 4;
+    h.categoryLow = {0, 100, 400, 800, 900};
+    h.categoryHigh = {0, 399, 799, 899, 999};
+    h.categoryLast[4] = 1;
+    h.categoryFirst[4] = 1;
+    h.fiscalStartDay = 1;
+    h.februaryDays = 28;
+    h.digitOverflow[13] = 2;
+    h.newestTransaction = 7;
+    h.newestTransactionDay = 40;
+    h.februaryDifference = 1;
+    h.ledgerBalance = -1;
+    h.monthEnds[1] = 31;
+    h.monthEnds[13] = 396;
+    h.oldestTransaction = 3;
+    h.longestDescription = 22;
+    h.accountEntries = 1;
+    h.transactionFreeHead = 5;
+    h.budgetCount = 2;
+    h.formatVersion = 251;
+    h.budgetFreeHead = 0;
+    h.createdDate = "01-02-1994";
+    h.createdTime = "10:11:12";
+    HeaderBytes b = encode_header(h, true);
+    const uint8_t* p = b.data();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 8), "MY BOOKS");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p) + 30, 8), "12-31-93");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p) + 38, 8), "01-01-93");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p) + 46, 9), "1993     ");
+    EXPECT_EQ(get_i16(p + 55), 4);
+    EXPECT_EQ(get_i16(p + 57), 100);
+    EXPECT_EQ(get_i16(p + 63), 900);
+    EXPECT_EQ(get_i16(p + 65), 399);
+    EXPECT_EQ(get_i16(p + 71), 999);
+    EXPECT_EQ(get_i16(p + 79), 1);
+    EXPECT_EQ(get_i16(p + 87), 1);
+    EXPECT_EQ(get_i16(p + 89), 1);
+    EXPECT_EQ(get_i16(p + 91), 28);
+    EXPECT_EQ(get_i16(p + 117), 2);
+    EXPECT_EQ(get_i16(p + 119), 7);
+    EXPECT_EQ(get_i16(p + 121), 40);
+    EXPECT_EQ(get_i16(p + 123), 1);
+    EXPECT_EQ(from_mbf(p + 125), -1.0);
+    EXPECT_EQ(get_i16(p + 133), 31);
+    EXPECT_EQ(get_i16(p + 157), 396);
+    EXPECT_EQ(get_i16(p + 159), 3);
+    EXPECT_EQ(get_i16(p + 161), 22);
+    EXPECT_EQ(get_i16(p + 163), 1);
+    EXPECT_EQ(get_i16(p + 165), 5);
+    EXPECT_EQ(get_i16(p + 167), 2);
+    EXPECT_EQ(get_i16(p + 169), 251);
+    EXPECT_EQ(get_i16(p + 171), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p) + 173, 18), "01-02-199410:11:12");
+    for (int i = 191; i < 256; ++i) EXPECT_EQ(p[i], ' ');
+    LedgerHeader d = decode_header(b);
+    EXPECT_EQ(d.createdTime, "10:11:12");
+    EXPECT_EQ(d.monthEnds[13], 396);
+    EXPECT_EQ(encode_header(d, true), b);
+    // other modules: bytes 173.. untouched
+    d.createdDate = "XX";
+    d.title = "NEW";
+    HeaderBytes e = encode_header(d, false);
+    EXPECT_EQ(std::memcmp(e.data() + 173, b.data() + 173, 83), 0);
+    EXPECT_EQ(e[0], 'N');
+}

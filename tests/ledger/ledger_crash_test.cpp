@@ -1,0 +1,202 @@
+// Crash safety: a child process changing a ledger is stopped (at every write
+// step in turn, and by SIGKILL at random moments); the ledger it leaves must
+// open sound, and every transaction reported as recorded must be in it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "ledger/chart.h"
+#include "ledger/check.h"
+#include "ledger/store.h"
+#include "ledger_test_util.h"
+
+using namespace kes;
+using namespace kes::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+void copy_ledger(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (auto& e : fs::directory_iterator(from)) fs::copy_file(e.path(), to / e.path().filename());
+}
+
+void make_template(const fs::path& dir) {
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(dir, "CR", F, L);
+    add(F, L, "800", 100);
+    add(F, L, "800.01");
+    add(F, L, "500", 1200);
+    add(F, L, "400");
+    for (int i = 1; i <= 6; ++i) tx(F, L, 1, i, "500", "800.01", i);
+}
+
+// live transactions' descriptions
+std::multiset<std::string> descriptions(LedgerFiles& F, OpenLedger& L) {
+    std::multiset<std::string> s;
+    for (int r = 1; r <= L.transactionSlots; ++r)
+        if (L.transactionDays[r] > 0) s.insert(F.read_transaction(r).description);
+    return s;
+}
+
+int g_stopAt = 0;
+int g_steps = 0;
+void stop_hook(const char*) {
+    if (++g_steps == g_stopAt) _exit(0);
+}
+
+// The operation the exhaustive test stops part way; returns after it.
+void operation(int kind, LedgerFiles& F, OpenLedger& L) {
+    switch (kind) {
+        case 0: tx(F, L, 1, 3, "400", "800", 2.5, "NEW"); break;
+        case 1: delete_transaction(F, L, 2, false); break;
+        case 2: {
+            TransactionRecord r;
+            r.date = "02-01";
+            r.firstKey = "400.00";
+            r.secondKey = "800.01";
+            r.amount = 9;
+            r.description = "CHANGED";
+            change_transaction(F, L, 4, r, fiscal_day_of_date(L, r.date), false);
+            break;
+        }
+        case 3: add(F, L, "450", 600); break;
+        case 4: delete_account(F, L, lookup_account_key(L, "400.00")); break;
+    }
+}
+
+}  // namespace
+
+TEST(LedgerCrash, StopAtEveryWriteStep) {
+    TempDir tpl, run;
+    make_template(tpl.path);
+    for (int kind = 0; kind <= 4; ++kind) {
+        bool completed = false;
+        int sawOld = 0, sawNew = 0;
+        for (int stop = 1; !completed && stop < 200; ++stop) {
+            copy_ledger(tpl.path, run.path);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                LedgerFiles F;
+                OpenLedger L;
+                OpenOptions o;
+                o.sync = false;
+                open_ledger_files(run.path, "CR", F, L, o);
+                g_stopAt = stop;
+                g_steps = 0;
+                fault_injection::set_write_hook(stop_hook);
+                operation(kind, F, L);
+                _exit(3);  // ran to the end without being stopped
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << "kind " << kind << " stop " << stop;
+            completed = WEXITSTATUS(status) == 3;
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            ASSERT_NO_THROW(open_ledger_files(run.path, "CR", F, L, o)) << "kind " << kind << " stop " << stop;
+            ASSERT_EQ(join(check_ledger(F, L)), "") << "kind " << kind << " stop " << stop;
+            // old or new state, nothing between
+            std::multiset<std::string> d = descriptions(F, L);
+            bool isNew = false;
+            switch (kind) {
+                case 0: isNew = d.count("NEW") == 1; break;
+                case 1: isNew = d.size() == 5; break;
+                case 2: isNew = d.count("CHANGED") == 1; break;
+                case 3: isNew = lookup_account_key(L, "450.00") != 0; break;
+                case 4: isNew = lookup_account_key(L, "400.00") == 0; break;
+            }
+            (isNew ? sawNew : sawOld)++;
+            if (completed) {
+                EXPECT_TRUE(isNew) << "kind " << kind;
+            }
+        }
+        EXPECT_TRUE(completed) << "kind " << kind;
+        EXPECT_GT(sawOld, 0) << kind;
+        EXPECT_GT(sawNew, 0) << kind;
+    }
+}
+
+TEST(LedgerCrash, KilledAtRandomMoments) {
+    TempDir tpl, run;
+    make_template(tpl.path);
+    std::mt19937 rng(99);
+    int runs = 250, reportedTotal = 0;
+    for (int i = 0; i < runs; ++i) {
+        copy_ledger(tpl.path, run.path);
+        const bool sync = i % 10 == 0;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = sync;
+            open_ledger_files(run.path, "CR", F, L, o);
+            if (write(fds[1], "R", 1) != 1) _exit(4);  // ready: the kill timer starts now
+            for (int k = 0;; ++k) {
+                std::string desc = "K" + std::to_string(k);
+                if (k % 4 == 3) {
+                    // also delete one of the template's transactions now and then
+                    int victim = 1 + k / 4;
+                    if (victim <= 6 && L.transactionDays[victim] > 0) delete_transaction(F, L, victim, false);
+                }
+                tx(F, L, 1 + k % 2, 1 + k % 28, k % 3 ? "500" : "400", "800.01", 1 + k % 7, desc);
+                std::string line = desc + "\n";
+                if (write(fds[1], line.data(), line.size()) < 0) _exit(4);
+                if (k > 5000) _exit(5);
+            }
+        }
+        close(fds[1]);
+        char ready = 0;
+        ASSERT_EQ(read(fds[0], &ready, 1), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % (sync ? 20000 : 4000)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::string reported;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) reported.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        LedgerFiles F;
+        OpenLedger L;
+        OpenOptions o;
+        o.sync = false;
+        try {
+            open_ledger_files(run.path, "CR", F, L, o);
+        } catch (const DosError& e) {
+            FAIL() << "run " << i << ": ledger refused: " << e.what();
+        }
+        ASSERT_EQ(join(check_ledger(F, L)), "") << "run " << i;
+        std::multiset<std::string> d = descriptions(F, L);
+        size_t pos = 0;
+        int count = 0;
+        while ((pos = reported.find('\n')) != std::string::npos) {
+            std::string id = reported.substr(0, pos);
+            reported.erase(0, pos + 1);
+            EXPECT_EQ(d.count(id), 1u) << "run " << i << ": recorded " << id << " is missing";
+            ++count;
+        }
+        // at most the one in flight beyond the reported ones
+        int inLedger = 0;
+        for (auto& s : d) inLedger += s[0] == 'K';
+        EXPECT_TRUE(inLedger == count || inLedger == count + 1) << "run " << i;
+        reportedTotal += count;
+    }
+    EXPECT_GT(reportedTotal, runs / 2);  // the children did get work done
+}

@@ -1,0 +1,598 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "ledger/chains.h"
+#include "ledger/chart.h"
+#include "ledger/check.h"
+#include "ledger/index.h"
+#include "ledger/mbf.h"
+#include "ledger/money.h"
+#include "ledger/store.h"
+#include "ledger_test_util.h"
+
+using namespace kes;
+using namespace kes::test;
+
+#define EXPECT_SOUND(F, L) EXPECT_EQ(join(check_ledger(F, L)), "")
+
+static std::string slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(LedgerStore, CreateNewLedger) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "books", F, L);
+    EXPECT_TRUE(std::filesystem::exists(d.path / "BOOKS.GL"));
+    EXPECT_TRUE(std::filesystem::exists(d.path / "BOOKS.TRI"));
+    EXPECT_EQ(std::filesystem::file_size(d.path / "BOOKS.ACD"), 5u * 200);
+    EXPECT_EQ(std::filesystem::file_size(d.path / "BOOKS.BUG"), 2u * 128);
+    EXPECT_EQ(std::filesystem::file_size(d.path / "BOOKS.TRD"), 0u);
+    EXPECT_EQ(slurp(d.path / "BOOKS.ACI"), "99900,5,0\r\n");
+    EXPECT_EQ(slurp(d.path / "BOOKS.TRI"), "");
+    LedgerHeader h = F.read_header();
+    EXPECT_EQ(h.formatVersion, 245);
+    EXPECT_EQ(h.budgetCount, 2);
+    EXPECT_EQ(h.accountEntries, 1);
+    EXPECT_EQ(h.newestTransaction, 0);
+    EXPECT_EQ(h.oldestTransaction, 0);
+    EXPECT_EQ(h.transactionFreeHead, 0);
+    EXPECT_EQ(h.createdTime, "10:11:12");
+    EXPECT_EQ(L.ledgerTitle, "TEST LEDGER");
+    EXPECT_EQ(L.yearLabel, "1993");
+    EXPECT_EQ(L.currentMonth, 1);
+    EXPECT_EQ(L.currentMonthEnd, 31);
+    EXPECT_EQ(L.nextMonthEnd, 59);
+    AccountRecord ni = F.read_account(5);
+    EXPECT_EQ(ni.key, "999.00");
+    EXPECT_EQ(ni.description, "ACCUMULATED NET INCOME");
+    EXPECT_EQ(F.read_account(2).description, "EXPENSE category activity");
+    EXPECT_EQ(F.read_account(2).budgetRecord, 2);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerStore, PostingRulesAndLedgerBalance) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    add(F, L, "800", 1000);  // asset with opening balance
+    add(F, L, "500");        // expense
+    // from asset (second) to expense (first): asset down, expense up, ledger balance unchanged
+    tx(F, L, 1, 10, "500", "800", 25.50);
+    EXPECT_EQ(acct(F, L, "800").current, -25.50);
+    EXPECT_EQ(acct(F, L, "800").broughtForward, 1000);
+    EXPECT_EQ(acct(F, L, "500").current, 25.50);
+    EXPECT_EQ(L.ledgerBalance, 0);
+    // one-sided: first-side expense of 10 raises the expense, lowers the ledger balance
+    tx(F, L, 1, 11, "500", "", 10);
+    EXPECT_EQ(acct(F, L, "500").current, 35.50);
+    EXPECT_EQ(L.ledgerBalance, -10);
+    EXPECT_EQ(F.read_header().ledgerBalance, -10);
+    // amounts are stored rounded
+    int r = tx(F, L, 1, 12, "500", "800", 0.125);
+    EXPECT_EQ(F.read_transaction(r).amount, 0.13);
+    // the category month totals
+    EXPECT_EQ(F.read_account(2).monthEnd[1], round_cents(35.50 + 0.13));
+    EXPECT_EQ(F.read_account(3).monthEnd[1], -25.63);
+    // a posting in the month after the current one
+    tx(F, L, 2, 3, "500", "800", 7);
+    EXPECT_EQ(acct(F, L, "500").later, 7);
+    EXPECT_EQ(F.read_account(2).monthEnd[2], 7);
+    EXPECT_EQ(acct(F, L, "500").openCount, 4);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerStore, ThousandPostingsExact) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    add(F, L, "800");
+    add(F, L, "500");
+    for (int i = 0; i < 1000; ++i) tx(F, L, 1, 1 + i % 28, "500", "800", 0.10);
+    EXPECT_EQ(acct(F, L, "500").current, 100.00);
+    EXPECT_EQ(acct(F, L, "800").current, -100.00);
+    EXPECT_EQ(F.read_account(2).monthEnd[1], 100.00);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerStore, SubAccountPostings) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    EXPECT_EQ(add_account(F, L, NewAccount{"500.10", "SUB", 0, {}}).message, 3);  // main first
+    add(F, L, "500");
+    add(F, L, "500.10");
+    add(F, L, "800");
+    add(F, L, "800.01", 50);
+    EXPECT_EQ(acct(F, L, "800").budgetOrOpening, 50);
+    EXPECT_EQ(acct(F, L, "800").broughtForward, 50);
+    EXPECT_EQ(F.read_account(3).budgetOrOpening, 50);
+    tx(F, L, 1, 5, "500.10", "800.01", 12);
+    EXPECT_EQ(acct(F, L, "500.10").current, 12);
+    EXPECT_EQ(acct(F, L, "500").current, 12);
+    EXPECT_EQ(acct(F, L, "500").openCount, 0);
+    EXPECT_EQ(acct(F, L, "500.10").openCount, 1);
+    EXPECT_EQ(acct(F, L, "800").current, -12);
+    EXPECT_EQ(F.read_account(2).monthEnd[1], 12);  // category once
+    EXPECT_TRUE(has_sub_accounts(L, lookup_account_key(L, "500.00")));
+    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.00")).message, 6);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerStore, ClosedMonthPosting) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    add(F, L, "800");
+    // close months 1..4 in the state (as the month close does) with an account opened in month 3
+    L.closedMonths = 4;
+    derive_calendar(L);
+    EXPECT_EQ(L.currentMonth, 5);
+    rewrite_header(F, L);
+    int p = add(F, L, "500");
+    {
+        AccountRecord r = F.read_account(L.accountRecords[p]);
+        r.activeFrom = 3;
+        F.write_account(L.accountRecords[p], r);
+    }
+    tx(F, L, 2, 10, "500", "800", 40, "CLOSED", true);
+    AccountRecord r = acct(F, L, "500");
+    EXPECT_EQ(r.monthEnd[1], 0);
+    EXPECT_EQ(r.monthEnd[2], 40);
+    EXPECT_EQ(r.monthEnd[3], 40);
+    EXPECT_EQ(r.monthEnd[4], 40);
+    EXPECT_EQ(r.broughtForward, 40);
+    EXPECT_EQ(r.current, 0);
+    EXPECT_EQ(r.activeFrom, 2);
+    EXPECT_EQ(r.closedCount, 1);
+    EXPECT_EQ(r.openCount, 0);
+    EXPECT_EQ(F.read_account(2).monthEnd[2], 40);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerStore, DigitOverflow) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    add(F, L, "800");
+    add(F, L, "500");
+    L.closedMonths = 1;
+    derive_calendar(L);
+    rewrite_header(F, L);
+    tx(F, L, 1, 10, "500", "800", 999999.99, "BIG", true);
+    tx(F, L, 1, 10, "500", "800", 999999.99, "BIG", true);
+    EXPECT_EQ(L.digitOverflow[1], 2);  // 2000000 reaches 100000 and 1000000
+    EXPECT_EQ(F.read_header().digitOverflow[1], 2);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerChains, OrderAndEnds) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    add(F, L, "800");
+    add(F, L, "500");
+    add(F, L, "400");
+    int a = tx(F, L, 1, 10, "500", "800", 1);
+    int b = tx(F, L, 1, 10, "500", "800", 2);  // same day: nearer the newest end
+    EXPECT_EQ(L.newestTransaction, b);
+    EXPECT_EQ(L.transactionLinks[1][b], a);
+    EXPECT_EQ(L.transactionBackLinks[1][a], b);
+    int c = tx(F, L, 1, 2, "500", "800", 3);  // oldest end
+    EXPECT_EQ(L.oldestTransaction, c);
+    EXPECT_EQ(acct(F, L, "500").oldestLink, c);
+    EXPECT_EQ(acct(F, L, "800").oldestLink, -c);
+    int e = tx(F, L, 1, 20, "800", "400", 4);  // 800 on the first side now: mixed slots
+    int f = tx(F, L, 1, 15, "400", "800", 5);
+    int r800 = L.accountRecords[lookup_account_key(L, "800.00")];
+    EXPECT_EQ(account_head(L, r800), e);  // positive: slot 2 of e
+    EXPECT_EQ(L.transactionLinks[2][e], -f);  // continues in slot 3 of f
+    EXPECT_EQ(L.transactionBackLinks[3][f], e);
+    EXPECT_EQ(L.transactionLinks[3][f], -b);
+    EXPECT_SOUND(F, L);
+    // delete the only ones in the middle and at both ends
+    delete_transaction(F, L, f, false);
+    EXPECT_EQ(L.transactionLinks[2][e], -b);
+    delete_transaction(F, L, c, false);
+    EXPECT_EQ(L.oldestTransaction, a);
+    delete_transaction(F, L, e, false);
+    EXPECT_EQ(L.newestTransaction, b);
+    EXPECT_SOUND(F, L);
+    // a ledger with no transactions left
+    delete_transaction(F, L, a, false);
+    delete_transaction(F, L, b, false);
+    EXPECT_EQ(L.newestTransaction, 0);
+    EXPECT_EQ(L.oldestTransaction, 0);
+    EXPECT_EQ(F.read_header().newestTransaction, 0);
+    EXPECT_EQ(F.read_transaction(b).date, "00-00");
+    EXPECT_SOUND(F, L);
+    int slots = L.transactionSlots;
+    int g = tx(F, L, 3, 1, "500", "", 9);
+    EXPECT_EQ(L.transactionSlots, slots);  // reused a free slot
+    EXPECT_EQ(g, b);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerChains, FullTableAndRecovery) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    add(F, L, "800");
+    add(F, L, "500");
+    {
+        // fill 1200 slots at once through one batch (fast)
+        LedgerBatch batch(F);
+        for (int i = 0; i < kMaxTransactions; ++i) ASSERT_GT(tx(F, L, 1 + i % 12, 1 + i % 28, "500", "800", 1), 0);
+        save_indexes(F, L);
+        batch.commit();
+    }
+    EXPECT_TRUE(transaction_table_full(L));
+    EXPECT_EQ(tx(F, L, 1, 1, "500", "800", 1), 0);
+    delete_transaction(F, L, 600, false);
+    EXPECT_EQ(tx(F, L, 1, 1, "500", "800", 1), 600);
+    EXPECT_EQ(acct(F, L, "500").openCount, 1200);
+    EXPECT_SOUND(F, L);
+    // reopen: the indexes on disk agree
+    F.close();
+    OpenLedger M;
+    open_ledger_files(d.path, "b", F, M);
+    EXPECT_EQ(M.transactionSlots, 1200);
+    EXPECT_SOUND(F, M);
+}
+
+TEST(LedgerAccounts, FullChartAndReuse) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    {
+        LedgerBatch batch(F);
+        for (int i = 0; i < 299; ++i) add(F, L, std::to_string(100 + i));
+        batch.commit();
+    }
+    EXPECT_EQ(L.accountCount, 300);
+    EXPECT_EQ(add_account(F, L, NewAccount{"850", "X", 0, {}}).message, 17);
+    int p = lookup_account_key(L, "150.00");
+    int rec = L.accountRecords[p];
+    DeleteResult dr = delete_account(F, L, p);
+    EXPECT_TRUE(dr.removed);
+    EXPECT_EQ(F.read_account(rec).key, "DELETE");
+    EXPECT_EQ(L.accountRecords[300], -rec);
+    EXPECT_SOUND(F, L);
+    AccountResult ar = add_account(F, L, NewAccount{"850", "NEW", 0, {}});
+    EXPECT_EQ(ar.message, 0);
+    EXPECT_EQ(ar.record, rec);
+    EXPECT_EQ(L.accountCount, 300);
+    EXPECT_EQ(F.read_account(rec).key, "850.00");
+    EXPECT_SOUND(F, L);
+    // 999.00 is only ever deactivated
+    DeleteResult ni = delete_account(F, L, lookup_account_key(L, "999.00"));
+    EXPECT_FALSE(ni.removed);
+    EXPECT_EQ(acct(F, L, "999").inactiveMonth, 1);
+    EXPECT_EQ(restore_account(F, L, lookup_account_key(L, "999.00")), 0);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerAccounts, DeactivateRestoreRules) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "B", F, L);
+    add(F, L, "500", 1200);
+    add(F, L, "500.01", 120);
+    add(F, L, "800", 10);
+    EXPECT_EQ(F.read_budget(1).budget[1], 0);
+    EXPECT_EQ(F.read_budget(2).budget[1], 110);
+    EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1320);
+    tx(F, L, 1, 3, "500.01", "800", 5);
+    // sub has transactions in an open month: cannot delete
+    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.01")).message, 20);
+    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.00")).message, 6);
+    // asset with opening balance is deactivated, not removed: refused while it has transactions
+    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "800.00")).message, 20);
+    add(F, L, "810", 10);
+    DeleteResult r = delete_account(F, L, lookup_account_key(L, "810.00"));
+    EXPECT_FALSE(r.removed);
+    EXPECT_EQ(acct(F, L, "810").inactiveMonth, 1);
+    add(F, L, "600");
+    add(F, L, "600.01", 60);
+    EXPECT_EQ(deactivate_account(F, L, lookup_account_key(L, "600.01")), 0);
+    EXPECT_EQ(deactivate_account(F, L, lookup_account_key(L, "600.00")), 0);
+    EXPECT_EQ(restore_account(F, L, lookup_account_key(L, "600.01")), 7);
+    EXPECT_EQ(restore_account(F, L, lookup_account_key(L, "600.00")), 0);
+    EXPECT_EQ(restore_account(F, L, lookup_account_key(L, "600.01")), 0);
+    // removing the budgeted sub takes its budget out of its main and category
+    r = delete_account(F, L, lookup_account_key(L, "600.01"));
+    EXPECT_TRUE(r.removed);
+    EXPECT_EQ(acct(F, L, "600").budgetOrOpening, 0);
+    EXPECT_EQ(F.read_account(2).budgetOrOpening, 1320);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerIndex, ParseAndFormat) {
+    std::string fault;
+    auto a = parse_account_index("10005,17,-231\r\n99900,5,0\r\n\x1a", &fault);
+    ASSERT_TRUE(a) << fault;
+    EXPECT_EQ(a->size(), 2u);
+    EXPECT_EQ((*a)[0].record, 17);
+    EXPECT_EQ((*a)[0].head, -231);
+    auto b = parse_account_index("10005\r\n17\r\n-231\r\n", &fault);  // line ends as separators
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->size(), 1u);
+    EXPECT_FALSE(parse_account_index("10005,17\r\n", &fault));
+    EXPECT_NE(fault.find("three"), std::string::npos);
+    EXPECT_FALSE(parse_account_index("10005,x,3\r\n", &fault));
+    EXPECT_FALSE(parse_account_index("10005,,3\r\n", &fault));
+    auto t = parse_transaction_index("37\r\n12,0\r\n-15,9\r\n0,0\r\n38,1,0,2,0,0,0\r\n", &fault);
+    ASSERT_TRUE(t) << fault;
+    ASSERT_EQ(t->size(), 2u);
+    EXPECT_EQ((*t)[0].day, 37);
+    EXPECT_EQ((*t)[0].older[1], -15);
+    EXPECT_EQ((*t)[0].newer[1], 9);
+    EXPECT_EQ(format_tri_slots(*t, TriForm::FourLines).substr(0, 22), "37\r\n12,0\r\n-15,9\r\n0,0\r\n");
+    EXPECT_EQ(format_tri_slots({(*t)[0]}, TriForm::OneLine), "37,12,0,-15,9,0,0\r\n");
+    EXPECT_FALSE(parse_transaction_index("1,2,3\r\n", &fault));
+}
+
+TEST(LedgerOpen, CheckNumberConversionOnce) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_ledger(d.path, "OLD", F, L);
+        add(F, L, "800");
+        add(F, L, "500");
+        tx(F, L, 1, 5, "500", "800", 3);
+        int r = tx(F, L, 1, 6, "500", "800", 4);
+        // plant the old int16 check number at offset 55
+        TransactionBytes b;
+        F.read_record(LedgerFile::Transactions, r, b.data());
+        for (int i = 55; i < 63; ++i) b[i] = ' ';
+        put_i16(b.data() + 55, 1234);
+        F.write_record(LedgerFile::Transactions, r, b.data());
+        // recording moved the version on; set it back as an old ledger has it
+        LedgerHeader h = F.read_header();
+        EXPECT_EQ(h.formatVersion, 251);
+        h.formatVersion = 245;
+        F.write_header(h, true);
+    }
+    LedgerFiles F;
+    OpenLedger L;
+    OpenSummary s = open_ledger_files(d.path, "old", F, L);
+    EXPECT_TRUE(s.checkNumbersConverted);
+    EXPECT_EQ(F.read_header().formatVersion, 251);
+    TransactionBytes b;
+    F.read_record(LedgerFile::Transactions, 2, b.data());
+    EXPECT_EQ(get_i16(b.data() + 55), 1234);
+    EXPECT_NEAR(from_mbf(b.data() + 55), 1234.0, 1e-6);
+    std::string before = slurp(F.path_of(LedgerFile::Transactions));
+    F.close();
+    OpenLedger M;
+    s = open_ledger_files(d.path, "OLD", F, M);
+    EXPECT_FALSE(s.checkNumbersConverted);
+    EXPECT_EQ(slurp(F.path_of(LedgerFile::Transactions)), before);
+    EXPECT_SOUND(F, M);
+}
+
+TEST(LedgerOpen, CheckNumbersOfANewLedgerSurviveReopening) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_ledger(d.path, "NEW", F, L);
+        EXPECT_EQ(F.read_header().formatVersion, 245);
+        add(F, L, "800");
+        add(F, L, "500");
+        TransactionRecord rec;
+        rec.date = "01-05";
+        rec.firstKey = "500.00";
+        rec.secondKey = "800.00";
+        rec.amount = 10;
+        rec.description = "CHEQUE";
+        rec.checkNumber = 123;
+        record_transaction(F, L, rec, fiscal_day(1, 5, L.fiscalStartDay, L.februaryDays), false);
+    }
+    LedgerFiles F;
+    OpenLedger L;
+    open_ledger_files(d.path, "NEW", F, L);
+    EXPECT_EQ(F.read_transaction(1).checkNumber, 123);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerOpen, RefusesOldFormatAndBadFiles) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_ledger(d.path, "X", F, L);
+        LedgerHeader h = F.read_header();
+        h.formatVersion = 229;
+        F.write_header(h, true);
+    }
+    LedgerFiles F;
+    OpenLedger L;
+    try {
+        open_ledger_files(d.path, "X", F, L);
+        FAIL();
+    } catch (const LedgerRefused& e) {
+        EXPECT_EQ(e.reason, LedgerRefused::Reason::OldFormat);
+        EXPECT_EQ(e.code, kErrBadFile);
+    }
+    EXPECT_FALSE(F.is_open());
+    EXPECT_EQ(L.ledgerFile, "NONE");
+    // truncated transaction file
+    TempDir d2;
+    {
+        LedgerFiles G;
+        OpenLedger M;
+        make_ledger(d2.path, "Y", G, M);
+        add(G, M, "500");
+        tx(G, M, 1, 1, "500", "", 1);
+    }
+    std::filesystem::resize_file(d2.path / "Y.TRD", 63);
+    try {
+        open_ledger_files(d2.path, "Y", F, L);
+        FAIL();
+    } catch (const LedgerRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("Y.TRD"), std::string::npos) << e.what();
+    }
+}
+
+TEST(LedgerCheck, FindsPlantedFaults) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_ledger(d.path, "C", F, L);
+        add(F, L, "800", 100);
+        add(F, L, "500");
+        for (int i = 1; i <= 5; ++i) tx(F, L, 1, i, "500", "800", i);
+    }
+    std::string cmd = std::string(KES_LEDGERCHECK) + " " + d.path.string() + " c >/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    // a broken link in the .TRI
+    std::string tri = slurp(d.path / "C.TRI");
+    std::filesystem::copy_file(d.path / "C.TRI", d.path / "SAVE", std::filesystem::copy_options::overwrite_existing);
+    auto slots = parse_transaction_index(tri, nullptr);
+    ASSERT_TRUE(slots);
+    (*slots)[2].older[0] = 1;  // slot 3 skips slot 2 in the date chain
+    { std::ofstream(d.path / "C.TRI", std::ios::binary) << format_tri_slots(*slots, TriForm::FourLines); }
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        EXPECT_THROW(open_ledger_files(d.path, "C", F, L), LedgerRefused);
+    }
+    std::filesystem::copy_file(d.path / "SAVE", d.path / "C.TRI", std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    // a wrong balance
+    {
+        LedgerFiles F;
+        F.open(d.path, "C");
+        AccountRecord r = F.read_account(6);
+        r.current += 1;
+        F.write_account(6, r);
+    }
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+    LedgerFiles F;
+    OpenLedger L;
+    try {
+        open_ledger_files(d.path, "C", F, L);
+        FAIL();
+    } catch (const LedgerRefused& e) {
+        EXPECT_EQ(e.reason, LedgerRefused::Reason::Damaged);
+        EXPECT_NE(std::string(e.what()).find("current-month activity"), std::string::npos) << e.what();
+    }
+}
+
+// Random adds, changes and deletes of transactions and accounts; the check
+// is clean after every step and the balances equal an independent sum.
+TEST(LedgerProperty, RandomOperations) {
+    for (int seed = 1; seed <= 3; ++seed) {
+        TempDir d;
+        LedgerFiles F;
+        OpenLedger L;
+        make_ledger(d.path, "P", F, L);
+        std::mt19937 rng(seed);
+        struct Tx { std::string a, b; int64_t cents; };
+        std::map<int, Tx> live;  // slot -> transaction
+        std::vector<std::string> keys = {"999.00"};
+        auto pick = [&](auto& v) { return v[rng() % v.size()]; };
+        for (int step = 0; step < 300; ++step) {
+            int op = rng() % 10;
+            if (op < 2 || keys.size() < 3) {
+                static const int mains[] = {100, 150, 400, 450, 800, 850, 900, 950};
+                int main = mains[rng() % 8];
+                int sub = (rng() % 3 == 0) ? 0 : static_cast<int>(rng() % 5);
+                std::string key = key_of_account_number(main * 100 + sub);
+                NewAccount na{key, "ACC " + key, 0, {}};
+                if (rng() % 2) na.amount = round_cents((rng() % 100000) / 100.0);
+                for (int m = 1; m <= 12; ++m) na.monthly[m] = round_cents(na.amount / 12);
+                AccountResult r = add_account(F, L, na);
+                if (r.message == 0) {
+                    keys.push_back(key);
+                } else {
+                    EXPECT_TRUE(r.message == 2 || r.message == 3) << r.message;
+                }
+            } else if (op < 6 || live.empty()) {
+                std::string a = pick(keys), b = pick(keys);
+                if (rng() % 5 == 0) a = "";
+                else if (rng() % 5 == 0) b = "";
+                if (a.empty() && b.empty()) a = keys[0];
+                int64_t cents = 1 + rng() % 50000;
+                int m = 1 + rng() % 2, dd = 1 + rng() % 28;
+                int r = tx(F, L, m, dd, a, b, cents / 100.0, "R");
+                ASSERT_GT(r, 0);
+                live[r] = {a, b, cents};
+            } else if (op < 8) {
+                auto it = live.begin();
+                std::advance(it, rng() % live.size());
+                delete_transaction(F, L, it->first, false);
+                live.erase(it);
+            } else if (op < 9) {
+                auto it = live.begin();
+                std::advance(it, rng() % live.size());
+                TransactionRecord rec;
+                rec.date = format_month_day(1 + rng() % 2, 1 + rng() % 28);
+                rec.firstKey = pick(keys);
+                rec.secondKey = pick(keys);
+                int64_t cents = 1 + rng() % 50000;
+                rec.amount = cents / 100.0;
+                change_transaction(F, L, it->first, rec, fiscal_day_of_date(L, rec.date), false);
+                it->second = {rec.firstKey, rec.secondKey, cents};
+            } else {
+                // delete (remove or deactivate) a random account
+                int live_n = live_account_count(L);
+                int p = 1 + rng() % live_n;
+                std::string key = key_of_account_number(index_number_at(L, p));
+                DeleteResult dr = delete_account(F, L, p);
+                if (dr.removed) {
+                    keys.erase(std::find(keys.begin(), keys.end(), key));
+                } else if (dr.message == 0) {
+                    EXPECT_EQ(restore_account(F, L, lookup_account_key(L, key)), 0);
+                }
+            }
+            std::vector<std::string> v = check_ledger(F, L);
+            ASSERT_EQ(join(v), "") << "seed " << seed << " step " << step;
+        }
+        // independent sums
+        std::map<std::string, int64_t> bal;
+        int64_t ledger = 0;
+        for (auto& [slot, t] : live) {
+            for (int side = 1; side <= 2; ++side) {
+                const std::string& k = side == 1 ? t.a : t.b;
+                if (k.empty()) continue;
+                int c = category_of_number(L, account_number_of_key(k));
+                bal[k] += sign_of(side, c) * t.cents;
+                if (!is_main_account(account_number_of_key(k)))
+                    bal[key_of_account_number(account_number_of_key(k) / 100 * 100)] += sign_of(side, c) * t.cents;
+                ledger += side == 1 ? -t.cents : t.cents;
+            }
+        }
+        EXPECT_EQ(to_cents(L.ledgerBalance), ledger);
+        for (auto& k : keys) {
+            AccountRecord r = acct(F, L, k);
+            int c = category_of_number(L, account_number_of_key(k));
+            int64_t opening = is_income_or_expense(c) ? 0 : to_cents(r.budgetOrOpening);
+            EXPECT_EQ(to_cents(r.broughtForward) + to_cents(r.current) + to_cents(r.later), opening + bal[k]) << k;
+        }
+        // and the ledger reopens sound
+        F.close();
+        OpenLedger M;
+        EXPECT_NO_THROW(open_ledger_files(d.path, "P", F, M));
+    }
+}

@@ -1,0 +1,230 @@
+// The main module run for real from build/bin: the ledger dialogue, a new
+// ledger, reopening it, the main menu and the lock on an open ledger.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "ledger/check.h"
+#include "ledger/store.h"
+#include "main/lock.h"
+#include "tests/support/script_run.h"
+
+using namespace kestest;
+
+namespace {
+
+// A user's home directory mapped as drive C.
+struct Home {
+    TempDir dir;
+    std::map<std::string, std::string> env() const { return {{"KESTREL_DRIVES", "C=" + dir.path.string()}}; }
+    RunResult run(const std::string& keys, std::map<std::string, std::string> extra = {}) const {
+        auto e = env();
+        for (auto& [k, v] : extra) e[k] = v;
+        return run_script(bin_dir() / "KESTRL", dir.path, keys, e);
+    }
+};
+
+// Keys that create ledger name in the directory typed (empty: home) with
+// the year end given, up to the main menu.
+std::string create_keys(const std::string& path, const std::string& name, const std::string& yearEnd) {
+    return path + "{Enter}" + name + "{Enter}Household accounts{Enter}{Enter}" + yearEnd + "{Enter}{snap} {snap} ";
+}
+
+bool screen_has(const Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
+
+}  // namespace
+
+TEST(MainNewLedger, YearEndGivesOpeningDateLabelAndCalendar) {
+    struct Case { const char* yearEnd; const char* opening; const char* label; int fiscalStart; int february; };
+    const Case cases[] = {
+        {"12-31-93", "01-01-93", "1993", 1, 28},
+        {"06-30-94", "07-01-93", "1993-1994", 182, 28},
+        {"02-28-92", "03-01-91", "1991-1992", 60, 28},
+        {"02-29-92", "03-01-91", "1991-1992", 61, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yearEnd);
+        Home home;
+        const RunResult r = home.run(create_keys("", "books", c.yearEnd) + "X");
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_GE(r.snaps.size(), 2u);
+        EXPECT_EQ(r.snaps[0].text(13, 1, 22), std::string("OPENING DATE: ") + c.opening);
+        EXPECT_EQ(r.snaps[0].text(15, 1, 6 + std::strlen(c.label)), std::string("YEAR: ") + c.label);
+        // the files, as the store reads them
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        kes::OpenOptions o;
+        o.upgrade = false;
+        const kes::OpenSummary sum = kes::open_ledger_files(home.dir.path, "BOOKS", F, L, o);
+        EXPECT_EQ(sum.liveTransactions, 0);
+        EXPECT_TRUE(kes::check_ledger(F, L).empty());
+        const kes::LedgerHeader h = F.read_header();
+        EXPECT_EQ(h.title, "Household accounts");
+        EXPECT_EQ(h.yearEnd, c.yearEnd);
+        EXPECT_EQ(h.openingDate, c.opening);
+        EXPECT_EQ(h.yearLabel, c.label);
+        EXPECT_EQ(h.fiscalStartDay, c.fiscalStart);
+        EXPECT_EQ(h.februaryDays, c.february);
+        EXPECT_EQ(h.categoryLow, (std::array<int16_t, 5>{0, 100, 400, 800, 900}));
+        EXPECT_EQ(L.accountCount, 1);
+        // the run ended in the home directory; the lock ended with it
+        EXPECT_EQ(kes::lock_ledger(home.dir.path, "BOOKS"), kes::LockResult::Locked);
+        kes::unlock_ledger();
+    }
+}
+
+TEST(MainNewLedger, ReopenedLedgerShowsSummaryAndMenu) {
+    Home home;
+    ASSERT_EQ(home.run(create_keys("c:\\", "BOOKS", "12-31-93") + "X").status, 0);
+    const RunResult r = home.run("{Enter}{snap}BOOKS{Enter}{snap} {snap}x");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 3u);  // x ends the run before the keys run out
+    EXPECT_EQ(r.snaps[0].text(3, 1, 22), "LEDGERS ON FILE IN C:\\");
+    EXPECT_EQ(r.snaps[0].text(5, 2, 5), "BOOKS");
+    const Snapshot& sum = r.snaps[1];
+    EXPECT_EQ(sum.text(1, 1, 26), "LEDGER: Household accounts");
+    EXPECT_EQ(sum.text(3, 1, 30), "YEAR ENDING: DECEMBER 31, 1993");
+    EXPECT_EQ(sum.text(6, 1, 40), "CURRENT MONTH: JANUARY (JAN 1 to JAN 31)");
+    EXPECT_EQ(sum.text(10, 3, 12), "   INCOME   ");
+    EXPECT_EQ(sum.text(12, 3, 11), "       0.00");
+    EXPECT_EQ(sum.text(16, 1, 21), "BOOKS ARE IN BALANCE.");
+    EXPECT_EQ(sum.text(17, 1, 38), " 1 ACCOUNTS IN USE, ROOM FOR 299 MORE.");
+    EXPECT_EQ(sum.text(18, 1, 43), " 0 TRANSACTIONS ENTERED, ROOM FOR 1200 MORE");
+    const Snapshot& menu = r.snaps[2];
+    EXPECT_NE(menu.text(1, 1, 80).find(" Household accounts 1993 "), std::string::npos);
+    EXPECT_TRUE(screen_has(menu, "MAIN MENU"));
+    const char* items[] = {"ACCOUNTS", "TRANSACTIONS", "REPORTS", "BAR GRAPHS", "CLOSE JANUARY",
+                           "UTILITIES & OPTIONS", "LEDGER CHANGE", "EXIT KESTREL"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(menu.text(5 + 2 * i, 30, std::strlen(items[i])), items[i]);
+    EXPECT_EQ(menu.text(24, 3, 5), "BOOKS");
+}
+
+TEST(MainDialogue, PathAndNameRefusals) {
+    struct Case { const char* keys; const char* message; int beeps; };
+    const Case cases[] = {
+        {"1data{Enter}", "INVALID DRIVE SPECIFICATION.", 1},
+        {"q:{Enter}", "INVALID DRIVE SPECIFICATION.", 1},
+        {"c:\\da.ta{Enter}", "INVALID PATH SPECIFICATION.", 1},
+        {"c:nodir{Enter}", "PATH NOT FOUND.", 1},
+        {"{Enter}{Enter}", "LEDGER NAME REQUIRED.  USE <Esc> TO EXIT.", 1},
+        {"{Enter}1abc{Enter}", "INVALID FILENAME SPECIFICATION.", 1},
+        {"{Enter}a/b{Enter}", "INVALID FILENAME SPECIFICATION.", 1},
+        {"{Enter}a.b{Enter}", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Home home;
+        const RunResult r = home.run(std::string(c.keys) + "{snap}");
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        EXPECT_EQ(r.snaps[0].beeps, c.beeps);
+        EXPECT_EQ(r.snaps[0].text(25, 1, 45), c.message + std::string(45 - std::strlen(c.message), ' '));
+    }
+    // Esc in the name field returns to the path; Esc there ends the run
+    Home home;
+    const RunResult r = home.run("c{Enter}{Esc}{snap}{Esc}{snap}");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.snaps.size(), 1u);  // the second Esc ended the run
+    EXPECT_EQ(r.snaps[0].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+    // a directory typed as c:data is C:\DATA
+    fs::create_directory(home.dir.path / "DATA");
+    const RunResult d = home.run("c:data{Enter}{snap}");
+    EXPECT_EQ(d.snaps[0].text(3, 1, 26), "LEDGERS ON FILE IN C:\\DATA");
+}
+
+TEST(MainDialogue, CategoryRefusalsAndCancel) {
+    Home home;
+    const std::string start = "{Enter}BOOKS{Enter}Books{Enter}";
+    RunResult r = home.run(start + "100{Down}100{Enter}{snap}{Up}0{Enter}{snap}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(r.snaps[0].text(25, 1, 31), "RANGE MUST BE FROM LOW TO HIGH.");
+    EXPECT_EQ(r.snaps[1].text(25, 1, 41), "ACCOUNT NUMBERS MUST BE GREATER THAN ZERO");
+    // Esc and "N": the ledger is not kept
+    r = home.run(start + "{Esc}n{Enter}{snap}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_FALSE(fs::exists(home.dir.path / "BOOKS.GL"));
+    EXPECT_EQ(r.snaps[0].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+}
+
+TEST(MainDialogue, StartupPathPresetsAreUsedOnce) {
+    Home home;
+    fs::create_directory(home.dir.path / "DATA");
+    write_file(home.dir.path / "KESTPATH.DAT", "C:\\DATA\r\nBOOKS\r\n");
+    // no path or name typed: straight to the new-ledger dialogue
+    RunResult r = home.run("Books{Enter}{Enter}12-31-93{Enter} {snap} {snap}x");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_TRUE(fs::exists(home.dir.path / "DATA" / "BOOKS.GL"));
+    EXPECT_EQ(r.snaps[0].text(1, 1, 13), "LEDGER: Books");
+    // LEDGER CHANGE asks again (presets forgotten), Esc reopens quietly
+    r = home.run("{snap} L{snap}{Esc}{snap}x");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(r.snaps[0].text(1, 1, 13), "LEDGER: Books");
+    EXPECT_EQ(r.snaps[1].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+    EXPECT_EQ(r.snaps[1].text(2, 24, 7), "C:\\DATA");
+    EXPECT_TRUE(screen_has(r.snaps[2], "MAIN MENU"));
+    // a refused preset is dropped: the user is asked
+    write_file(home.dir.path / "KESTPATH.DAT", "C:\\NOWHERE\r\nBOOKS\r\n");
+    r = home.run("{snap}");
+    EXPECT_EQ(r.snaps[0].text(25, 1, 15), "PATH NOT FOUND.");
+    EXPECT_EQ(r.snaps[0].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+}
+
+TEST(MainDialogue, UnsetClockAsksDateAndTime) {
+    Home home;
+    const RunResult r = home.run("{Enter}BOOKS{Enter}Books{Enter}{Enter}12-31-93{Enter} {snap}03-15-26{Enter}{snap}",
+                                 {{"KESTREL_CLOCK", "1980-01-01 00:00:10"}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(r.snaps[0].text(1, 1, 25), "TODAY'S DATE (MM-DD-YY)? ");
+    EXPECT_EQ(r.snaps[1].text(2, 1, 17), "TIME (HH:MM:SS)? ");
+}
+
+TEST(MainLock, SecondRunIsRefusedWhileTheLedgerIsHeld) {
+    Home home;
+    ASSERT_EQ(home.run(create_keys("", "BOOKS", "12-31-93") + "X").status, 0);
+    // another run holds the ledger
+    ASSERT_EQ(kes::lock_ledger(home.dir.path, "BOOKS"), kes::LockResult::Locked);
+    RunResult r = home.run("{Enter}BOOKS{Enter}{snap} {snap}");
+    kes::unlock_ledger();
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_TRUE(screen_has(r.snaps[0], "LEDGER BOOKS IS IN USE BY ANOTHER RUN OF KESTREL."));
+    EXPECT_EQ(r.snaps[1].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+    // free again: it opens
+    r = home.run("{Enter}BOOKS{Enter}{snap}");
+    EXPECT_EQ(r.snaps[0].text(1, 1, 26), "LEDGER: Household accounts");
+}
+
+TEST(MainLock, LockLastsAcrossTheHandOver) {
+    // the programs in a directory of their own, with a stand-in KESTRLC2.OVL
+    // that reports whether the ledger is still locked
+    Home home;
+    TempDir progs;
+    fs::copy_file(bin_dir() / "KESTRL", progs.path / "KESTRL");
+    fs::copy_file(bin_dir() / "KESTRLC1.OVL", progs.path / "KESTRLC1.OVL");
+    const fs::path out = home.dir.path / "probe.txt";
+    const fs::path lock = kes::ledger_lock_path(home.dir.path, "BOOKS");
+    write_file(progs.path / "KESTRLC2.OVL",
+               "#!/bin/sh\nflock -n '" + lock.string() + "' true; echo $? > '" + out.string() + "'\n");
+    ::chmod((progs.path / "KESTRLC2.OVL").c_str(), 0755);
+    auto env = home.env();
+    const RunResult r = run_script(progs.path / "KESTRL", home.dir.path, create_keys("", "BOOKS", "12-31-93") + "A", env);
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(read_file(out), "1\n");  // flock -n failed: still held by the run
+    // the run is over: the lock is gone
+    EXPECT_EQ(kes::lock_ledger(home.dir.path, "BOOKS"), kes::LockResult::Locked);
+    kes::unlock_ledger();
+}
+
+TEST(MainMenu, MissingModuleEndsInTheFatalScreenAndUnavailableItemsSaySo) {
+    Home home;
+    TempDir progs;  // KESTRL and KESTRLC1.OVL only
+    fs::copy_file(bin_dir() / "KESTRL", progs.path / "KESTRL");
+    fs::copy_file(bin_dir() / "KESTRLC1.OVL", progs.path / "KESTRLC1.OVL");
+    const RunResult r = run_script(progs.path / "KESTRL", home.dir.path,
+                                   create_keys("", "BOOKS", "12-31-93") + "C{snap} U{snap} A{snap} ", home.env());
+    ASSERT_EQ(r.snaps.size(), 5u) << r.stderrText;  // the key after the fatal screen ends the run
+    EXPECT_EQ(r.snaps[2].text(25, 1, 38), "CLOSE JANUARY IS NOT AVAILABLE YET.  P");
+    EXPECT_EQ(r.snaps[3].text(25, 1, 36), "UTILITIES & OPTIONS IS NOT AVAILABLE");
+    EXPECT_EQ(r.snaps[4].text(1, 1, 26), "Unexpected error number 53");
+    EXPECT_TRUE(screen_has(r.snaps[4], "in module KESTRLC1.OVL"));
+    EXPECT_NE(r.status, 0);
+}

@@ -1,0 +1,30 @@
+// Ledgers for the report tests and the benchmark, made through the ledger
+// store; a month close over the records for months that must be closed.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "ledger/files.h"
+#include "ledger/ledger_state.h"
+
+namespace kes::testing_reports {
+
+// Adds an account; returns its position (0 on refusal).
+int add(LedgerFiles& F, OpenLedger& L, const std::string& key, const std::string& desc, double amount = 0);
+// Records TO first FROM second (either may be empty) on date MM-DD.
+void post(LedgerFiles& F, OpenLedger& L, const std::string& date, const std::string& first,
+          const std::string& second, double amount);
+// Closes the current month: month-end balance, brought forward, current and
+// later activity move on one month (the books' own close belongs to the
+// main module).
+void close_month(LedgerFiles& F, OpenLedger& L);
+
+// The small ledger of the hand-written expectations (year Jan..Dec 1993).
+void make_small_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L);
+
+// A full ledger: `accounts` accounts (with sub-accounts), `transactions`
+// transactions over the year, `closed` months closed.
+void make_big_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L, unsigned seed,
+                     int accounts = 300, int transactions = 1200, int closed = 4);
+
+}  // namespace kes::testing_reports

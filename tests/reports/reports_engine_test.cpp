@@ -1,0 +1,220 @@
+// The output engine and the number formats.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/clock.h"
+#include "reports/engine.h"
+#include "reports/format.h"
+#include "reports/layout.h"
+#include "tests/reports/reports_test_support.h"
+#include "tests/support/script_run.h"
+
+using namespace kes;
+using namespace kes::testing_reports;
+
+namespace {
+
+TEST(ReportsFormat, AmountWholeAndAccountNumber) {
+    struct Case { double v; int w; const char* want; };
+    const Case amounts[] = {
+        {0.004, 5, "0.00 "}, {-0.004, 5, "0.00 "}, {0.005, 5, "0.01 "}, {-1234.565, 8, "1234.57-"},
+        {1234.5, 12, "    1234.50 "}, {-0.5, 1, "0.50-"}, {0.0, 13, "        0.00 "},
+        {123456789.5, 3, "123456789.50 "},  // a longer text is not cut
+        {1.005, 6, " 1.01 "}, {-2.675, 6, " 2.68-"},
+    };
+    for (const Case& c : amounts) EXPECT_EQ(format_amount(c.v, c.w), std::string(c.want).substr(0)) << c.v;
+    EXPECT_EQ(format_whole(0.49, 9), "       0 ");
+    EXPECT_EQ(format_whole(-1234.4, 9), "    1234-");
+    EXPECT_EQ(format_whole(2.5, 4), "  3 ");
+    EXPECT_EQ(format_whole(-0.6, 3), " 1-");
+
+    EXPECT_EQ(format_account_number(10105, 7, true).text, "   .05 ");
+    AccountNumberText main = format_account_number(10100, 7, true);
+    EXPECT_EQ(main.text, "101    ");
+    EXPECT_TRUE(main.mainMark);
+    EXPECT_EQ(format_account_number(10105, 7, false).text, "101.05 ");
+    EXPECT_FALSE(format_account_number(10100, 7, false).mainMark);
+}
+
+struct ReportsEngine : ::testing::Test {
+    kestest::TempDir dir;
+    QueueBackend* q = nullptr;
+    void SetUp() override {
+        setup_state(dir.path.string());
+        state().ledgerDir = "C:\\";
+        state().ledgerTitle = "BOOKS";
+        state().yearLabel = "1993";
+        q = &use_queue_console();
+        browse() = BrowseBuffer{};
+    }
+    // A report of n numbered lines through the engine.
+    void run_report(int n, int width = 80, const std::string& name = "Test", const std::string& body = "LINE ",
+                    bool noTitlePrompt = false) {
+        ReportContext& r = report();
+        r = ReportContext{};
+        r.barGraph = noTitlePrompt;
+        r.name = name;
+        r.width = width;
+        r.columnHeading = "COLUMNS";
+        open_report_output();
+        ASSERT_TRUE(r.goOn);
+        reset_page();
+        for (int i = 1; i <= n; ++i) ASSERT_TRUE(put_line(body + std::to_string(i)));
+        finish_report();
+        page_footer();
+        close_report_output();
+    }
+    // keys of the disk dialogue: path as shown, name, title as offered
+    void disk_keys(const std::string& name) {
+        q->keys.push_back(kKeyEnter);
+        type(*q, name);
+        q->keys.push_back(kKeyEnter);
+        q->keys.push_back(kKeyEnter);
+    }
+    std::string file(const std::string& name) { return kestest::read_file(dir.path / name); }
+    static std::vector<std::string> lines_of(const std::string& text) {
+        std::vector<std::string> out;
+        size_t a = 0;
+        for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
+        if (a < text.size()) out.push_back(text.substr(a));
+        return out;
+    }
+};
+
+TEST_F(ReportsEngine, DiskReportsAppendWithSetupCodesAndFullPages) {
+    state().outputDevice = kDeviceDisk;
+    state().printerSetupCodes = "\x1b@";
+    disk_keys("out");
+    run_report(3);
+    disk_keys("OUT");
+    run_report(120);
+    EXPECT_TRUE(q->keys.empty());
+    const std::string text = file("OUT.TXT");
+    EXPECT_EQ(text.find('\f'), std::string::npos);
+    // both reports, each preceded by the setup codes and the normal type code
+    const size_t first = text.find("\x1b@\x12");
+    const size_t second = text.find("\x1b@\x12", first + 1);
+    ASSERT_EQ(first, 0u);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(text.find("LINE 3\r\n"), std::string::npos);
+    EXPECT_LT(text.find("LINE 3\r\n"), second);
+    EXPECT_GT(text.find("LINE 120\r\n"), second);
+    // one page of the first report, three of the second: 66 lines each
+    std::vector<std::string> one = lines_of(text.substr(3, second - 3));
+    std::vector<std::string> two = lines_of(text.substr(second + 3));
+    ASSERT_EQ(one.size(), 66u);
+    ASSERT_EQ(two.size(), 3u * 66u);
+    for (int page = 0; page < 3; ++page) {
+        const size_t o = static_cast<size_t>(page) * 66;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(two[o + i], "");
+        EXPECT_EQ(two[o + 3].find("Test for BOOKS/1993"), 30u) << "centred title";
+        EXPECT_EQ(two[o + 4], std::string(79, '='));
+        EXPECT_EQ(two[o + 5], "    COLUMNS");
+        EXPECT_EQ(two[o + 6], std::string(79, '='));
+        EXPECT_EQ(two[o + 7], "LINE " + std::to_string(page * 53 + 1));
+        EXPECT_EQ(two[o + 61], std::string(79, '='));
+        const DateTime now = clock_now();
+        const std::string date = footer_date_line(now.year, now.month, now.day, page + 1, 80);
+        EXPECT_EQ(two[o + 62].substr(0, 10), date.substr(0, 10));
+        EXPECT_EQ(two[o + 62].size(), 79u);
+        EXPECT_EQ(two[o + 62].substr(73), "page " + std::to_string(page + 1));
+        for (int i = 63; i < 66; ++i) EXPECT_EQ(two[o + i], "");
+    }
+}
+
+TEST_F(ReportsEngine, LongTitleMarginAndPrinterCurrency) {
+    state().outputDevice = kDeviceDisk;
+    state().printerNormalCode = 0;
+    state().printerCompressedCode = 15;
+    state().currencyPrinterChar = "#";
+    q->keys.push_back(kKeyEnter);
+    type(*q, "A");
+    q->keys.push_back(kKeyEnter);
+    q->keys.push_back('x');  // ignored at the currency question
+    q->keys.push_back('P');
+    // printed without the title prompt (as a bar graph is): the whole title
+    run_report(2, 80, std::string(90, 'T'), "$1.00 $", true);
+    const std::vector<std::string> a = lines_of(file("A.TXT"));
+    EXPECT_EQ(a[3].substr(0, 5), "TTTTT") << "no leading spaces";
+    EXPECT_EQ(a[7], "#1.00 #1");
+
+    state().reportMargin = -1;
+    q->keys.push_back(kKeyEnter);
+    type(*q, "B");
+    q->keys.push_back(kKeyEnter);
+    q->keys.push_back('S');
+    q->keys.push_back(kKeyEnter);
+    run_report(1, 132, "Wide", std::string(140, 'W'));
+    std::string b = file("B.TXT");
+    ASSERT_EQ(b[0], '\x0f');  // compressed type code before the report
+    std::vector<std::string> lines = lines_of(b.substr(1));
+    const std::string& body = lines[7];
+    EXPECT_EQ(body.size(), 131u);
+    EXPECT_EQ(body.substr(0, 13), "\x0f" + std::string(12, ' '));
+    EXPECT_EQ(body.substr(13, 5), "WWWWW");
+}
+
+TEST_F(ReportsEngine, DiskDialogueRefusesBadEntries) {
+    state().outputDevice = kDeviceDisk;
+    // a path with a bad character, then a missing directory, then Esc
+    for (int i = 0; i < 60; ++i) q->keys.push_back(kKeyBackspace);
+    type(*q, "C:\\BAD.DIR");
+    q->keys.push_back(kKeyEnter);
+    EXPECT_THROW(run_report(1), KeysExhausted);
+    EXPECT_NE(screen_row(25).find("INVALID PATH SPECIFICATION."), std::string::npos);
+    std::string p = "C:\\X";
+    EXPECT_EQ(check_dos_path(p), 0);
+    std::string d = "c";
+    EXPECT_EQ(check_dos_path(d), 0);
+    EXPECT_EQ(d, "C:");
+    std::string e = "1:\\";
+    EXPECT_EQ(check_dos_path(e), 33);
+    std::string f = "c:dir";
+    EXPECT_EQ(check_dos_path(f), 0);
+    EXPECT_EQ(f, "C:\\DIR");
+}
+
+TEST_F(ReportsEngine, PlainScreenPausesOnceForThirtyLines) {
+    state().outputDevice = kDeviceScreen;
+    state().reportBrowse = 0;
+    q->keys.push_back(kKeyEnter);  // the row-25 pause
+    q->keys.push_back('x');        // PRESS ANY KEY. after the footer
+    run_report(30);
+    EXPECT_TRUE(q->keys.empty());
+    EXPECT_NE(screen_row(25).find("PRESS ANY KEY."), std::string::npos);
+    // 17 lines and the footer fit without a pause: only the footer's key
+    q->keys.push_back('x');
+    run_report(17);
+    EXPECT_TRUE(q->keys.empty());
+}
+
+TEST_F(ReportsEngine, BrowseKeepsLinesAndReportsTooBig) {
+    state().outputDevice = kDeviceScreen;
+    state().reportBrowse = -1;
+    set_browse_memory(6144 + 4096 + 1000);  // a buffer of 5096 characters
+    begin_browse();
+    ASSERT_TRUE(browse().active);
+    EXPECT_EQ(browse().capacity, 5096);
+    // 100 lines of 80 characters overflow it: TOO BIG, space, browse with
+    // CONTINUE; Enter continues, then the final view is left with Esc
+    q->keys.push_back(' ');
+    q->keys.push_back(kKeyEnter);
+    run_report(100, 80, "Big", std::string(70, 'B') + " ");
+    EXPECT_TRUE(q->keys.empty());
+    EXPECT_LT(browse().lines(), 100);
+    EXPECT_GT(browse().lines(), 0);
+    q->keys.push_back(kKeyPgDn);
+    q->keys.push_back(kKeyEsc);
+    EXPECT_FALSE(browse_view());
+    EXPECT_NE(screen_row(25).find("BROWSE"), std::string::npos);
+    set_browse_memory(8000);
+    q->keys.push_back(' ');
+    begin_browse();
+    EXPECT_FALSE(browse().active);
+    EXPECT_EQ(state().reportBrowse, 0);
+    set_browse_memory(32760);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Trial balance and balance sheet: figures over the records, and the lines
+// of a small ledger compared with text written out by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "ledger/chart.h"
+#include "ledger/money.h"
+#include "ledger/store.h"
+#include "reports/engine.h"
+#include "reports/figures.h"
+#include "reports/module.h"
+#include "reports/periods.h"
+#include "tests/reports/ledger_builder.h"
+#include "tests/reports/reports_test_support.h"
+#include "tests/support/script_run.h"
+
+using namespace kes;
+using namespace kes::testing_reports;
+
+namespace {
+
+struct ReportsSmallLedger : ::testing::Test {
+    kestest::TempDir dir;
+    LedgerFiles F;
+    QueueBackend* q = nullptr;
+    void SetUp() override {
+        setup_state(dir.path.string());
+        make_small_ledger(dir.path, F, state());
+        state().ledgerDir = "C:\\";
+        q = &use_queue_console();
+        browse() = BrowseBuffer{};
+        reports_module_load(F);
+    }
+    // the body lines of a report written to disk file R.TXT
+    std::vector<std::string> disk_report(bool trial, int p) {
+        state().outputDevice = kDeviceDisk;
+        q->keys.push_back(kKeyEnter);
+        q->keys.push_back('R');
+        q->keys.push_back(kKeyEnter);
+        q->keys.push_back(kKeyEnter);
+        std::filesystem::remove(dir.path / "R.TXT");
+        report() = ReportContext{};
+        if (trial) run_trial_balance(p);
+        else run_balance_sheet(p);
+        EXPECT_TRUE(q->keys.empty());
+        std::string text = kestest::read_file(dir.path / "R.TXT");
+        std::vector<std::string> out;
+        size_t a = 0;
+        for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
+        return out;
+    }
+};
+
+std::string tb_amounts(bool credit, const char* b, const char* c, const char* e) {
+    std::string out;
+    for (const char* v : {b, c, e}) {
+        std::string f = std::string(13 - std::string(v).size(), ' ') + v;
+        out += credit ? std::string(13, ' ') + f : f + std::string(13, ' ');
+    }
+    return out;
+}
+
+TEST_F(ReportsSmallLedger, TrialBalanceLinesAsLaidOut) {
+    const std::vector<std::string> lines = disk_report(true, 1);
+    ASSERT_EQ(lines.size(), 66u);
+    EXPECT_EQ(lines[0].substr(1), "");  // type code then the top margin
+    EXPECT_EQ(lines[3], std::string(45, ' ') + "JANUARY Trial Balance for SMALL BOOKS/1993");
+    EXPECT_EQ(lines[5], std::string(52, ' ') + "BEGINNING                  CURRENT                   ENDING");
+    EXPECT_EQ(lines[6], "    NUMBER     ACCOUNT DESCRIPTION     TO           FROM         TO           FROM         TO           FROM         ");
+    const std::string d30 = std::string(25, ' ');
+    const std::vector<std::string> want = {
+        "    101 SALES" + d30 + "   ",
+        "       .00 SALES" + d30 + tb_amounts(true, "0.00 ", "20.00 ", "20.00 "),
+        "       .01 SHOP " + std::string(25, ' ') + tb_amounts(true, "0.00 ", "100.00 ", "100.00 "),
+        "       .02 WEB  " + std::string(25, ' ') + tb_amounts(true, "0.00 ", "0.00 ", "0.00 "),
+        "    401 RENT " + std::string(25, ' ') + "   " + tb_amounts(false, "0.00 ", "50.00 ", "50.00 "),
+        "    801 BANK " + std::string(25, ' ') + "   " + tb_amounts(false, "1000.00 ", "70.00 ", "1070.00 "),
+        "    901 LOAN " + std::string(25, ' ') + "   " + tb_amounts(true, "400.00 ", "0.00 ", "400.00 "),
+        "    999 ACCUMULATED NET INCOME" + std::string(8, ' ') + "   " + tb_amounts(true, "0.00 ", "0.00 ", "0.00 "),
+        std::string(41, ' ') + "  ===========  ===========  ===========  ===========  ===========  ===========",
+        std::string(41, ' ') + "     1000.00       400.00       120.00       120.00      1120.00       520.00 ",
+    };
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[8 + i], want[i]) << "line " << i;
+    EXPECT_EQ(lines[8 + want.size()], "");
+    EXPECT_EQ(lines[61].substr(0, 5), "=====");
+}
+
+TEST_F(ReportsSmallLedger, BalanceSheetLinesAsLaidOut) {
+    const std::vector<std::string> lines = disk_report(false, 1);
+    ASSERT_EQ(lines.size(), 66u);
+    EXPECT_EQ(lines[3], std::string(19, ' ') + "JANUARY Balance Sheet for SMALL BOOKS/1993");
+    EXPECT_EQ(lines[5], "    NUMBER     ACCOUNT DESCRIPTION            AMOUNT");
+    const std::vector<std::string> want = {
+        "   ASSET ( 800 to 899)",
+        "    801 BANK" + std::string(26, ' ') + "   " + "    1070.00  ",
+        std::string(42, ' ') + "===========  ",
+        std::string(28, ' ') + "SUM ASSETS" + std::string(3, ' ') + "    1070.00 ",
+        "",
+        "   LIABILITY ( 900 to 999)",
+        "    901 LOAN" + std::string(26, ' ') + "   " + "     400.00  ",
+        "    999 ACCUMULATED NET INCOME" + std::string(8, ' ') + "   " + "       0.00  ",
+        std::string(42, ' ') + "===========  ",
+        std::string(28, ' ') + "SUM LIABILITY" + "     400.00 ",
+        "",
+        "",
+        std::string(30, ' ') + "NET INCOME       70.00 ",
+        "",
+        std::string(9, ' ') + "SUM LIABILITIES PLUS NET INCOME      470.00 ",
+    };
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[7 + i], want[i]) << "line " << i;
+}
+
+TEST_F(ReportsSmallLedger, MonthCasesClosedCurrentAndAfter) {
+    close_month(F, state());
+    const Chart chart = load_chart(F, state());
+    const MonthView m = month_view(state());
+    ASSERT_EQ(m.current, 2);
+    const AccountRecord& sales = chart[0].record;
+    const AccountRecord& bank = chart[4].record;
+    struct Case { int p; const AccountRecord* r; int cat; double b, c, e; };
+    const Case cases[] = {
+        {1, &sales, 1, 0, 120, 120}, {2, &sales, 1, 120, 30, 150}, {3, &sales, 1, 150, 0, 150},
+        {1, &bank, 3, 1000, 70, 1070}, {2, &bank, 3, 1070, 30, 1100}, {3, &bank, 3, 1100, 0, 1100},
+    };
+    for (const Case& c : cases) {
+        const TbFigures f = trial_balance_figures(*c.r, c.cat, c.p, m);
+        EXPECT_DOUBLE_EQ(f.beginning, c.b) << c.p;
+        EXPECT_DOUBLE_EQ(f.current, c.c) << c.p;
+        EXPECT_DOUBLE_EQ(f.ending, c.e) << c.p;
+    }
+    EXPECT_DOUBLE_EQ(balance_at(bank, 1, m), 1070);
+    EXPECT_DOUBLE_EQ(balance_at(bank, 2, m), 1100);
+    // residual line gone once the main account's own posting is matched
+    const TrialBalance tb = trial_balance(chart, 2, m, true);
+    int residuals = 0;
+    for (const TbRow& r : tb.rows) residuals += r.kind == TbRow::Residual;
+    EXPECT_EQ(residuals, 1);  // SALES' own 20.00 is in its beginning
+    // with the year closed, month 12 is a closed month and the balance
+    // sheet shows the balance brought forward
+    for (int i = 2; i <= 12; ++i) close_month(F, state());
+    const MonthView closed = month_view(state());
+    EXPECT_TRUE(closed.yearClosed);
+    const Chart c2 = load_chart(F, state());
+    EXPECT_DOUBLE_EQ(balance_at(c2[4].record, 12, closed), c2[4].record.broughtForward);
+    const TbFigures f12 = trial_balance_figures(c2[4].record, 3, 12, closed);
+    EXPECT_DOUBLE_EQ(f12.beginning, 1100);
+    EXPECT_DOUBLE_EQ(f12.current, 0);
+}
+
+TEST_F(ReportsSmallLedger, SelectionFilesMergeByAccountNumber) {
+    ReportsModule& mod = module();
+    mod.selection[2] = 0;  // 101.01 unselected
+    mod.selection[5] = 0;  // 801.00 unselected
+    const std::string saved = selection_text(state(), mod.selection, mod.accountCount);
+    EXPECT_EQ(saved.substr(0, 29), "10100,-1\r\n10101,0\r\n10102,-1\r\n");
+    // accounts added after the save keep their flags; lines of accounts no
+    // longer on file are skipped
+    add(F, state(), "101.03", "NEW SUB");
+    add(F, state(), "850.00", "NEW ASSET");
+    reports_module_load(F);
+    module().selection[4] = 0;  // 101.03, not in the file: stays unselected
+    const std::string withGone = "10100,-1\r\n10101,0\r\n10102,-1\r\n10150,0\r\n40100,-1\r\n80100,0\r\n";
+    merge_selection(state(), module().selection, module().accountCount, withGone + "90100,0\r\n");
+    const Selection& s = module().selection;
+    EXPECT_EQ(s[1], -1);
+    EXPECT_EQ(s[2], 0);
+    EXPECT_EQ(s[4], 0);   // 101.03 kept
+    EXPECT_EQ(s[5], -1);  // 401.00
+    EXPECT_EQ(s[6], 0);   // 801.00
+    EXPECT_EQ(s[7], -1);  // 850.00 kept
+    EXPECT_EQ(s[8], 0);   // 901.00
+}
+
+TEST(ReportsPeriods, CalendarAndMonthMenuItems) {
+    OpenLedger L;
+    L.februaryDays = 28;
+    L.fiscalStartDay = 31;  // January 31
+    const CalendarDay s2 = fiscal_month_start(L, 2);
+    EXPECT_EQ(s2.month, 2);
+    EXPECT_EQ(s2.day, 28);
+    EXPECT_EQ(fiscal_month_start(L, 4).day, 30);
+    const CalendarDay e1 = fiscal_month_end(L, 1);
+    EXPECT_EQ(e1.month, 2);
+    EXPECT_EQ(e1.day, 27);
+    L.fiscalStartDay = 1;
+    EXPECT_EQ(fiscal_month_end(L, 2).day, 28);
+    EXPECT_EQ(fiscal_month_end(L, 12).month, 12);
+    EXPECT_EQ(fiscal_month_end(L, 12).day, 31);
+    L.fiscalStartDay = month_start_days(28)[7];  // July 1
+    EXPECT_EQ(fiscal_month_start(L, 7).month, 1);
+    L.closedMonths = 11;
+    EXPECT_EQ(period_items(L, PeriodReport::TrialBalance).months, 13);
+    EXPECT_EQ(period_items(L, PeriodReport::BalanceSheet).months, 12);
+    EXPECT_EQ(period_items(L, PeriodReport::CompareBudgets).months, 12);
+    EXPECT_TRUE(period_items(L, PeriodReport::CompareBudgets).yearToDate);
+    L.closedMonths = 12;
+    EXPECT_EQ(period_items(L, PeriodReport::TrialBalance).months, 12);
+    EXPECT_FALSE(period_items(L, PeriodReport::CompareBudgets).yearToDate);
+    EXPECT_EQ(period_item_text("MARCH", 3), "HMARCH");
+    EXPECT_EQ(period_item_text("AUGUST", 8), "TAUGUST");
+    EXPECT_EQ(period_item_text("MAY", 5), "MMAY");
+    EXPECT_EQ(period_item_text("JULY", 13), "XNEXT YEAR");
+}
+
+// Totals against sums computed independently from the records.
+TEST(ReportsTotals, RandomLedgerAgreesWithIndependentSums) {
+    kestest::TempDir dir;
+    setup_state(dir.path.string());
+    LedgerFiles F;
+    make_big_ledger(dir.path, F, state(), 7, 120, 400, 3);
+    const Chart chart = load_chart(F, state());
+    const MonthView m = month_view(state());
+    std::mt19937 rng(3);
+    for (int p = 1; p <= m.current + 1; ++p) {
+        double debit[3] = {0, 0, 0}, credit[3] = {0, 0, 0};
+        for (const ChartEntry& e : chart) {
+            if (!e.is_main()) continue;
+            const TbFigures f = trial_balance_figures(e.record, e.category, p, m);
+            double* t = credit_side(e.category) ? credit : debit;
+            t[0] += f.beginning; t[1] += f.current; t[2] += f.ending;
+        }
+        for (bool subs : {true, false}) {
+            const TrialBalance tb = trial_balance(chart, p, m, subs);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(tb.debit[i], debit[i], 0.005) << p << subs;
+                EXPECT_NEAR(tb.credit[i], credit[i], 0.005) << p << subs;
+            }
+        }
+        if (p > m.current) continue;
+        // balance sheet: every main account, or a sub-account whose main
+        // account is not selected, counts once
+        Selection sel(static_cast<size_t>(chart.size() + 1), -1);
+        for (size_t i = 1; i < sel.size(); ++i) sel[i] = (rng() % 4) ? -1 : 0;
+        for (bool subs : {true, false}) {
+            double sums[5] = {0, 0, 0, 0, 0};
+            bool mainSelected = false;
+            for (const ChartEntry& e : chart) {
+                const bool sel_ = selected(sel, e.position);
+                if (e.is_main()) mainSelected = sel_;
+                if (!sel_ || (!subs && !e.is_main())) continue;
+                if (!e.is_main() && mainSelected) continue;
+                sums[e.category] += balance_at(e.record, p, m);
+            }
+            const BalanceSheet bs = balance_sheet(chart, state(), sel, p, m, subs);
+            EXPECT_NEAR(bs.assets, sums[3], 0.005);
+            EXPECT_NEAR(bs.liabilities, sums[4], 0.005);
+            EXPECT_NEAR(bs.netIncome, sums[1] - sums[2], 0.005);
+        }
+    }
+}
+
+}  // namespace

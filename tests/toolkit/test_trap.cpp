@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "tests/toolkit/toolkit_run.h"
+
+using namespace kestest;
+
+namespace {
+
+DriverRun trap_run(const char* form, const char* module, int code, const std::string& keys,
+                   const char* kind = "dos") {
+    return drive("trap", keys,
+                 {{"TOOLKIT_FORM", form}, {"TOOLKIT_MODULE", module}, {"TOOLKIT_CODE", std::to_string(code)},
+                  {"TOOLKIT_THROW", kind}});
+}
+
+// Rows 1.. of the screen with trailing spaces removed, up to the last non-empty one.
+std::vector<std::string> screen_rows(const Snapshot& s) {
+    std::vector<std::string> rows(s.rows.begin(), s.rows.end());
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+const std::string kLead = "Otherwise, please report error to: ";
+const std::string kUnder(kLead.size(), ' ');
+
+}  // namespace
+
+TEST(ToolkitTrap, FatalScreenOfTheMainModule) {
+    // a module file that cannot be started: error 53, fatal in the main module
+    DriverRun d = trap_run("main", "KESTRLC1.OVL", 53, "{attr}");
+    ASSERT_EQ(d.run.snaps.size(), 2u);
+    EXPECT_EQ(screen_rows(d.run.last()),
+              (std::vector<std::string>{
+                  "Unexpected error number 53 on line number 7 in module KESTRLC1.OVL",
+                  "",
+                  "If possible take corrective action and try again.",
+                  kLead + "KESTREL Software Support",
+                  kUnder + "PO Box 1470, Millbrook Falls",
+                  kUnder + "Northvale  NV 10101",
+                  "",
+                  "You will be returned to the DOS prompt when you PRESS ANY KEY",
+              }));
+    const Snapshot& a = d.snap(0);
+    EXPECT_EQ(a.attr(1, 1), 0x1E);
+    EXPECT_EQ(a.attr(8, 1), 0x1E);
+    EXPECT_EQ(a.attr(8, 49), 0x74);
+    EXPECT_EQ(a.attr(8, 61), 0x74);
+    EXPECT_EQ(a.attr(8, 62), 0x17);
+    // files closed before the key; the unregistered closer did not run
+    EXPECT_EQ(d.results, (std::vector<std::string>{"body", "files closed"}));
+}
+
+TEST(ToolkitTrap, FatalEndsInTheHomeDirectoryAfterAKey) {
+    DriverRun d = trap_run("main", "KESTRLC1.OVL", 53, "x");
+    EXPECT_EQ(d.run.status, 1);
+    ASSERT_EQ(d.results.size(), 3u);
+    EXPECT_EQ(d.results[1], "files closed");
+    // the driver worked in WORK below its home directory
+    EXPECT_EQ(d.results[2].rfind("exit dir ", 0), 0u);
+    EXPECT_EQ(d.results[2].find("WORK"), std::string::npos) << d.results[2];
+}
+
+TEST(ToolkitTrap, FatalScreenVariants) {
+    struct Case {
+        const char* form;
+        const char* module;
+        int code;
+        const char* kind;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"accounts", "KESTRLC2.OVL", 72, "dos",
+         {"Unexpected error number 72 on line number 7 in module KESTRLC2.OVL",
+          "(Note: This error may also occur if the printer is not ready.)", "",
+          "Note: Data may be corrupted.  If in doubt, use backup.", "",
+          "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
+          kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
+          "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
+        {"accounts", "KESTRLC2.OVL", 5, "dos",
+         {"Unexpected error number 5 on line number 7 in module KESTRLC2.OVL", "",
+          "Note: Data may be corrupted.  If in doubt, use backup.", "",
+          "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
+          kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
+          "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
+        {"reports", "KESTRLC3.OVL", 72, "dos",
+         {"Unexpected error number 72 on line number 7 in module KESTRLC3.OVL",
+          "(Note: This error may also occur if the printer is not ready.)", "",
+          "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
+          kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
+          "You will be returned to the DOS prompt when you PRESS ANY KEY",
+          "Note: Type CLS and press Enter if the screen is blank."}},
+        // the main and options modules recover from nothing, and have no notes
+        {"options", "KESTRLC4.OVL", 72, "dos",
+         {"Unexpected error number 72 on line number 7 in module KESTRLC4.OVL", "",
+          "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
+          kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
+          "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
+        {"main", "KESTRLC1.OVL", 61, "dos",
+         {"Unexpected error number 61 on line number 7 in module KESTRLC1.OVL", "",
+          "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
+          kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
+          "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
+        // a C++ exception, caught by the trap or escaping everything
+        {"main", "KESTRLC1.OVL", 0, "runtime",
+         {"Unexpected error number 51 on line number 0 in module KESTRLC1.OVL", "",
+          "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
+          kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
+          "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
+        {"main", "KESTRLC1.OVL", 70, "uncaught",
+         {"Unexpected error number 70 on line number 7 in module KESTRLC1.OVL", "",
+          "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
+          kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
+          "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
+    };
+    for (const Case& c : cases) {
+        DriverRun d = trap_run(c.form, c.module, c.code, "", c.kind);
+        ASSERT_FALSE(d.run.snaps.empty()) << c.form << " " << c.code << " " << d.run.stderrText;
+        EXPECT_EQ(screen_rows(d.run.last()), c.rows) << c.form << " " << c.code << " " << c.kind;
+        EXPECT_EQ(d.results.back(), "files closed") << c.form << " " << c.code << " " << c.kind;
+    }
+}
+
+TEST(ToolkitTrap, LauncherReportsOnTheMessageLine) {
+    DriverRun d = trap_run("launcher", "KESTRL", 53, "{attr}");
+    const Snapshot& s = d.run.last();
+    EXPECT_EQ(rtrim(s.rows[24]), "KESTRL MODULE: FATAL ERROR 53 ON LINE 7. PRESS ANY KEY.");
+    EXPECT_EQ(s.beeps, 1);
+    EXPECT_EQ(d.snap(0).attr(25, 1), 0x74);
+    for (int r = 0; r < 24; ++r) EXPECT_EQ(s.rows[static_cast<std::size_t>(r)], "") << r;
+}
+
+TEST(ToolkitTrap, RecoverableErrorsGoOnAtTheRecoveryPoint) {
+    struct Case {
+        const char* form;
+        const char* module;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"accounts", "KESTRLC2.OVL", 53, "KESTRLC2.OVL MODULE( 7): FILE HOME.GL NOT FOUND. PRESS <Enter>"},
+        {"accounts", "KESTRLC2.OVL", 70, "KESTRLC2.OVL MODULE( 7): DISK WRITE PROTECTED PRESS <Enter>"},
+        {"accounts", "KESTRLC2.OVL", 71, "KESTRLC2.OVL MODULE( 7): DISK NOT READY. PRESS <Enter>"},
+        {"reports", "KESTRLC3.OVL", 53, "KESTRLC3.OVL MODULE( 7): FILE C:\\BOOKS\\HOME.GL NOT FOUND. PRESS ANY KEY."},
+        {"reports", "KESTRLC3.OVL", 61, "KESTRLC3.OVL MODULE( 7): DISK FULL. PRESS ANY KEY."},
+        {"reports", "KESTRLC3.OVL", 70, "KESTRLC3.OVL MODULE( 7): DISK WRITE PROTECTED. PRESS ANY KEY."},
+    };
+    for (const Case& c : cases) {
+        // the body fails, and the recovery point fails once more
+        DriverRun d = trap_run(c.form, c.module, c.code, "{snap}{attr}x{snap}x");
+        ASSERT_EQ(d.run.snaps.size(), 4u) << c.message;
+        EXPECT_EQ(rtrim(d.snap(0).rows[24]), c.message);
+        EXPECT_EQ(d.snap(1).attr(25, 1), 0x74);
+        EXPECT_EQ(rtrim(d.snap(2).rows[24]), c.message);
+        EXPECT_EQ(d.results, (std::vector<std::string>{"body", "resumed at 3", "resumed at 3", "done"})) << c.message;
+    }
+}
+
+TEST(ToolkitTrap, DiskFullInTheAccountsModule) {
+    DriverRun d = trap_run("accounts", "KESTRLC2.OVL", 61, "");
+    EXPECT_EQ(screen_rows(d.run.last()), std::vector<std::string>{"DISK FULL"});
+    EXPECT_EQ(d.results, (std::vector<std::string>{"body", "resumed at -1", "resumed at -1", "done"}));
+}
