@@ -1,5 +1,6 @@
 #include "accounts/account_list.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "accounts/account_screen.h"

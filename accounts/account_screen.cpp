@@ -1,5 +1,6 @@
 #include "accounts/account_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -387,11 +388,8 @@ void add_accounts(const std::string& place, const std::string& number) {
         // ready for the next account
         draw_account_screen(place, false);
         show_category_ranges();
-        if (res.position < windows.leftFirst || res.position > windows.leftFirst + 7) {
-            // keep the left window where it was unless the new account is above it
-        }
-        windows.rightLast = std::max(windows.rightLast + 1, std::min<int>(live_account_count(s), 8));
-        windows.rightLast = std::min(windows.rightLast, live_account_count(s));
+        // the right window follows the end of the chart
+        windows.rightLast = live_account_count(s);
         draw_windows(windows, 0);
         numberText.clear();
     }

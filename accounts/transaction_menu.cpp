@@ -17,9 +17,8 @@ TransactionScreen menu_screen(const std::string& path, const std::string& accoun
     s.path = path;
     s.viaTransactionsMenu = module_switches().menuMode;
     s.accountsPath = accountsPath;
-    // Account adding starts empty; a number typed in the form that is not in
-    // the chart is typed again there.
-    s.addAccounts = [](const std::string& place, const std::string&) { add_accounts(place); };
+    // Account adding starts with the number typed in the form, if any.
+    s.addAccounts = [](const std::string& place, const std::string& number) { add_accounts(place, number); };
     return s;
 }
 

@@ -86,6 +86,9 @@ struct StateBlock : OpenLedger {
     int16_t barGraphPrinterCode2 = 185;
     int16_t currencyScreenCode = 7;  // item 1 of the settings file, written back as read
 
+    // report account selection: one flag per account index position
+    std::array<int16_t, kMaxAccounts + 1> accountSelected{};
+
     // colour table: entry 0 the colour flag, 1..12 attributes
     std::array<int16_t, 13> colorTable{};
 };
@@ -160,6 +163,7 @@ void visit_fields(S& s, F&& f)
     f("barGraphPrinterCode1", s.barGraphPrinterCode1);
     f("barGraphPrinterCode2", s.barGraphPrinterCode2);
     f("currencyScreenCode", s.currencyScreenCode);
+    f("accountSelected", s.accountSelected);
     f("colorTable", s.colorTable);
 }
 

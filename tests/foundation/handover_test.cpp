@@ -65,3 +65,14 @@ TEST(FoundationHandover, UnknownKeyNameStopsTheRun) {
     EXPECT_NE(r.stderrText.find("{Bogus}"), std::string::npos) << r.stderrText;
     EXPECT_NE(r.stderrText.find("position 3"), std::string::npos) << r.stderrText;
 }
+
+TEST(FoundationStart, ShortSettingsFileEndsInTheFatalScreen) {
+    TempDir home;
+    const std::string shortFile = "7\r\n0\r\n66\r\n60\r\n15\r\n";
+    write_file(home.path / "KEST.DAT", shortFile);
+    RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{snap} ");
+    ASSERT_FALSE(r.snaps.empty());
+    EXPECT_NE(r.snaps[0].rows[0].find("error number 62"), std::string::npos) << r.snaps[0].screen();
+    EXPECT_NE(r.snaps[0].rows[0].find("KESTRLC1.OVL"), std::string::npos) << r.snaps[0].screen();
+    EXPECT_EQ(read_file(home.path / "KEST.DAT"), shortFile);
+}
