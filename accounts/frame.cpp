@@ -11,6 +11,7 @@
 #include "console/state.h"
 #include "console/trap.h"
 #include "ledger/store.h"
+#include "platform/console.h"
 
 namespace kes {
 
@@ -116,6 +117,7 @@ void module_main_menu() {
         show_message(0);
         s.errorContext = 1;
         clear();
+        Console::get().discard_typeahead();
         for (int i = 1; i <= 7; ++i) {
             const std::string& t = s.menus[1].items[static_cast<std::size_t>(i)];
             s.currentMenu[static_cast<std::size_t>(i)] = t.empty() ? kMainItems[i] : t;

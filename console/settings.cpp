@@ -221,6 +221,15 @@ void select_colour_table(StateBlock& s) {
     s.attrHighlight = s.colorTable[3];
 }
 
+void set_pre_file_choices(StateBlock& s) {
+    s.requireCheckNumber = 0;
+    s.subAccountBlankMain = 0;
+    s.mainAccountPosting = -1;
+    s.accountsWorkFlag = 0;
+    s.attrNormal = 7;
+    s.attrHighlight = 0x70;
+}
+
 void read_settings_launcher(StateBlock& s, const std::filesystem::path& home) {
     s.colorTable[0] = 0;
     auto p = ensure_file(home, kSettingsName);

@@ -19,6 +19,11 @@ struct SettingsExtras {
 constexpr int kErrInputPastEnd = 62;
 constexpr int kErrTypeMismatch = 13;
 
+// The choices every program start sets before any file is read: check
+// numbers not required, sub-account numbers shown, main account posting
+// allowed, the accounts module's flag clear, plain attributes.
+void set_pre_file_choices(StateBlock& s);
+
 // Launcher: creates an empty file when missing; reads only the colour flag.
 void read_settings_launcher(StateBlock& s, const std::filesystem::path& home);
 

@@ -1,6 +1,7 @@
 #include "launcher/start.h"
 
 #include "console/messages.h"
+#include "console/settings.h"
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
 
@@ -46,12 +47,7 @@ void fill_start_values(StateBlock& s) {
     s.reportBrowse = 0;
     s.recordLengths = {0, 256, 200, 64, 128};
     s.fileNumbers = {0, 1, 2, 3, 4, 5};
-    s.requireCheckNumber = 0;
-    s.subAccountBlankMain = 0;
-    s.mainAccountPosting = -1;
-    s.accountsWorkFlag = 0;
-    s.attrNormal = 7;
-    s.attrHighlight = 0x70;
+    set_pre_file_choices(s);
     s.menuPath = std::string(1, '\x01');
     s.maxTransactions = 1200;
     s.maxAccounts = 300;

@@ -331,37 +331,8 @@ std::optional<std::string> LedgerFiles::read_text(LedgerFile f) const {
     return slurp(*p, 4u << 20);
 }
 
-// Writes data to target through a file beside it, renamed over it; fsync
-// when sync (replace_file_atomically).
 static void replace_file(const fs::path& target, const std::string& data, bool sync, int loc) {
-    if (sync) {
-        replace_file_atomically(target, data, loc);
-        return;
-    }
-    fs::path tmp = target;
-    tmp += ".$$$";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw_errno(loc, target.string());
-    size_t off = 0;
-    while (off < data.size()) {
-        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            errno = e;
-            throw_errno(loc, target.string());
-        }
-        off += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        errno = e;
-        throw_errno(loc, target.string());
-    }
+    replace_file_atomically(target, data, loc, sync);
 }
 
 static void sync_dir(const fs::path& dir) {

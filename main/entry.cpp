@@ -7,12 +7,7 @@ namespace kes {
 
 void main_module_entry_settings(StateBlock& s) {
     if (s.mainMenuReached != 0) return;
-    s.requireCheckNumber = 0;
-    s.subAccountBlankMain = 0;
-    s.mainAccountPosting = -1;
-    s.accountsWorkFlag = 0;
-    s.attrNormal = 7;
-    s.attrHighlight = 0x70;
+    set_pre_file_choices(s);
     s.reportBrowse = -1;
     s.editClosedMonths = 0;
     s.reportMargin = 0;

@@ -49,6 +49,9 @@ public:
     // negative: wait for ever). kNoKey when none arrived.
     virtual int read_key(int timeout_ms, const ScreenCells& cells) = 0;
     virtual void beep() = 0;
+    // Drops keys typed ahead and not read yet. A key script is not type-ahead:
+    // the scripted console keeps it.
+    virtual void discard_typeahead() {}
     // Console state carried across a hand-over (script position, counters).
     virtual std::string save_state() = 0;
     virtual void restore_state(const std::string& s) = 0;
@@ -72,6 +75,7 @@ public:
         return backend_->read_key(timeout_ms, cells_);
     }
     void beep() { backend_->beep(); }
+    void discard_typeahead() { backend_->discard_typeahead(); }
     std::string save_state() { return backend_->save_state(); }
     void restore_state(const std::string& s) { backend_->restore_state(s); }
     void shutdown() { if (backend_) backend_->shutdown(); }

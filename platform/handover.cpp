@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/hostfs.h"
 
 namespace kes {
 
@@ -79,14 +80,7 @@ std::optional<std::string> take_handover_payload() {
         ::close(fd);
         return std::nullopt;
     }
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(buf, static_cast<size_t>(n));
-    }
+    std::string data = read_all_fd(fd);
     ::close(fd);
     ::unlink(p.c_str());
     return data;

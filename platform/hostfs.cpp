@@ -49,10 +49,22 @@ void throw_errno(int location, const std::string& file) {
                    file + ": " + std::strerror(err));
 }
 
-void replace_file_atomically(const fs::path& target, const std::string& data, int location) {
+std::string read_all_fd(int fd) {
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync) {
     fs::path tmp = target;
     tmp += ".$$$";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw_errno(location, target.string());
     size_t off = 0;
     while (off < data.size()) {
@@ -67,7 +79,7 @@ void replace_file_atomically(const fs::path& target, const std::string& data, in
         }
         off += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
         int e = errno;
         ::unlink(tmp.c_str());
         errno = e;

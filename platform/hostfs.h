@@ -17,10 +17,14 @@ std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name);
 // name is opened or created at.
 fs::path path_ci(const fs::path& dir, const std::string& name);
 
-// Writes data to a new file beside target, flushes it to disk and renames it
-// over target, so target is always either the old or the new whole file.
-// Throws DosError on failure (target is then left as it was).
-void replace_file_atomically(const fs::path& target, const std::string& data, int location);
+// Writes data to a new file beside target, flushes it to disk (unless sync
+// is false: then it is safe against a killed process, not a power loss) and
+// renames it over target, so target is always either the old or the new
+// whole file. Throws DosError on failure (target is then left as it was).
+void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync = true);
+
+// Everything readable from fd until its end.
+std::string read_all_fd(int fd);
 
 std::string upper_ascii(std::string s);
 

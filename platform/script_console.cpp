@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/hostfs.h"
 
 namespace kes {
 
@@ -38,18 +39,6 @@ const std::map<std::string, int>& key_names() {
         return m;
     }();
     return names;
-}
-
-std::string read_all(int fd) {
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(buf, static_cast<size_t>(n));
-    }
-    return data;
 }
 
 class ScriptBackend : public ConsoleBackend {
@@ -123,10 +112,10 @@ private:
                 std::fprintf(stderr, "KESTREL: cannot read key script %s\n", keys);
                 ::_exit(2);
             }
-            script_ = read_all(fd);
+            script_ = read_all_fd(fd);
             ::close(fd);
         } else {
-            script_ = read_all(0);
+            script_ = read_all_fd(0);
         }
     }
 

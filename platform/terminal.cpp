@@ -199,6 +199,16 @@ public:
         if (!out.empty()) write_all(g_out_fd, out.data(), out.size());
     }
 
+    void discard_typeahead() override {
+        char buf[256];
+        for (;;) {
+            struct pollfd fd = {g_in_fd, POLLIN, 0};
+            if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
+            if (::read(g_in_fd, buf, sizeof buf) <= 0) break;
+        }
+        decoder_ = KeyDecoder();
+    }
+
     int read_key(int timeout_ms, const ScreenCells& cells) override {
         const long long deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : 0;
         for (;;) {
