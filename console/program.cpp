@@ -71,22 +71,13 @@ void start_module(const std::string& moduleFile) {
     std::string payload;
     put_section(payload, serialize_state(state()));
     put_section(payload, cells_bytes(con.cells()));
-    const std::string consoleState = con.save_state();
-    put_section(payload, consoleState);
+    put_section(payload, con.save_state());
     put_section(payload, clock_save_state());
     put_section(payload, dos_save_state());
     con.flush();
-    // the terminal is handed back in its original mode; the next program
-    // takes it over again and redraws the screen it receives
-    if (!module_startable(moduleFile)) exec_with_payload(moduleFile, payload);  // throws 53
-    con.shutdown();
-    try {
-        exec_with_payload(moduleFile, payload);
-    } catch (...) {
-        con.open_from_environment();
-        con.restore_state(consoleState);
-        throw;
-    }
+    // the console stays as it is: the next program takes the terminal over
+    // with the settings to restore at the end, and redraws the screen
+    exec_with_payload(moduleFile, payload);
 }
 
 void end_run(int status) {

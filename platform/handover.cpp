@@ -26,10 +26,6 @@ std::filesystem::path program_dir() {
     return exe.parent_path();
 }
 
-bool module_startable(const std::string& programFile) {
-    return ::access((program_dir() / programFile).c_str(), X_OK) == 0;
-}
-
 void exec_with_payload(const std::string& programFile, const std::string& payload) {
     const std::filesystem::path target = program_dir() / programFile;
     if (::access(target.c_str(), X_OK) != 0)

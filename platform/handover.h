@@ -11,9 +11,6 @@ namespace kes {
 // Directory of the running executable; module files are looked for there.
 std::filesystem::path program_dir();
 
-// True when the module file exists in the program directory and can be run.
-bool module_startable(const std::string& programFile);
-
 // Writes the payload to a new work file and execs programFile from the
 // program directory. Returns only on failure, by throwing DosError 53 (the
 // work file is removed again).

@@ -262,8 +262,28 @@ public:
         if (g_active) write_all(g_out_fd, "\a", 1);
     }
 
-    std::string save_state() override { return ""; }
-    void restore_state(const std::string&) override {}
+    // The terminal settings to restore at the end travel with the hand-over:
+    // the next program finds the terminal already raw and must not take that
+    // for the user's own settings.
+    std::string save_state() override {
+        static const char* hex = "0123456789abcdef";
+        std::string out = "T";
+        const auto* p = reinterpret_cast<const unsigned char*>(&g_saved);
+        for (size_t i = 0; i < sizeof g_saved; ++i) {
+            out.push_back(hex[p[i] >> 4]);
+            out.push_back(hex[p[i] & 15]);
+        }
+        return out;
+    }
+    void restore_state(const std::string& s) override {
+        if (s.size() != 1 + 2 * sizeof g_saved || s[0] != 'T') return;
+        struct termios t;
+        auto* p = reinterpret_cast<unsigned char*>(&t);
+        auto nibble = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+        for (size_t i = 0; i < sizeof t; ++i)
+            p[i] = static_cast<unsigned char>(nibble(s[1 + 2 * i]) << 4 | nibble(s[2 + 2 * i]));
+        g_saved = t;
+    }
 
     void shutdown() override { restore_terminal(); }
 

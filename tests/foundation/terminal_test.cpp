@@ -32,8 +32,11 @@ TEST(FoundationTerminal, KestrlDrawsInATmuxPane) {
     TempDir home;
     const std::string sock = (home.path / "tmux.sock").string();
     const std::string tmux = "tmux -S '" + sock + "' ";
+    const std::string stty = (home.path / "stty.txt").string();
+    // after the run (two programs, one hand-over) the shell reads the
+    // terminal's settings: they must be the cooked ones again
     const std::string cmd = "cd '" + home.path.string() + "' && env -u KESTREL_CONSOLE TERM=xterm KESTREL_CLOCK='2026-03-15 09:05:00' '" +
-                            (bin_dir() / "KESTRL").string() + "'";
+                            (bin_dir() / "KESTRL").string() + "'; stty -a > '" + stty + "'; sleep 5";
     ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 \"" + cmd + "\"").c_str()), 0);
     std::string pane;
     // wait (bounded) for the program to draw; the time taken is not checked
@@ -42,8 +45,17 @@ TEST(FoundationTerminal, KestrlDrawsInATmuxPane) {
         pane = run(tmux + "capture-pane -p 2>/dev/null");
         if (pane.find("PATH TO LEDGER") != std::string::npos) break;
     }
-    std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
     EXPECT_NE(pane.find("PATH TO LEDGER"), std::string::npos) << pane;
+    // Esc at the first start ends the run
+    std::system((tmux + "send-keys Escape").c_str());
+    std::string settings;
+    for (int i = 0; i < 100 && settings.find("icanon") == std::string::npos; ++i) {
+        ::usleep(100000);
+        settings = read_file(stty);
+    }
+    std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
+    EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
+    EXPECT_NE(settings.find(" echo"), std::string::npos) << settings;
     // code page 437 box drawing arrives as its Unicode glyphs
     EXPECT_NE(pane.find("\u2554\u2550\u2550"), std::string::npos) << pane;
     EXPECT_NE(pane.find("K E S T R E L"), std::string::npos) << pane;
