@@ -4,6 +4,7 @@
 #include "accounts/account_screen.h"
 #include "accounts/module.h"
 #include "accounts/transaction_entry.h"
+#include "console/main_menu.h"
 #include "console/menu.h"
 #include "console/messages.h"
 #include "console/program.h"
@@ -27,15 +28,6 @@ std::string item_title(int i) {
                                ? s.menus[1].items[static_cast<std::size_t>(i)]
                                : std::string(kMainItems[i]);
     return t.substr(1);
-}
-
-// Item 5 names the next closing step of the ledger.
-std::string close_item_text() {
-    const StateBlock& s = state();
-    if (s.yearClosed) return "OOPEN NEXT YEARS LEDGER";
-    if (!s.editClosedMonths) return "CCLOSE " + fiscal_month_name(s.currentMonth);
-    if (s.currentMonth >= 12) return "CCLOSE LEDGER";
-    return "OOPEN " + fiscal_month_name(s.currentMonth + 2);
 }
 
 void take_account_count() {
@@ -122,7 +114,7 @@ void module_main_menu() {
             const std::string& t = s.menus[1].items[static_cast<std::size_t>(i)];
             s.currentMenu[static_cast<std::size_t>(i)] = t.empty() ? kMainItems[i] : t;
         }
-        s.currentMenu[5] = close_item_text();
+        s.currentMenu[5] = main_menu_item5_text(s);
         const int c = show_menu("MAIN", 7, 1, module_menu_hooks());
         s.mainMenuChoice = static_cast<float>(c);
         if (c == 1) {

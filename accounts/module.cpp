@@ -5,16 +5,13 @@
 #include "console/state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "ledger/calendar.h"
 
 namespace kes {
 
 LedgerFiles& ledger_files() {
     static LedgerFiles files;
     return files;
-}
-
-namespace {
-int g_openingMonth = 0;  // calendar month of the ledger's opening date
 }
 
 void open_module_ledger() {
@@ -24,8 +21,6 @@ void open_module_ledger() {
         auto dir = dos_to_host(s.ledgerDir);
         F.open(dir ? *dir : fs::path(s.ledgerDir), s.ledgerName);
     }
-    const LedgerHeader h = F.read_header();
-    g_openingMonth = h.openingDate.size() >= 2 ? std::atoi(h.openingDate.substr(0, 2).c_str()) : 0;
 }
 
 ModuleSwitches& module_switches() {
@@ -75,11 +70,7 @@ std::string place_text(const std::string& menuTitle, const std::string& itemText
 
 std::string fiscal_month_name(int k) {
     const StateBlock& s = state();
-    if (k == 13 && g_openingMonth == 0) return s.monthNames[13];
-    int m = (g_openingMonth >= 1 && g_openingMonth <= 12 ? g_openingMonth : 1) + k - 1;
-    while (m > 12) m -= 12;
-    if (m < 1) m = 1;
-    return s.monthNames[static_cast<std::size_t>(m)];
+    return s.monthNames[static_cast<std::size_t>(calendar_month_of_fiscal_month(s, k))];
 }
 
 void not_available_yet(const std::string& what) {

@@ -57,6 +57,7 @@ int main() {
         static_cast<OpenLedger&>(state()) = pristine;
         open_ledger_files(dir, "BIG", F, state());
         reports_module_load(F);
+        select_all_accounts();
     };
     auto to_disk = [&](bool trial, int p) {
         state().outputDevice = kDeviceDisk;
@@ -75,6 +76,7 @@ int main() {
         F.close();
         F.open(dir, "BIG");
         reports_module_load(F);
+        select_all_accounts();
     };
     const double tOpen = median_ms(runs, open);
     const double tModuleOpen = median_ms(runs, module_open);

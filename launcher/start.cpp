@@ -63,6 +63,7 @@ void fill_start_values(StateBlock& s) {
     s.workValueA = 3;
     s.workValueB = 2;
     s.outputDevice = static_cast<int16_t>(2 * s.outputToPrinter + 3);
+    s.accountSelected.fill(-1);  // every account in the reports until a selection is made
     fill_fixed_tables(s);
 }
 

@@ -29,37 +29,66 @@ int fiscal_day(int month, int day, int fiscalStartDay, int febDays) {
     return days_in_year(febDays) - fiscalStartDay + doy + 1;
 }
 
+namespace {
+// Fiscal month k begins in calendar month m0 + k - 1 (wrapping), on day d0,
+// or on the last day of that month when d0 is the last day of month m0 or
+// exceeds the month's length. A February in fiscal month 13 or later has
+// the next year's length (febDays + febDiff).
+struct FiscalMonths {
+    int m0, d0;
+    MonthTable thisYear, nextYear;
+    FiscalMonths(int openMonth, int openDay, int febDays, int febDiff)
+        : m0(openMonth < 1 || openMonth > 12 ? 1 : openMonth), d0(openDay),
+          thisYear(days_in_months(febDays)), nextYear(days_in_months(febDays + febDiff)) {}
+    int month_of(int k) const { return ((m0 + k - 2) % 12 + 12) % 12 + 1; }
+    int length_of(int k) const { return k >= 13 ? nextYear[month_of(k)] : thisYear[month_of(k)]; }
+    int begin_day(int k) const {
+        const int len = length_of(k);
+        return (d0 >= thisYear[m0] || d0 > len) ? len : d0;
+    }
+};
+
+FiscalMonths fiscal_months_of(const OpenLedger& L) {
+    const MonthDay o = fiscal_year_opening(L);
+    return FiscalMonths(o.month, o.day, L.februaryDays, L.februaryDifference);
+}
+}  // namespace
+
 MonthEndTable compute_month_ends(int m0, int d0, int febDays, int febDiff) {
-    // Fiscal month k begins in calendar month m0 + k - 1 (wrapping), on day
-    // d0, or on the last day of that month when d0 is the last day of month
-    // m0 or exceeds the month's length. Begin days are counted as fiscal day
-    // numbers by walking month by month from the opening date (day 1), so
-    // month 13 begins on daysInYear + 1 and the numbering runs on past the
-    // year end. A February in fiscal month 13 or later has the next year's
-    // length (febDays + febDiff).
+    // Begin days are counted as fiscal day numbers by walking month by month
+    // from the opening date (day 1), so month 13 begins on daysInYear + 1 and
+    // the numbering runs on past the year end.
+    const FiscalMonths fm(m0, d0, febDays, febDiff);
     MonthEndTable ends{};
-    if (m0 < 1 || m0 > 12) m0 = 1;
-    const MonthTable thisYear = days_in_months(febDays);
-    const MonthTable nextYear = days_in_months(febDays + febDiff);
-    auto month_of = [&](int k) { return (m0 + k - 2) % 12 + 1; };
-    auto length_of = [&](int k) {
-        int m = month_of(k);
-        return k >= 13 ? nextYear[m] : thisYear[m];
-    };
-    const bool endOfMonth = d0 >= thisYear[m0];
-    auto begin_day = [&](int k) {
-        int len = length_of(k);
-        return (endOfMonth || d0 > len) ? len : d0;
-    };
     int begin = 1;  // fiscal day of the first day of fiscal month k
     for (int k = 1; k <= 13; ++k) {
-        int bk = begin_day(k);
-        int bnext = begin_day(k + 1);
-        int nextBegin = begin + (length_of(k) - bk) + bnext;
+        const int nextBegin = begin + (fm.length_of(k) - fm.begin_day(k)) + fm.begin_day(k + 1);
         ends[k] = static_cast<int16_t>(nextBegin - 1);
         begin = nextBegin;
     }
     return ends;
+}
+
+MonthDay fiscal_year_opening(const OpenLedger& L) {
+    const MonthTable starts = month_start_days(L.februaryDays);
+    int m = 1;
+    while (m < 12 && starts[m + 1] <= L.fiscalStartDay) ++m;
+    return {m, L.fiscalStartDay - starts[m] + 1};
+}
+
+int calendar_month_of_fiscal_month(const OpenLedger& L, int k) { return fiscal_months_of(L).month_of(k); }
+
+MonthDay fiscal_month_start(const OpenLedger& L, int k) {
+    const FiscalMonths fm = fiscal_months_of(L);
+    return {fm.month_of(k), fm.begin_day(k)};
+}
+
+MonthDay fiscal_month_end(const OpenLedger& L, int k) {
+    const FiscalMonths fm = fiscal_months_of(L);
+    const int next = fm.begin_day(k + 1);
+    if (next > 1) return {fm.month_of(k + 1), next - 1};
+    // month k + 1 begins on the 1st: month k ends with its calendar month
+    return {fm.month_of(k), fm.length_of(k)};
 }
 
 int fiscal_month_of_day(const MonthEndTable& monthEnds, int t) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "ledger/ledger_state.h"
+
 namespace kes {
 
 using MonthTable = std::array<int16_t, 13>;  // entries 1..12
@@ -48,6 +50,16 @@ inline int month_first_day(const MonthEndTable& monthEnds, int k) {
 // "MM-DD" or "MM-DD-YY" (month first) -> month and day, checked against the
 // month lengths; nullopt when malformed.
 struct MonthDay { int month; int day; };
+
+// The fiscal months of an open ledger as calendar dates, from its fiscal
+// start day and February lengths (the same rule as compute_month_ends).
+// Month and day of the ledger's opening date (fiscal day 1).
+MonthDay fiscal_year_opening(const OpenLedger& L);
+// Calendar month (1..12) in which fiscal month k (1..13 and on) begins.
+int calendar_month_of_fiscal_month(const OpenLedger& L, int k);
+// First and last calendar day of fiscal month k.
+MonthDay fiscal_month_start(const OpenLedger& L, int k);
+MonthDay fiscal_month_end(const OpenLedger& L, int k);
 std::optional<MonthDay> parse_month_day(const std::string& text, int febDays = 29);
 
 // "MM-DD".

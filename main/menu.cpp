@@ -1,5 +1,6 @@
 // The main menu, the dispatch of its choices and the hand-over to the
 // working modules.
+#include "console/main_menu.h"
 #include "console/menu.h"
 #include "console/messages.h"
 #include "console/program.h"
@@ -75,7 +76,7 @@ void main_menu() {
     clear();
     s.accountCount = ledger_files().read_header().accountEntries;
     change_drive_and_dir(s.ledgerDir);
-    s.menus[1].items[5] = close_item_text(s);
+    s.menus[1].items[5] = main_menu_item5_text(s);
     const int count = s.menus[1].count;
     for (int i = 1; i <= count; ++i) s.currentMenu[static_cast<std::size_t>(i)] = s.menus[1].items[static_cast<std::size_t>(i)];
     const int r = show_menu(s.menus[1].title, count, 1);
@@ -96,7 +97,7 @@ void dispatch(int choice) {
         case 2: hand_over("KESTRLC2.OVL");
         case 3:
         case 4: hand_over("KESTRLC3.OVL");
-        case 5: not_available(close_item_text(s).substr(1)); return;
+        case 5: not_available(main_menu_item5_text(s).substr(1)); return;
         case 6: not_available("UTILITIES & OPTIONS"); return;
         case 7: ledger_dialogue(); return;
         default: return;

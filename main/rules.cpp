@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ledger/calendar.h"
 #include "ledger/money.h"
 
 namespace kes {
@@ -152,27 +153,12 @@ int month_of_day_of_year(const StateBlock& s, int doy) {
 }
 }  // namespace
 
-int calendar_month_of_fiscal_month(const StateBlock& s, int k) {
-    const int m0 = month_of_day_of_year(s, s.fiscalStartDay);
-    int m = m0 + k - 1;
-    while (m > 12) m -= 12;
-    return m;
-}
-
 CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t) {
     int doy = s.fiscalStartDay + t - 1;
     while (doy > s.daysInYear) doy -= s.daysInYear;
     if (doy < 1) doy = 1;
     const int m = month_of_day_of_year(s, doy);
     return {m, doy - s.monthStartDay[static_cast<std::size_t>(m)] + 1};
-}
-
-std::string close_item_text(const StateBlock& s) {
-    auto month = [&](int k) { return s.monthNames[static_cast<std::size_t>(calendar_month_of_fiscal_month(s, k))]; };
-    if (s.yearClosed != 0) return "OOPEN NEXT YEARS LEDGER";
-    if (s.editClosedMonths == 0) return "CCLOSE " + month(s.currentMonth);
-    if (s.currentMonth >= 12) return "CCLOSE LEDGER";
-    return "OOPEN " + month(s.currentMonth + 2);
 }
 
 std::string current_month_text(const StateBlock& s) {
@@ -191,7 +177,10 @@ std::array<double, 5> year_to_date_totals(const StateBlock& s, const std::array<
     const int cm = s.currentMonth;
     for (int c = 1; c <= 4; ++c) {
         const AccountRecord& r = categories[static_cast<std::size_t>(c)];
-        double v = r.budgetOrOpening;
+        // The opening-amount field of a category record holds the opening
+        // balances for ASSET and LIABILITY but the annual budgets for INCOME
+        // and EXPENSE; a budget is not year-to-date activity.
+        double v = c >= 3 ? r.budgetOrOpening : 0.0;
         for (int m = 1; m <= cm - 1 && m <= 12; ++m) v = add_cents(v, r.monthEnd[static_cast<std::size_t>(m)]);
         const int lastOpen = s.yearClosed != 0 ? 12 : cm + 1;
         for (int m = cm; m <= lastOpen; ++m) v = add_cents(v, m == 13 ? r.current : r.monthEnd[static_cast<std::size_t>(m)]);

@@ -43,14 +43,9 @@ struct RangeCheck {
 };
 RangeCheck check_category_ranges(const StateBlock& s, const std::array<int16_t, 5>& starts);
 
-// Calendar month (1..12) in which fiscal month k begins.
-int calendar_month_of_fiscal_month(const StateBlock& s, int k);
 // Calendar month and day of fiscal day t of the open ledger.
 struct CalendarDay { int month; int day; };
 CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t);
-
-// Text of main-menu item 5 (hot letter first).
-std::string close_item_text(const StateBlock& s);
 
 // "MARCH (MAR 1 to MAR 31)" or "YEAR CLOSED": the current-month line's value.
 std::string current_month_text(const StateBlock& s);

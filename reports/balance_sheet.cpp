@@ -31,7 +31,7 @@ void reserve(int n) {
 bool balance_sheet_report(const Chart& chart, int p) {
     const StateBlock& s = state();
     ReportContext& r = report();
-    const BalanceSheet bs = balance_sheet(chart, s, module().selection, p, month_view(s), s.subAccountsIncluded != 0);
+    const BalanceSheet bs = balance_sheet(chart, s, s.accountSelected, p, month_view(s), s.subAccountsIncluded != 0);
     r.width = 80;
     r.subTitle.clear();
     r.columnHeading = std::string("NUMBER     ACCOUNT DESCRIPTION     ") + "       AMOUNT";

@@ -484,17 +484,21 @@ void emit_line(const std::string& line) {
         r.lastKey = kKeyEsc;
     };
     if (r.printerOpen && port_tested()) {
+        // the space bar tests the printer again; any other key beeps
+        bool prompted = false;
         while (!printer_check()) {
             beep();
             print_at(25, 1, colour(1), std::string(79, ' '));
             print_at(25, 1, colour(3), s.messages[30] + s.messages[31]);
-            const int k = wait_key();
+            prompted = true;
+            int k;
+            while ((k = wait_key()) != ' ' && k != kKeyEsc) beep();
             if (k == kKeyEsc) {
-                clear_message();
+                print_at(25, 1, colour(1), std::string(79, ' '));
                 return to_screen();
             }
-            if (k != ' ') beep();
         }
+        if (prompted) print_at(25, 1, colour(1), std::string(79, ' '));
     }
     const int k = poll_key();
     if (k == kKeyEsc) return to_screen();

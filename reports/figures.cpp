@@ -98,7 +98,7 @@ double balance_at(const AccountRecord& r, int p, const MonthView& m) {
 }
 
 bool selected(const Selection& sel, int position) {
-    if (position < 1 || position >= static_cast<int>(sel.size())) return true;
+    if (position < 1 || position > kMaxAccounts) return false;
     return sel[static_cast<size_t>(position)] != 0;
 }
 

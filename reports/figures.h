@@ -1,6 +1,7 @@
 // The figures of the trial balance and the balance sheet, computed from the
 // account records alone. The report layouts turn these rows into lines.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ TrialBalance trial_balance(const Chart& chart, int p, const MonthView& m, bool i
 // Balance at the end of fiscal month p.
 double balance_at(const AccountRecord& r, int p, const MonthView& m);
 
-// Selection flags per index position (1-based; missing = selected).
-using Selection = std::vector<int16_t>;
+// Selection flags per index position 1..kMaxAccounts, -1 selected, 0 not:
+// the state block's accountSelected.
+using Selection = std::array<int16_t, kMaxAccounts + 1>;
 bool selected(const Selection& sel, int position);
 
 struct BsRow {

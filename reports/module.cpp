@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "console/editor.h"
+#include "console/main_menu.h"
 #include "console/menu.h"
 #include "console/messages.h"
 #include "console/program.h"
@@ -51,17 +52,17 @@ void reports_module_load(LedgerFiles& F) {
     int highest = 0;
     for (int c = 1; c <= 4; ++c) highest = std::max<int>(highest, s.categoryLast[static_cast<size_t>(c)]);
     m.accountCount = highest;
-    select_all_accounts();
 }
 
 void select_all_accounts() {
-    ReportsModule& m = module();
-    m.selection.assign(static_cast<size_t>(m.accountCount + 1), -1);
+    Selection& sel = state().accountSelected;
+    sel.fill(-1);
+    sel[0] = 0;
 }
 
 std::string period_name(int p) {
     if (p == 13) return "NEXT YEAR";
-    return state().monthNames[static_cast<size_t>(fiscal_month_start(state(), p).month)];
+    return state().monthNames[static_cast<size_t>(calendar_month_of_fiscal_month(state(), p))];
 }
 
 // ---- F10 and F9 -------------------------------------------------------------
@@ -190,7 +191,7 @@ std::string selection_text(const OpenLedger& L, const Selection& sel, int count)
 }
 
 void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text) {
-    if (static_cast<int>(sel.size()) < count + 1) sel.resize(static_cast<size_t>(count + 1), -1);
+    count = std::min(count, kMaxAccounts);
     std::istringstream in(text);
     std::string line;
     int pos = 1;
@@ -223,7 +224,7 @@ void save_selection() {
     if (!host) return;
     std::FILE* f = std::fopen(host->c_str(), "wb");
     if (!f) throw_errno(kSelLocation, path);
-    const std::string text = selection_text(state(), module().selection, module().accountCount);
+    const std::string text = selection_text(state(), state().accountSelected, module().accountCount);
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) throw_errno(kSelLocation, path);
 }
@@ -238,7 +239,7 @@ void load_selection() {
     if (!host || !in) throw DosError(kErrFileNotFound, kSelLocation, path, "selection file not found");
     std::stringstream ss;
     ss << in.rdbuf();
-    merge_selection(state(), module().selection, module().accountCount, ss.str());
+    merge_selection(state(), state().accountSelected, module().accountCount, ss.str());
 }
 }  // namespace
 
@@ -291,7 +292,7 @@ void select_accounts_screen() {
             desc.resize(30, ' ');
             print_at(row, 24, colour(1), std::string(r.inactiveMonth ? "*" : " ") +
                                              format_amount(index_number_at(s, pos) / 100.0, 7) + desc);
-            if (selected(m.selection, pos)) print_at(row, 62, colour(2), std::string(1, static_cast<char>(17)));
+            if (selected(s.accountSelected, pos)) print_at(row, 62, colour(2), std::string(1, static_cast<char>(17)));
             if (top + i == cur) print_at(row, 22, colour(3), "->");
         }
     };
@@ -315,9 +316,9 @@ void select_accounts_screen() {
         } else if (k == kKeyPgDn) {
             if (top + 18 < n) { top += 18; cur = std::min(n - 1, cur + 18); }
         } else if (k == key_f(1) || k == key_f(2)) {
-            m.selection[static_cast<size_t>(shown[static_cast<size_t>(cur)])] = k == key_f(1) ? -1 : 0;
+            s.accountSelected[static_cast<size_t>(shown[static_cast<size_t>(cur)])] = k == key_f(1) ? -1 : 0;
         } else if (k == key_f(3) || k == key_f(4)) {
-            for (int pos = 1; pos <= m.accountCount; ++pos) m.selection[static_cast<size_t>(pos)] = k == key_f(3) ? -1 : 0;
+            for (int pos = 1; pos <= m.accountCount; ++pos) s.accountSelected[static_cast<size_t>(pos)] = k == key_f(3) ? -1 : 0;
         } else if (k == key_f(5) || k == key_f(6)) {
             if (k == key_f(5)) save_selection();
             else load_selection();
@@ -331,14 +332,6 @@ void select_accounts_screen() {
 // ---- the module's MAIN menu and hand-overs --------------------------------------------
 
 namespace {
-std::string close_item_text() {
-    const StateBlock& s = state();
-    if (year_closed(s)) return "OOPEN NEXT YEARS LEDGER";
-    if (!s.editClosedMonths) return "CCLOSE " + s.monthNames[static_cast<size_t>(fiscal_month_start(s, s.currentMonth).month)];
-    if (s.currentMonth >= 12) return "CCLOSE LEDGER";
-    return "OOPEN " + s.monthNames[static_cast<size_t>(fiscal_month_start(s, s.currentMonth + 2).month)];
-}
-
 [[noreturn]] void hand_over(const std::string& moduleFile, int choice) {
     StateBlock& s = state();
     close_report_output();
@@ -363,7 +356,7 @@ void module_main_menu() {
         ledger_dir_current();
         const MenuDef& def = s.menus[1];
         for (int i = 1; i <= def.count; ++i) s.currentMenu[static_cast<size_t>(i)] = def.items[static_cast<size_t>(i)];
-        s.currentMenu[5] = close_item_text();
+        s.currentMenu[5] = main_menu_item5_text(s);
         const int choice = show_menu(def.title, def.count, 1);
         s.mainMenuChoice = static_cast<float>(choice);
         s.previousMainChoice = static_cast<float>(choice);
@@ -400,8 +393,12 @@ void reports_module_run() {
             files.open(*dir, s.ledgerName);
             ledger_dir_current();
             reports_module_load(files);
-            if (static_cast<int>(s.mainMenuChoice) == 4) not_available("BAR GRAPHS");
-            else reports_menu();
+            if (static_cast<int>(s.mainMenuChoice) == 4) {
+                not_available("BAR GRAPHS");
+            } else {
+                select_all_accounts();
+                reports_menu();
+            }
             module_main_menu();
         },
         [](int point) {

@@ -17,14 +17,14 @@ struct ReportsModule {
     // monthly budgets of income and expense 1..12
     std::array<std::array<double, 13>, 3> categoryBudgets{};
     int accountCount = 0;           // highest slot in use
-    Selection selection;            // 1..accountCount, -1 selected
     std::string menuPathTitle;      // "REPORTS>TRIAL BALANCE"
 };
 ReportsModule& module();
 
 // Module start: ledger directory current, module-wide values loaded.
 void reports_module_load(LedgerFiles& F);
-// Every account selected.
+// Every account selected (the state block's accountSelected): done each
+// time the REPORTS menu is entered from a MAIN menu.
 void select_all_accounts();
 
 // The reports. They return to their caller when done or abandoned.
@@ -49,7 +49,8 @@ void module_main_menu();
 // Module entry after program_start: dispatches on the pending choice.
 void reports_module_run();
 
-// ".sel" files: text of a selection and the merge by account number.
+// ".sel" files: text of a selection of slots 1..count and the merge by
+// account number.
 std::string selection_text(const OpenLedger& L, const Selection& sel, int count);
 void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text);
 

@@ -1,45 +1,6 @@
 #include "reports/periods.h"
 
-#include "ledger/calendar.h"
-
 namespace kes {
-
-namespace {
-int wrap(int m) { return (m - 1) % 12 + 1; }
-
-// Month lengths of the calendar year in which fiscal month m begins.
-MonthTable lengths_for(const OpenLedger& L, int m0, int m) {
-    const bool nextYear = m0 + m - 1 > 12;
-    return days_in_months(nextYear ? L.februaryDays + L.februaryDifference : L.februaryDays);
-}
-}  // namespace
-
-CalendarDay fiscal_year_start(const OpenLedger& L) {
-    const MonthTable starts = month_start_days(L.februaryDays);
-    int m = 1;
-    while (m < 12 && starts[m + 1] <= L.fiscalStartDay) ++m;
-    return {m, L.fiscalStartDay - starts[m] + 1};
-}
-
-CalendarDay fiscal_month_start(const OpenLedger& L, int m) {
-    const CalendarDay s = fiscal_year_start(L);
-    const int month = wrap(s.month + m - 1);
-    const MonthTable len = lengths_for(L, s.month, m);
-    const MonthTable first = days_in_months(L.februaryDays);
-    int day = s.day;
-    if (day > len[month] || s.day == first[s.month]) day = len[month];
-    return {month, day};
-}
-
-CalendarDay fiscal_month_end(const OpenLedger& L, int m) {
-    const CalendarDay next = fiscal_month_start(L, m + 1);
-    if (next.day > 1) return {next.month, next.day - 1};
-    const int prev = next.month == 1 ? 12 : next.month - 1;
-    const CalendarDay s = fiscal_year_start(L);
-    // the previous calendar month lies in the year of fiscal month m
-    const MonthTable len = lengths_for(L, s.month, m);
-    return {prev, len[prev]};
-}
 
 bool year_closed(const OpenLedger& L) { return L.closedMonths >= 12 || L.yearClosed != 0; }
 

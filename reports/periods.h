@@ -1,22 +1,12 @@
-// The fiscal months of the open ledger as calendar dates, and the choice of
-// months that the month menu offers.
+// The months as the reports see them, and the choice of months that the
+// month menu offers. Calendar dates of fiscal months: ledger/calendar.h.
 #pragma once
 #include <string>
 
+#include "ledger/calendar.h"
 #include "ledger/ledger_state.h"
 
 namespace kes {
-
-struct CalendarDay {
-    int month;  // 1..12
-    int day;
-};
-// First and last day of fiscal month m (1..13).
-CalendarDay fiscal_month_start(const OpenLedger& L, int m);
-CalendarDay fiscal_month_end(const OpenLedger& L, int m);
-
-// Month and day of the ledger's first day (from its fiscal start day).
-CalendarDay fiscal_year_start(const OpenLedger& L);
 
 // The current fiscal month C: the first month not closed, 12 when the year
 // is closed.

@@ -69,7 +69,7 @@ bool trial_balance_report(const Chart& chart, int p) {
 void run_trial_balance(int p) {
     StateBlock& s = state();
     ReportContext& r = report();
-    r.name = s.monthNames[static_cast<size_t>(fiscal_month_start(s, p).month)] + " Trial Balance";
+    r.name = s.monthNames[static_cast<size_t>(calendar_month_of_fiscal_month(s, p))] + " Trial Balance";
     r.device = s.outputDevice;
     if (s.outputDevice == kDeviceScreen) {
         if (s.reportBrowse) begin_browse();

@@ -4,6 +4,7 @@
 
 #include "launcher/start.h"
 #include "ledger/calendar.h"
+#include "console/main_menu.h"
 #include "main/rules.h"
 
 using namespace kes;
@@ -91,6 +92,7 @@ TEST(MainRules, CloseItemAndCurrentMonth) {
     auto use_year = [&](int m, int d, int y) {
         const FiscalYear fy = fiscal_year_from_year_end(m, d, y);
         s.fiscalStartDay = static_cast<int16_t>(fy.fiscalStartDay);
+        s.februaryDays = static_cast<int16_t>(fy.febDays);
         s.monthStartDay = month_start_days(fy.febDays);
         s.daysInYear = static_cast<int16_t>(days_in_year(fy.febDays));
     };
@@ -109,7 +111,7 @@ TEST(MainRules, CloseItemAndCurrentMonth) {
         s.currentMonth = static_cast<int16_t>(c.month);
         s.editClosedMonths = c.editClosed;
         s.yearClosed = c.closed;
-        EXPECT_EQ(close_item_text(s), c.item) << c.endMonth << "/" << c.month;
+        EXPECT_EQ(main_menu_item5_text(s), c.item) << c.endMonth << "/" << c.month;
     }
     use_year(6, 30, 94);
     s.yearClosed = 0;
@@ -136,6 +138,10 @@ TEST(MainRules, YearToDateAndBalance) {
     EXPECT_DOUBLE_EQ(year_to_date_totals(s, cats)[3], 1000 + 78 + 100);
     s.yearClosed = -1;
     EXPECT_DOUBLE_EQ(year_to_date_totals(s, cats)[3], 1000 + 78);
+    // an income category's field at that offset is its annual budget total
+    cats[1].budgetOrOpening = 25200;
+    cats[1].monthEnd[1] = 2150;
+    EXPECT_DOUBLE_EQ(year_to_date_totals(s, cats)[1], 2150);
     EXPECT_EQ(balance_text(0.004), "BOOKS ARE IN BALANCE.");
     EXPECT_EQ(balance_text(-12.5), "BOOKS SHOW NET INCOME OF $12.50");
     EXPECT_EQ(balance_text(7), "BOOKS SHOW NET EXPENDITURE OF $7.00");

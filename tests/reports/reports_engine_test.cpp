@@ -124,6 +124,34 @@ TEST_F(ReportsEngine, DiskReportsAppendWithSetupCodesAndFullPages) {
     }
 }
 
+// A printer that stops being ready during a report: the resume-or-cancel
+// prompt; other keys beep and wait, the space bar tests it again, Esc
+// cancels to the screen.
+TEST_F(ReportsEngine, PrinterNotReadyDuringOutputPromptsUntilEsc) {
+    state().outputDevice = kDevicePrinter;
+    state().printerType = 1;
+    ReportContext& r = report();
+    r = ReportContext{};
+    r.name = "Test";
+    q->keys = {kKeyEnter};  // the title as offered
+    open_report_output();
+    ASSERT_TRUE(r.goOn);
+    reset_page();
+    ASSERT_TRUE(put_line("LINE 1"));
+    EXPECT_EQ(q->beeps, 0);
+    // the printer output can no longer be written
+    std::filesystem::remove(dir.path / "LPT1.PRN");
+    std::filesystem::create_directory(dir.path / "LPT1.PRN");
+    q->keys = {'x', ' ', kKeyEsc};
+    EXPECT_FALSE(put_line("LINE 2"));
+    EXPECT_TRUE(q->keys.empty());
+    EXPECT_EQ(q->beeps, 3);  // not ready, the x, not ready again after the space bar
+    EXPECT_EQ(r.lastKey, kKeyEsc);
+    EXPECT_EQ(state().outputDevice, kDeviceScreen);
+    EXPECT_EQ(screen_row(25).substr(0, 79), std::string(79, ' '));
+    std::filesystem::remove(dir.path / "LPT1.PRN");
+}
+
 TEST_F(ReportsEngine, LongTitleMarginAndPrinterCurrency) {
     state().outputDevice = kDeviceDisk;
     state().printerNormalCode = 0;

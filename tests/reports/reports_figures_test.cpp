@@ -32,6 +32,7 @@ struct ReportsSmallLedger : ::testing::Test {
         q = &use_queue_console();
         browse() = BrowseBuffer{};
         reports_module_load(F);
+        select_all_accounts();
     }
     // the body lines of a report written to disk file R.TXT
     std::vector<std::string> disk_report(bool trial, int p) {
@@ -150,20 +151,20 @@ TEST_F(ReportsSmallLedger, MonthCasesClosedCurrentAndAfter) {
 }
 
 TEST_F(ReportsSmallLedger, SelectionFilesMergeByAccountNumber) {
-    ReportsModule& mod = module();
-    mod.selection[2] = 0;  // 101.01 unselected
-    mod.selection[5] = 0;  // 801.00 unselected
-    const std::string saved = selection_text(state(), mod.selection, mod.accountCount);
+    Selection& sel = state().accountSelected;
+    sel[2] = 0;  // 101.01 unselected
+    sel[5] = 0;  // 801.00 unselected
+    const std::string saved = selection_text(state(), sel, module().accountCount);
     EXPECT_EQ(saved.substr(0, 29), "10100,-1\r\n10101,0\r\n10102,-1\r\n");
     // accounts added after the save keep their flags; lines of accounts no
     // longer on file are skipped
     add(F, state(), "101.03", "NEW SUB");
     add(F, state(), "850.00", "NEW ASSET");
     reports_module_load(F);
-    module().selection[4] = 0;  // 101.03, not in the file: stays unselected
+    sel[4] = 0;  // 101.03, not in the file: stays unselected
     const std::string withGone = "10100,-1\r\n10101,0\r\n10102,-1\r\n10150,0\r\n40100,-1\r\n80100,0\r\n";
-    merge_selection(state(), module().selection, module().accountCount, withGone + "90100,0\r\n");
-    const Selection& s = module().selection;
+    merge_selection(state(), sel, module().accountCount, withGone + "90100,0\r\n");
+    const Selection& s = sel;
     EXPECT_EQ(s[1], -1);
     EXPECT_EQ(s[2], 0);
     EXPECT_EQ(s[4], 0);   // 101.03 kept
@@ -177,11 +178,11 @@ TEST(ReportsPeriods, CalendarAndMonthMenuItems) {
     OpenLedger L;
     L.februaryDays = 28;
     L.fiscalStartDay = 31;  // January 31
-    const CalendarDay s2 = fiscal_month_start(L, 2);
+    const MonthDay s2 = fiscal_month_start(L, 2);
     EXPECT_EQ(s2.month, 2);
     EXPECT_EQ(s2.day, 28);
     EXPECT_EQ(fiscal_month_start(L, 4).day, 30);
-    const CalendarDay e1 = fiscal_month_end(L, 1);
+    const MonthDay e1 = fiscal_month_end(L, 1);
     EXPECT_EQ(e1.month, 2);
     EXPECT_EQ(e1.day, 27);
     L.fiscalStartDay = 1;
@@ -231,8 +232,8 @@ TEST(ReportsTotals, RandomLedgerAgreesWithIndependentSums) {
         if (p > m.current) continue;
         // balance sheet: every main account, or a sub-account whose main
         // account is not selected, counts once
-        Selection sel(static_cast<size_t>(chart.size() + 1), -1);
-        for (size_t i = 1; i < sel.size(); ++i) sel[i] = (rng() % 4) ? -1 : 0;
+        Selection sel{};
+        for (size_t i = 1; i <= chart.size(); ++i) sel[i] = (rng() % 4) ? -1 : 0;
         for (bool subs : {true, false}) {
             double sums[5] = {0, 0, 0, 0, 0};
             bool mainSelected = false;

@@ -26,6 +26,7 @@ struct ReportsScreens : ::testing::Test {
         q = &use_queue_console();
         browse() = BrowseBuffer{};
         reports_module_load(F);
+        select_all_accounts();
     }
     std::vector<std::string> rows() {
         std::vector<std::string> out;
@@ -93,7 +94,7 @@ TEST_F(ReportsScreens, DeviceCycleAndSelectAccounts) {
     // F2 unmarks the account at the pointer
     q->keys = {key_f(2)};
     EXPECT_THROW(select_accounts_screen(), KeysExhausted);
-    EXPECT_EQ(module().selection[1], 0);
+    EXPECT_EQ(state().accountSelected[1], 0);
     EXPECT_EQ(screen_row(4)[61], ' ');
 }
 

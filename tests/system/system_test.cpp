@@ -466,9 +466,6 @@ TEST(SystemRestart, LedgerReopensWithItsFiguresAndTakesMore) {
 // The summary box's INCOME and EXPENSE: the year's activity, as in the
 // transaction entry panel beside the same headings.
 TEST(SystemRestart, SummaryIncomeAndExpenseAreTheYearsActivity) {
-    GTEST_SKIP() << "main module bug: the ledger summary adds the annual budget totals to the year-to-date "
-                    "INCOME and EXPENSE (year_to_date_totals in main/rules.cpp starts from budgetOrOpening for "
-                    "every category)";
     LaterHome h;
     Script k;
     k << "{Enter}BOOKS{Enter}";
