@@ -128,12 +128,11 @@ int MenuScreen::run(const MenuHooks& hooks) {
         draw_item(current_, true);
     };
     for (;;) {
-        // Wake at least twice a second so the clock follows the minute.
+        // The clock is checked on every pass: while no key is waiting the
+        // read wakes twice a second, so a new minute shows within a second.
+        update_clock(false);
         const int key = Console::get().read_key(500);
-        if (key == kNoKey) {
-            update_clock(false);
-            continue;
-        }
+        if (key == kNoKey) continue;
         if (key == kKeyEsc) {
             if (depth_ >= 2) return 0;
             continue;

@@ -1,13 +1,16 @@
 #include "console/trap.h"
 
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <new>
+#include <system_error>
 
 #include "console/messages.h"
 #include "console/program.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "platform/dos.h"
 #include "platform/errors.h"
 
 namespace kes {
@@ -50,13 +53,23 @@ bool recoverable(int code) {
     }
 }
 
-std::string base_name(const std::string& path) {
+// The file layer names files by their host paths; the user sees them as
+// DOS names (C:\BOOKS\HOME.GL) wherever a drive maps them.
+std::string dos_name(const std::string& file) {
+    if (file.find('/') == std::string::npos) return file;
+    const std::string dos = host_to_dos(std::filesystem::path(file));
+    return dos.empty() ? file : dos;
+}
+
+std::string base_name(const std::string& file) {
+    const std::string path = dos_name(file);
     const auto at = path.find_last_of("\\/");
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 // Directory part of a file name, or the current directory when it has none.
-std::string dir_name(const std::string& path) {
+std::string dir_name(const std::string& file) {
+    const std::string path = dos_name(file);
     const auto at = path.find_last_of("\\/");
     if (at != std::string::npos) return path.substr(0, at);
     bool ok = false;
@@ -68,18 +81,35 @@ void write_line(int row, int col, int attr, const std::string& text) {
     if (row >= 1 && row <= 25) print_at(row, col, attr, text.substr(0, static_cast<std::size_t>(81 - col)));
 }
 
-[[noreturn]] void fatal_from_current_exception() {
-    int code = kErrInternal, location = 0;
+// DOS error number of a host error; internal when it is not an errno.
+int host_code(const std::error_code& ec) {
+    const bool errnoValue = ec.category() == std::generic_category() || ec.category() == std::system_category();
+    const int code = errnoValue ? dos_code_from_errno(ec.value()) : 0;
+    return code ? code : kErrInternal;
+}
+
+// The exception being handled as an error of the trap: a DosError as it
+// is, a host error of the C++ library (std::filesystem and friends) by its
+// errno, anything else as an internal error.
+DosError current_error() {
     try {
         throw;
     } catch (const DosError& e) {
-        code = e.code;
-        location = e.location;
+        return e;
+    } catch (const std::filesystem::filesystem_error& e) {
+        return DosError(host_code(e.code()), 0, e.path1().string(), e.what());
+    } catch (const std::system_error& e) {
+        return DosError(host_code(e.code()), 0, "", e.what());
     } catch (const std::bad_alloc&) {
-        code = kErrOutOfMemory;
+        return DosError(kErrOutOfMemory, 0, "", "out of memory");
     } catch (...) {
+        return DosError(kErrInternal, 0, "", "internal error");
     }
-    fatal_error(code, location);
+}
+
+[[noreturn]] void fatal_from_current_exception() {
+    const DosError e = current_error();
+    fatal_error(e.code, e.location);
 }
 
 void on_terminate() {
@@ -120,8 +150,13 @@ std::string recoverable_error_text(const DosError& e) {
     std::string text;
     switch (e.code) {
         case kErrFileNotFound:
-            text = reports ? "FILE " + dir_name(e.file) + "\\" + base_name(e.file) + " NOT FOUND."
-                           : "FILE " + base_name(e.file) + " NOT FOUND.";
+            if (reports) {
+                std::string dir = dir_name(e.file);
+                if (dir.empty() || dir.back() != '\\') dir += '\\';  // the root is "C:\" already
+                text = "FILE " + dir + base_name(e.file) + " NOT FOUND.";
+            } else {
+                text = "FILE " + base_name(e.file) + " NOT FOUND.";
+            }
             break;
         case kErrDiskFull: text = "DISK FULL."; break;
         case kErrNotReady: text = "DISK NOT READY."; break;
@@ -197,7 +232,8 @@ void run_trapped(const std::function<void()>& body, const std::function<void(int
         try {
             next();
             return;
-        } catch (const DosError& e) {
+        } catch (...) {
+            const DosError e = current_error();
             if (!recoverable(e.code)) fatal_error(e.code, e.location);
             StateBlock& s = state();
             int point = s.errorContext;
@@ -214,8 +250,6 @@ void run_trapped(const std::function<void()>& body, const std::function<void(int
             }
             if (resume) next = [&resume, point] { resume(point); };
             else next = body;
-        } catch (...) {
-            fatal_from_current_exception();
         }
     }
 }

@@ -1,7 +1,9 @@
-// The error trap of each program. File-layer failures (DosError) that the
-// user can put right are reported on the message line and the module goes
-// on at its recovery point; everything else, a stray C++ exception
-// included, ends in the fatal-error screen.
+// The error trap of each program. File-layer failures (DosError, and the
+// host errors of the C++ library, std::filesystem_error and std::system_error,
+// taken by their errno as 53, 61, 70, 71 or 72) that the user can put right
+// are reported on the message line and the module goes on at its recovery
+// point; everything else, a stray C++ exception included, ends in the
+// fatal-error screen.
 #pragma once
 #include <functional>
 #include <string>

@@ -13,6 +13,7 @@ enum DosErrorCode : int {
     kErrWriteProtected = 70,
     kErrNotReady = 71,
     kErrMedia = 72,
+    kErrDeviceIO = 57,  // any other host failure of a file operation (fatal)
     kErrBadFile = 254,  // a file whose contents are not a valid ledger file
 };
 

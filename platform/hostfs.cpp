@@ -39,7 +39,7 @@ int dos_code_from_errno(int err) {
         case EROFS: case EACCES: case EPERM: return kErrWriteProtected;
         case ENXIO: case ENODEV: case ENOMEDIUM: case EAGAIN: return kErrNotReady;
         case EIO: return kErrMedia;
-        default: return 0;  // unknown: fatal
+        default: return kErrDeviceIO;  // anything else: fatal
     }
 }
 

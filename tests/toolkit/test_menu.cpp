@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/menu.h"
 #include "tests/toolkit/toolkit_run.h"
 
 using namespace kestest;
@@ -167,4 +168,28 @@ TEST(ToolkitMenu, ModuleKeyHook) {
     EXPECT_EQ(d.snap(2).attr(5, 29), 0x30);
     // the hook's return leaves menuPath alone: the next call starts on item 1
     EXPECT_EQ(d.results, (std::vector<std::string>{"result 99 path 1", "result 1 path 1"}));
+}
+
+TEST(ToolkitMenu, ClockFollowsTheMinute) {
+    // F7 of the driver's hook moves the run's clock on while the menu is shown
+    DriverRun d = drive("menu", "{snap}{F7}{snap}{attr}{Enter}");
+    ASSERT_EQ(d.run.snaps.size(), 4u);
+    EXPECT_EQ(d.snap(0).text(24, 23, 8), " 9:05 am");
+    EXPECT_EQ(d.snap(1).text(24, 23, 8), "12:41 pm");
+    EXPECT_EQ(d.snap(2).attr(24, 23), 0x74);
+    EXPECT_EQ(d.snap(2).attr(24, 30), 0x74);
+    // redrawn in place, not by a new draw of the menu
+    EXPECT_EQ(d.snap(1).text(24, 60, 6), "DRAWN1");
+    EXPECT_EQ(d.results, std::vector<std::string>{"result 1 path 1"});
+}
+
+TEST(ToolkitMenu, TwelveHourClockText) {
+    const struct {
+        int hour, minute;
+        const char* text;
+    } cases[] = {
+        {0, 0, "12:00 am"},  {0, 59, "12:59 am"}, {9, 5, " 9:05 am"},  {11, 59, "11:59 am"},
+        {12, 0, "12:00 pm"}, {13, 7, " 1:07 pm"}, {21, 47, " 9:47 pm"}, {23, 59, "11:59 pm"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kes::clock_text(c.hour, c.minute), c.text) << c.hour << ":" << c.minute;
 }

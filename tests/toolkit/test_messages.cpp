@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "console/messages.h"
 #include "tests/toolkit/toolkit_run.h"
@@ -8,14 +9,65 @@
 using namespace kestest;
 
 TEST(ToolkitMessages, TableTexts) {
-    // a few entries whose exact spacing matters
-    EXPECT_STREQ(kes::kMessages[1], "ACCOUNT NUMBER OUT OF RANGE");
-    EXPECT_STREQ(kes::kMessages[24], "THIS DATA MUST BE GIVEN. CONTINUE (Y,N)? ");
-    EXPECT_STREQ(kes::kMessages[25], " ");
-    EXPECT_STREQ(kes::kMessages[31], " PRESS <space bar> TO RESUME, <Esc> TO CANCEL.");
-    EXPECT_STREQ(kes::kMessages[35], "LEDGER NAME REQUIRED.  USE <Esc> TO EXIT.");
-    EXPECT_STREQ(kes::kMessages[38], "USE APPROPRIATE SUB-ACCOUNT.");
-    for (int i = 1; i <= kes::kMessageCount; ++i) EXPECT_GT(std::strlen(kes::kMessages[i]), 0u) << i;
+    // every text as the screens show it, spacing included
+    const char* const expected[] = {
+        "ACCOUNT NUMBER OUT OF RANGE",
+        "ACCOUNT ALREADY ON FILE",
+        "OPEN MAIN ACCOUNT FIRST",
+        "NO ACCOUNTS ON FILE IN THIS CATEGORY",
+        "NOT IN CHART OF ACCOUNTS",
+        "DELETE SUB-ACCOUNT FIRST",
+        "RESTORE MAIN ACCOUNT FIRST",
+        "MONTH OUT OF RANGE",
+        "DAY OUT OF RANGE",
+        "DATE ALREADY CLOSED",
+        "DESCRIPTION MAY NOT BE BLANK",
+        "ZERO NOT ALLOWED",
+        "ACCOUNT IS INACTIVE",
+        "MUST REFERENCE AT LEAST ONE ACCOUNT",
+        "CHECK NUMBER MUST BE > 0 AND < 32767",
+        "DATE OUT OF RANGE, CLOSE CURRENT MONTH",
+        "CHART OF ACCOUNTS FULL, PRESS ANY KEY",
+        "UPDATING LEDGER, PLEASE WAIT.",
+        "NULL TRANSACTIONS NOT ALLOWED",
+        "CANNOT DELETE ACCOUNT UNTIL ALL TRANSACTIONS CLOSED",
+        "LEDGER CLOSED FOR THE YEAR",
+        "FOR HARD COPY OUTPUT PRESS <F10>",
+        "TRANSACTIONS FILE FULL, PRESS ANY KEY",
+        "THIS DATA MUST BE GIVEN. CONTINUE (Y,N)? ",
+        " ",
+        "DATE CLOSED",
+        "CLOSE TWELVE MONTHS FIRST.",
+        "YEAR CLOSED.",
+        "CHOOSE A NEW FILENAME OR DIFFERENT DRIVE",
+        "PRINTER NOT READY",
+        " PRESS <space bar> TO RESUME, <Esc> TO CANCEL.",
+        "PRESS ANY KEY.",
+        "INVALID DRIVE SPECIFICATION.",
+        "INVALID PATH SPECIFICATION.",
+        "LEDGER NAME REQUIRED.  USE <Esc> TO EXIT.",
+        "INVALID FILENAME SPECIFICATION.",
+        "PATH NOT FOUND.",
+        "USE APPROPRIATE SUB-ACCOUNT.",
+    };
+    static_assert(std::size(expected) == kes::kMessageCount);
+    for (int i = 1; i <= kes::kMessageCount; ++i) EXPECT_STREQ(kes::kMessages[i], expected[i - 1]) << i;
+}
+
+TEST(ToolkitMessages, SecondMessageReplacesTheFirst) {
+    DriverRun d = drive("two_messages", "{snap}x{snap}{attr}x{snap}");
+    ASSERT_EQ(d.run.snaps.size(), 5u);  // and the end of the script
+    // show_message(0) with nothing shown still blanks the line, without a beep
+    EXPECT_EQ(rtrim(d.snap(0).rows[24]), "");
+    EXPECT_EQ(d.snap(0).beeps, 0);
+    // the shorter second message leaves nothing of the first
+    EXPECT_EQ(rtrim(d.snap(1).rows[24]), "ACCOUNT ALREADY ON FILE");
+    EXPECT_EQ(d.snap(1).beeps, 2);
+    EXPECT_EQ(d.snap(2).attr(25, 23), 0x74);
+    EXPECT_EQ(d.snap(2).attr(25, 24), 0x17);
+    // one clear removes it
+    EXPECT_EQ(rtrim(d.snap(3).rows[24]), "");
+    EXPECT_EQ(d.results, (std::vector<std::string>{"zero shown 0", "cleared shown 0"}));
 }
 
 TEST(ToolkitMessages, MessageLine) {

@@ -158,3 +158,60 @@ TEST(ToolkitTrap, DiskFullInTheAccountsModule) {
     EXPECT_EQ(screen_rows(d.run.last()), std::vector<std::string>{"DISK FULL"});
     EXPECT_EQ(d.results, (std::vector<std::string>{"body", "resumed at -1", "resumed at -1", "done"}));
 }
+
+TEST(ToolkitTrap, FileNamesAndHostErrors) {
+    // The file layer names files by host path and the C++ library throws its
+    // own errors: the user sees DOS names and the DOS error numbers.
+    struct Case {
+        const char* form;
+        const char* module;
+        const char* kind;
+        const char* file;
+        const char* hostErrno;
+        const char* drives;
+        const char* message;
+    } cases[] = {
+        {"accounts", "KESTRLC2.OVL", "dos", "host", "2", "C={home}",
+         "KESTRLC2.OVL MODULE( 7): FILE HOME.GL NOT FOUND. PRESS <Enter>"},
+        {"reports", "KESTRLC3.OVL", "dos", "host", "2", "C={home}",
+         "KESTRLC3.OVL MODULE( 7): FILE C:\\BOOKS\\HOME.GL NOT FOUND. PRESS ANY KEY."},
+        // a name alone is in the current directory, the root included
+        {"reports", "KESTRLC3.OVL", "dos", "bare", "2", "C={home}",
+         "KESTRLC3.OVL MODULE( 7): FILE C:\\WORK\\HOME.GL NOT FOUND. PRESS ANY KEY."},
+        {"reports", "KESTRLC3.OVL", "dos", "bare", "2", "C={home}/WORK",
+         "KESTRLC3.OVL MODULE( 7): FILE C:\\HOME.GL NOT FOUND. PRESS ANY KEY."},
+        // std::filesystem errors by their errno: ENOENT 53, ENOSPC 61, EROFS 70
+        {"reports", "KESTRLC3.OVL", "fs", "host", "2", "C={home}",
+         "KESTRLC3.OVL MODULE( 0): FILE C:\\BOOKS\\HOME.GL NOT FOUND. PRESS ANY KEY."},
+        {"reports", "KESTRLC3.OVL", "fs", "host", "28", "C={home}", "KESTRLC3.OVL MODULE( 0): DISK FULL. PRESS ANY KEY."},
+        {"accounts", "KESTRLC2.OVL", "fs", "host", "30", "C={home}",
+         "KESTRLC2.OVL MODULE( 0): DISK WRITE PROTECTED PRESS <Enter>"},
+    };
+    for (const Case& c : cases) {
+        DriverRun d = drive("trap", "{snap}x{snap}x",
+                            {{"TOOLKIT_FORM", c.form}, {"TOOLKIT_MODULE", c.module}, {"TOOLKIT_THROW", c.kind},
+                             {"TOOLKIT_FILE", c.file}, {"TOOLKIT_ERRNO", c.hostErrno}, {"KESTREL_DRIVES", c.drives}});
+        ASSERT_EQ(d.run.snaps.size(), 3u) << c.message << d.run.stderrText;
+        EXPECT_EQ(rtrim(d.snap(0).rows[24]), c.message);
+        EXPECT_EQ(d.results, (std::vector<std::string>{"body", "resumed at 3", "resumed at 3", "done"})) << c.message;
+    }
+
+    // host errors the trap does not recover from end in the fatal screen:
+    // ENOENT in the main module is 53, any other errno (EINVAL) is the fatal device error 57
+    const struct {
+        const char* form;
+        const char* module;
+        const char* hostErrno;
+        const char* first;
+    } fatal[] = {
+        {"main", "KESTRLC1.OVL", "2", "Unexpected error number 53 on line number 0 in module KESTRLC1.OVL"},
+        {"reports", "KESTRLC3.OVL", "22", "Unexpected error number 57 on line number 0 in module KESTRLC3.OVL"},
+    };
+    for (const auto& c : fatal) {
+        DriverRun d = drive("trap", "", {{"TOOLKIT_FORM", c.form}, {"TOOLKIT_MODULE", c.module}, {"TOOLKIT_THROW", "fs"},
+                                         {"TOOLKIT_FILE", "host"}, {"TOOLKIT_ERRNO", c.hostErrno}});
+        ASSERT_FALSE(d.run.snaps.empty()) << c.first;
+        EXPECT_EQ(d.run.last().rows[0], c.first);
+        EXPECT_EQ(d.results, (std::vector<std::string>{"body", "files closed"})) << c.first;
+    }
+}

@@ -2,11 +2,13 @@
 // TOOLKIT_SCENARIO, under the scripted console with a prepared state block
 // and appends what it returned to results.txt in the current directory.
 // Routines that return are called again until the key script runs out.
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "console/editor.h"
 #include "console/menu.h"
@@ -97,12 +99,16 @@ void run_menu() {
     state().menuPath.clear();
     for (char c : env("TOOLKIT_PATH", "1")) state().menuPath.push_back(static_cast<char>(c - '0'));
 
-    // A module's hook: F8 draws an indicator, F9 asks for a redraw (the
-    // draw hook shows how many), F10 makes the menu return 99.
+    // A module's hook: F7 sets the clock, F8 draws an indicator, F9 asks for
+    // a redraw (the draw hook shows how many), F10 makes the menu return 99.
     int draws = 0;
     MenuHooks hooks;
     hooks.on_draw = [&] { print_at(24, 60, colour(3), "DRAWN" + std::to_string(++draws)); };
     hooks.on_key = [&](int key) -> MenuKeyResult {
+        if (key == key_f(7)) {  // the clock moves on to 12:41 pm; nothing drawn
+            clock_set_time(12, 41, 0);
+            return MenuKeyAction::Handled;
+        }
         if (key == key_f(8)) {
             print_at(23, 36, colour(2), "<F8>:HOOK");
             return MenuKeyAction::Handled;
@@ -175,6 +181,19 @@ void run_messages() {
     for (;;) out(confirm_continue() ? "yes" : "no");
 }
 
+void run_two_messages() {
+    print_at(25, 1, colour(1), "KEEP");
+    show_message(0);  // nothing shown: the line is blanked all the same
+    out("zero shown " + std::to_string(message_shown()));
+    wait_key();
+    show_message(5);
+    show_message(2);  // shorter than the first
+    wait_key();
+    clear_message();
+    out("cleared shown " + std::to_string(message_shown()));
+    wait_key();
+}
+
 void run_printer() {
     state().printerType = static_cast<int16_t>(env_int("TOOLKIT_PRINTER_TYPE", 1));
     for (;;) {
@@ -201,6 +220,13 @@ void run_trap() {
     state().errorContext = static_cast<int16_t>(env_int("TOOLKIT_CONTEXT", 3));
     // home is the start directory; the work goes on in a sub-directory
     state().homeDir = host_to_dos(dos_current_host_dir());
+    // the file the failing step names: a DOS name, a host path below the
+    // home directory (as the file layer gives it) or a name alone
+    const std::string fileKind = env("TOOLKIT_FILE", "dos");
+    const std::string file = fileKind == "host"   ? (dos_current_host_dir() / "BOOKS" / "HOME.GL").string()
+                             : fileKind == "bare" ? std::string("HOME.GL")
+                                                  : std::string("C:\\BOOKS\\HOME.GL");
+    const int hostErrno = env_int("TOOLKIT_ERRNO", ENOENT);
     dos_change_dir("WORK");
     std::atexit(record_exit_dir);
     on_close_all_files([] { out("files closed"); });
@@ -209,7 +235,9 @@ void run_trap() {
 
     auto fail = [&] {
         if (kind == "runtime") throw std::runtime_error("stray");
-        throw DosError(code, 7, "C:\\BOOKS\\HOME.GL", "failed");
+        if (kind == "fs")  // a host error straight from the C++ library
+            throw std::filesystem::filesystem_error("remove", file, std::error_code(hostErrno, std::generic_category()));
+        throw DosError(code, 7, file, "failed");
     };
     if (kind == "uncaught") fail();
     int resumes = 0;
@@ -238,6 +266,7 @@ int main() {
     else if (scenario == "date") run_date();
     else if (scenario == "time") run_time();
     else if (scenario == "messages") run_messages();
+    else if (scenario == "two_messages") run_two_messages();
     else if (scenario == "printer") run_printer();
     else if (scenario == "trap") run_trap();
     return 2;

@@ -20,6 +20,10 @@ inline DriverRun drive(const std::string& scenario, const std::string& keys,
     TempDir dir;
     fs::create_directories(dir.path / "WORK");
     env["TOOLKIT_SCENARIO"] = scenario;
+    // "{home}" in a value stands for the run's directory (drive mappings)
+    for (auto& [name, value] : env)
+        for (auto at = value.find("{home}"); at != std::string::npos; at = value.find("{home}"))
+            value.replace(at, 6, dir.path.string());
     DriverRun d;
     d.run = run_script(TOOLKIT_DRIVER, dir.path, keys, env);
     std::istringstream in(read_file(dir.path / "results.txt"));
