@@ -245,11 +245,13 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
 
 void ledger_dialogue() {
     StateBlock& s = state();
+    // The ledger open when the dialogue began: Esc reopens it, also after a
+    // choice that was refused (which changes ledgerName and ledgerDir).
+    std::string prevName = s.ledgerName, prevDir = s.ledgerDir, prevFile = s.ledgerFile;
     for (;;) {
         ledger_files().close();
         clear();
         const bool first = s.mainMenuReached == 0;
-        const std::string prevName = s.ledgerName, prevDir = s.ledgerDir, prevFile = s.ledgerFile;
         if (first) draw_banner();
         bool restart = false;
         while (!restart) {
@@ -270,7 +272,7 @@ void ledger_dialogue() {
                 s.ledgerFile = prevFile;
                 change_drive_and_dir(s.ledgerDir);
                 if (open_ledger(true)) return;
-                s.ledgerFile = "NONE";
+                s.ledgerFile = prevFile = "NONE";  // it cannot be reopened either
                 restart = true;
                 continue;
             }

@@ -12,6 +12,7 @@
 #include "main/lock.h"
 #include "main/main_module.h"
 #include "main/rules.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 
 namespace kes {
@@ -75,6 +76,7 @@ void main_menu() {
     s.errorContext = 1;
     clear();
     s.accountCount = ledger_files().read_header().accountEntries;
+    Console::get().discard_typeahead();  // no key typed before the menu picks an item
     change_drive_and_dir(s.ledgerDir);
     s.menus[1].items[5] = main_menu_item5_text(s);
     const int count = s.menus[1].count;

@@ -33,6 +33,24 @@ std::string create_keys(const std::string& path, const std::string& name, const 
 
 bool screen_has(const Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
 
+// A ledger made through the store, for the dialogue to find on disk; edit
+// changes its header before the run.
+template <class Edit>
+void make_ledger(const fs::path& dir, const std::string& name, Edit edit) {
+    kes::LedgerFiles F;
+    kes::OpenLedger L;
+    kes::NewLedgerSpec spec = kes::new_ledger_spec("Household accounts", 12, 31, 93);
+    spec.createdDate = "03-15-2026";
+    spec.createdTime = "09:05:00";
+    kes::create_ledger(dir, name, spec, F, L);
+    kes::LedgerHeader h = F.read_header();
+    edit(F, L, h);
+    F.write_header(h, true);
+}
+void make_ledger(const fs::path& dir, const std::string& name) {
+    make_ledger(dir, name, [](kes::LedgerFiles&, kes::OpenLedger&, kes::LedgerHeader&) {});
+}
+
 }  // namespace
 
 TEST(MainNewLedger, YearEndGivesOpeningDateLabelAndCalendar) {
@@ -77,9 +95,14 @@ TEST(MainNewLedger, YearEndGivesOpeningDateLabelAndCalendar) {
 TEST(MainNewLedger, ReopenedLedgerShowsSummaryAndMenu) {
     Home home;
     ASSERT_EQ(home.run(create_keys("c:\\", "BOOKS", "12-31-93") + "X").status, 0);
-    const RunResult r = home.run("{Enter}{snap}BOOKS{Enter}{snap} {snap}x");
+    RunResult r = home.run("{attr}{Enter}{snap}BOOKS{Enter}{snap} {snap}x");
     ASSERT_EQ(r.status, 0) << r.stderrText;
-    ASSERT_EQ(r.snaps.size(), 3u);  // x ends the run before the keys run out
+    ASSERT_EQ(r.snaps.size(), 4u);  // x ends the run before the keys run out
+    // the first start's banner: framed, in colour 3, from row 18
+    EXPECT_EQ(r.snaps[0].attr(18, 15), 0x70);
+    EXPECT_EQ(r.snaps[1].text(18, 15, 1), "\u2554");
+    EXPECT_TRUE(screen_has(r.snaps[1], "K E S T R E L"));
+    r.snaps.erase(r.snaps.begin());
     EXPECT_EQ(r.snaps[0].text(3, 1, 22), "LEDGERS ON FILE IN C:\\");
     EXPECT_EQ(r.snaps[0].text(5, 2, 5), "BOOKS");
     const Snapshot& sum = r.snaps[1];
@@ -161,6 +184,7 @@ TEST(MainDialogue, StartupPathPresetsAreUsedOnce) {
     EXPECT_EQ(r.snaps[0].text(1, 1, 13), "LEDGER: Books");
     EXPECT_EQ(r.snaps[1].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
     EXPECT_EQ(r.snaps[1].text(2, 24, 7), "C:\\DATA");
+    EXPECT_FALSE(screen_has(r.snaps[1], "K E S T R E L"));  // the banner is the first start's
     EXPECT_TRUE(screen_has(r.snaps[2], "MAIN MENU"));
     // a refused preset is dropped: the user is asked
     write_file(home.dir.path / "KESTPATH.DAT", "C:\\NOWHERE\r\nBOOKS\r\n");
@@ -171,11 +195,21 @@ TEST(MainDialogue, StartupPathPresetsAreUsedOnce) {
 
 TEST(MainDialogue, UnsetClockAsksDateAndTime) {
     Home home;
-    const RunResult r = home.run("{Enter}BOOKS{Enter}Books{Enter}{Enter}12-31-93{Enter} {snap}03-15-26{Enter}{snap}",
+    const RunResult r = home.run("{Enter}BOOKS{Enter}Books{Enter}{Enter}12-31-93{Enter} {snap}{Esc}{snap}03-15-26{Enter}"
+                                 "{snap}{Esc}{snap}10:30:00{Enter}{snap} L{Enter}BOOKS{Enter}{snap}",
                                  {{"KESTREL_CLOCK", "1980-01-01 00:00:10"}});
     ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 7u);
     EXPECT_EQ(r.snaps[0].text(1, 1, 25), "TODAY'S DATE (MM-DD-YY)? ");
-    EXPECT_EQ(r.snaps[1].text(2, 1, 17), "TIME (HH:MM:SS)? ");
+    // Esc beeps and asks again
+    EXPECT_EQ(r.snaps[1].beeps, r.snaps[0].beeps + 1);
+    EXPECT_EQ(r.snaps[1].text(1, 1, 25), "TODAY'S DATE (MM-DD-YY)? ");
+    EXPECT_EQ(r.snaps[2].text(2, 1, 17), "TIME (HH:MM:SS)? ");
+    EXPECT_EQ(r.snaps[3].beeps, r.snaps[2].beeps + 1);
+    EXPECT_EQ(r.snaps[3].text(2, 1, 17), "TIME (HH:MM:SS)? ");
+    EXPECT_EQ(r.snaps[4].text(1, 1, 13), "LEDGER: Books");
+    // the clock is set now: the next opening asks nothing
+    EXPECT_EQ(r.snaps[5].text(1, 1, 13), "LEDGER: Books");
 }
 
 TEST(MainLock, SecondRunIsRefusedWhileTheLedgerIsHeld) {
@@ -227,4 +261,120 @@ TEST(MainMenu, MissingModuleEndsInTheFatalScreenAndUnavailableItemsSaySo) {
     EXPECT_EQ(r.snaps[4].text(1, 1, 26), "Unexpected error number 53");
     EXPECT_TRUE(screen_has(r.snaps[4], "in module KESTRLC1.OVL"));
     EXPECT_NE(r.status, 0);
+}
+
+TEST(MainOpen, RefusedLedgersShowTheirScreenAndLeaveTheDialogue) {
+    struct Case { const char* name; int row; const char* text; };
+    const Case cases[] = {
+        {"OLD", 1, "LEDGER DATA FORMATTED FOR VERSION 2.0.  RUN DATA CONVERSION UTILITY."},
+        {"BIG", 12, " LEDGER SELECTED HAS MORE THAN  300 ACCOUNTS "},  // the number's own space
+    };
+    Home home;
+    make_ledger(home.dir.path, "OLD", [](auto&, auto&, kes::LedgerHeader& h) { h.formatVersion = 229; });
+    make_ledger(home.dir.path, "BIG", [](auto&, auto&, kes::LedgerHeader& h) { h.accountEntries = 301; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = home.run(std::string("{Enter}") + c.name + "{Enter}{snap} {snap}");
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_EQ(r.snaps.size(), 3u);  // and the end of the keys
+        const std::string t = c.text;
+        EXPECT_EQ(r.snaps[0].text(c.row, c.row == 1 ? 1 : static_cast<int>(80 - t.size()) / 2, t.size()), t);
+        if (c.row == 1) {
+            EXPECT_EQ(r.snaps[0].text(2, 1, 26), "PRESS ANY KEY TO CONTINUE.");
+        }
+        // a key: the dialogue again, nothing written
+        EXPECT_EQ(r.snaps[1].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+    }
+    kes::LedgerFiles F;
+    F.open(home.dir.path, "OLD", kes::LedgerFiles::Mode::ReadOnly);
+    EXPECT_EQ(F.read_header().formatVersion, 229);
+}
+
+TEST(MainChange, EscAfterARefusedChoiceReopensTheLedgerInUse) {
+    // LEDGER CHANGE to a ledger that is refused, then Esc: the ledger open
+    // before comes back quietly, the run goes on
+    Home home;
+    make_ledger(home.dir.path, "BOOKS");
+    make_ledger(home.dir.path, "OLD", [](auto&, auto&, kes::LedgerHeader& h) { h.formatVersion = 229; });
+    make_ledger(home.dir.path, "HELD");
+    ASSERT_EQ(kes::lock_ledger(home.dir.path, "HELD"), kes::LockResult::Locked);
+    struct Case { const char* keys; };
+    const Case cases[] = {{"OLD{Enter} "}, {"HELD{Enter} "}, {"NEWONE{Enter}{Esc}n{Enter}"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const RunResult r = home.run(std::string("{Enter}BOOKS{Enter} L{Enter}") + c.keys + "{snap}{Esc}{snap}");
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_EQ(r.snaps.size(), 3u);  // the run did not end at Esc: the keys ran out
+        EXPECT_EQ(r.snaps[0].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+        EXPECT_TRUE(screen_has(r.snaps[1], "MAIN MENU"));
+        EXPECT_EQ(r.snaps[1].text(24, 3, 5), "BOOKS");
+        EXPECT_NE(r.snaps[1].text(1, 1, 80).find(" Household accounts 1993 "), std::string::npos);
+    }
+    kes::unlock_ledger();
+    EXPECT_FALSE(fs::exists(home.dir.path / "NEWONE.GL"));
+}
+
+TEST(MainCopy, CopiedChartGoesThroughTheNewLedgerDialogueAndKeepsItsAccounts) {
+    // a chart as COPY CHART OF ACCOUNTS leaves it: title "<copy>", no dates
+    Home home;
+    make_ledger(home.dir.path, "COPY", [](kes::LedgerFiles& F, kes::OpenLedger& L, kes::LedgerHeader& h) {
+        kes::NewAccount a;
+        a.key = "100.00";
+        a.description = "Salary";
+        ASSERT_EQ(kes::add_account(F, L, a).message, 0);
+        h = F.read_header();
+        h.title = "<copy>";
+        h.yearEnd = h.openingDate = h.yearLabel = "";
+    });
+    const RunResult r = home.run("{Enter}COPY{Enter}{snap}Copied books{Enter}{snap}06-30-94{Enter}{snap} {snap} {snap}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 6u);
+    EXPECT_EQ(r.snaps[0].text(1, 1, 50), "OPENING A NEW LEDGER WITH CHART OF ACCOUNTS COPIED");
+    EXPECT_EQ(r.snaps[0].text(3, 1, 13), "LEDGER NAME? ");
+    // no category ranges for a copied chart: the year end follows the title
+    EXPECT_FALSE(screen_has(r.snaps[1], "ACCOUNT CATEGORIES"));
+    EXPECT_EQ(r.snaps[1].text(5, 1, 26), "YEAR END DATE (MM-DD-YY)? ");
+    EXPECT_EQ(r.snaps[2].text(7, 1, 22), "OPENING DATE: 07-01-93");
+    EXPECT_EQ(r.snaps[2].text(9, 1, 15), "YEAR: 1993-1994");
+    const Snapshot& sum = r.snaps[3];
+    EXPECT_EQ(sum.text(1, 1, 20), "LEDGER: Copied books");
+    EXPECT_EQ(sum.text(3, 1, 26), "YEAR ENDING: JUNE 30, 1994");
+    EXPECT_EQ(sum.text(17, 1, 38), " 2 ACCOUNTS IN USE, ROOM FOR 298 MORE.");
+    EXPECT_TRUE(screen_has(r.snaps[4], "MAIN MENU"));
+    // on disk: a sound ledger with the chart kept
+    kes::LedgerFiles F;
+    kes::OpenLedger L;
+    kes::OpenOptions o;
+    o.upgrade = false;
+    kes::open_ledger_files(home.dir.path, "COPY", F, L, o);
+    EXPECT_TRUE(kes::check_ledger(F, L).empty());
+    const kes::LedgerHeader h = F.read_header();
+    EXPECT_EQ(h.title, "Copied books");
+    EXPECT_EQ(h.yearEnd, "06-30-94");
+    EXPECT_EQ(h.openingDate, "07-01-93");
+    EXPECT_EQ(h.yearLabel, "1993-1994");
+    EXPECT_EQ(h.fiscalStartDay, 182);
+    ASSERT_EQ(L.accountCount, 2);
+    EXPECT_FLOAT_EQ(L.accountNumbers[1], 10000);
+    EXPECT_EQ(F.read_account(L.accountRecords[1]).description, "Salary");
+}
+
+TEST(MainReentry, PendingChoiceFromAWorkingModuleIsCarriedOutWithoutTheMenu) {
+    // KESTRLC2's own main menu hands back LEDGER CHANGE (7) and EXIT (0)
+    Home home;
+    const RunResult r = home.run(create_keys("", "BOOKS", "12-31-93") + "A{snap}Q{snap}L{snap}{Esc}{snap}AQX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 6u);  // X ended the run before the keys ran out
+    EXPECT_TRUE(screen_has(r.snaps[2], "ACCOUNTS MENU"));
+    EXPECT_TRUE(screen_has(r.snaps[3], "MAIN MENU"));
+    EXPECT_TRUE(screen_has(r.snaps[3], "<F8>:NOTATION"));  // the accounts module's menu
+    // back in KESTRLC1: straight into the ledger dialogue
+    const Snapshot& d = r.snaps[4];
+    EXPECT_EQ(d.text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+    EXPECT_EQ(d.text(1, 1, 80), std::string(80, ' '));
+    EXPECT_FALSE(screen_has(d, "MAIN MENU"));
+    // Esc: the ledger again, quietly, and KESTRLC1's menu
+    EXPECT_TRUE(screen_has(r.snaps[5], "MAIN MENU"));
+    EXPECT_FALSE(screen_has(r.snaps[5], "<F8>"));
+    EXPECT_EQ(r.snaps[5].text(24, 3, 5), "BOOKS");
 }
