@@ -38,6 +38,7 @@ struct Expect {
     int64_t bf = 0, cur = 0, later = 0;
     int64_t closedPost[14] = {};  // postings by fiscal month, closed ones
     int openCount = 0, closedCount = 0;
+    int earliestMonth = 99;  // earliest posting month of its own transactions
 };
 
 }  // namespace
@@ -72,6 +73,8 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         same("category low number (offset 57)", h.categoryLow[c], L.categoryStart[c]);
         same("category high number (offset 65)", h.categoryHigh[c], L.categoryEnd[c]);
     }
+    for (int m = 1; m <= 13; ++m)
+        same("digit-overflow entry (offset 93)", h.digitOverflow[m], L.digitOverflow[m]);
     if (to_cents(h.ledgerBalance) != to_cents(L.ledgerBalance))
         fault("header ledger balance " + money(to_cents(h.ledgerBalance)) + " differs from the open ledger's " +
               money(to_cents(L.ledgerBalance)));
@@ -102,6 +105,18 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
     for (int c = 1; c <= 4; ++c) {
         if (L.categoryStart[c] > L.categoryEnd[c]) fault(std::string("the ") + kCategoryNames[c] + " range does not rise");
         if (c > 1 && L.categoryStart[c] <= L.categoryEnd[c - 1]) fault("the category ranges do not rise in category order");
+    }
+
+    // --- digit-overflow table: counts, raised only for closed months ----------
+    {
+        const int closedNow = closed_months(L);
+        for (int m = 1; m <= 13; ++m) {
+            if (L.digitOverflow[m] < 0)
+                fault("digit-overflow entry of month " + std::to_string(m) + " is negative");
+            else if (m > closedNow && L.digitOverflow[m] != 0)
+                fault("digit-overflow entry of month " + std::to_string(m) + " is " +
+                      std::to_string(L.digitOverflow[m]) + " but that month is not closed");
+        }
     }
 
     // --- the account index ---------------------------------------------------
@@ -337,6 +352,7 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
             ledger += side == 1 ? -A : A;
             catMonth[c][pp.month] += a;
             if (pp.kind == PostingPeriod::Closed) ++ex[p].closedCount; else ++ex[p].openCount;
+            if (pp.month < ex[p].earliestMonth) ex[p].earliestMonth = pp.month;
             int mp = main_account_position(L, p);
             for (int q : {p, mp}) {
                 if (q <= 0) continue;
@@ -375,6 +391,14 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         if (r.closedCount != ex[i].closedCount)
             fault("account " + key + " counts " + std::to_string(r.closedCount) + " transactions in closed months, not " +
                   std::to_string(ex[i].closedCount));
+        // active from the month it was added, lowered only to the month of
+        // a transaction posted into an earlier closed month
+        if (r.activeFrom < 1 || r.activeFrom > L.currentMonth)
+            fault("account " + key + " is active from month " + std::to_string(r.activeFrom) +
+                  ", outside 1.." + std::to_string(L.currentMonth));
+        else if (r.activeFrom > ex[i].earliestMonth)
+            fault("account " + key + " is active from month " + std::to_string(r.activeFrom) +
+                  " but has a transaction in month " + std::to_string(ex[i].earliestMonth));
         if (is_income_or_expense(c)) {
             int b = r.budgetRecord;
             if (b != 0) {
@@ -395,6 +419,28 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
     for (int c = 1; c <= 4; ++c) {
         CategoryRecord cr;
         try { cr = F.read_account(c); } catch (const DosError& e) { fault(e.what()); continue; }
+        const int wantBudget = is_income_or_expense(c) ? c : 0;
+        if (cr.budgetRecord != wantBudget)
+            fault(std::string("category ") + kCategoryNames[c] + " names budget record " +
+                  std::to_string(cr.budgetRecord) + " instead of " + std::to_string(wantBudget));
+        // BudgetRecords 1 and 2: the monthly budgets of the main accounts
+        // (each already carries its sub-accounts' budgets)
+        if (is_income_or_expense(c) && bugRecords >= c) {
+            int64_t want[13] = {};
+            for (int i = 1; i <= live; ++i) {
+                if (catOf[i] != c || !is_main_account(static_cast<int>(L.accountNumbers[i]))) continue;
+                const int b = acc[i].budgetRecord;
+                if (b < 3 || b > L.budgetCount || b > bugRecords) continue;
+                const BudgetRecord br = F.read_budget(b);
+                for (int m = 1; m <= 12; ++m) want[m] += to_cents(br.budget[m]);
+            }
+            const BudgetRecord total = F.read_budget(c);
+            for (int m = 1; m <= 12; ++m)
+                if (to_cents(total.budget[m]) != want[m])
+                    fault(std::string("category ") + kCategoryNames[c] + " budget total of month " + std::to_string(m) +
+                          " (budget record " + std::to_string(c) + ") is " + money(to_cents(total.budget[m])) +
+                          " but its main accounts give " + money(want[m]));
+        }
         for (int m = 1; m <= 12; ++m)
             if (to_cents(cr.monthEnd[m]) != catMonth[c][m])
                 fault(std::string("category ") + kCategoryNames[c] + " total of month " + std::to_string(m) + " is " +
@@ -402,6 +448,8 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         if (to_cents(cr.current) != catMonth[c][13])
             fault(std::string("category ") + kCategoryNames[c] + " month-13 total is " + money(to_cents(cr.current)) +
                   " but the postings give " + money(catMonth[c][13]));
+        // the annual budgets or opening balances: main accounts only, since
+        // each carries its sub-accounts' amounts
         int64_t sum = 0;
         for (int i = 1; i <= live; ++i)
             if (catOf[i] == c && is_main_account(static_cast<int>(L.accountNumbers[i]))) sum += to_cents(acc[i].budgetOrOpening);

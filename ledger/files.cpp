@@ -18,7 +18,7 @@
 //
 // A stop before step 2 completes leaves the old ledger untouched (a stray
 // NAME.JNL.$$$ is ignored). A stop after it leaves a journal: the next open
-// replays it (writing whole images at fixed places is idempotent, so a stop
+// for writing, by any program of the system, replays it (writing whole images at fixed places is idempotent, so a stop
 // during the replay is harmless too) before anything is read, and the ledger
 // opens in the new state. So a file set on disk always stands for either the
 // state before or the state after an operation, and an operation that has
@@ -27,8 +27,11 @@
 // (damage from outside, or an old ledger from an interrupted DOS session).
 //
 // A failure in step 3 (say, disk full while writing an index) leaves the
-// journal in place; the store then refuses further writes until the journal
-// has been replayed successfully (it retries on the next write).
+// journal in place. The batch stands (commit_point_reached): reads and
+// record counts see its images from memory, and the next write or commit
+// first replays the journal (and fails, changing nothing, while it cannot).
+// The journal's removal is flushed before any later write, so a journal
+// never comes back after a power loss to be replayed over newer records.
 //
 // Single record writes outside a batch (a module changing one description)
 // are one pwrite of a whole record, which a killed process cannot split.
@@ -83,6 +86,28 @@ void LedgerFiles::close() {
     for (int& a : appended_) a = 0;
     batchDepth_ = 0;
     journalStuck_ = false;
+    journalAtOpen_ = false;
+    clear_pending();
+}
+
+void LedgerFiles::set_pending(std::vector<Staged> entries) {
+    clear_pending();
+    for (Staged& e : entries) {
+        if (is_random(e.file)) {
+            pendingIndex_[{e.file, e.record}] = pending_.size();
+            if (e.record > pendingAppended_[e.file]) pendingAppended_[e.file] = e.record;
+            pending_.push_back(std::move(e));
+        } else {
+            pendingText_[e.file] = std::string(e.data.begin(), e.data.end());
+        }
+    }
+}
+
+void LedgerFiles::clear_pending() {
+    pending_.clear();
+    pendingIndex_.clear();
+    pendingText_.clear();
+    for (int& a : pendingAppended_) a = 0;
 }
 
 fs::path LedgerFiles::path_of(LedgerFile f) const {
@@ -92,6 +117,8 @@ fs::path LedgerFiles::path_of(LedgerFile f) const {
 fs::path LedgerFiles::journal_path() const {
     return path_ci(dir_, name_ + kJournalExtension);
 }
+
+static std::optional<std::string> slurp(const fs::path& p, size_t limit);
 
 void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, bool create) {
     close();
@@ -120,31 +147,31 @@ void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, 
         }
         fds_[i] = fd;
     }
-    if (mode == Mode::ReadOnly && journal_pending()) {
-        // lay the journal over the files (nothing is written)
-        std::string data;
-        {
-            fs::path jp = journal_path();
-            int fd = ::open(jp.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) throw_errno(kLocJournal, jp.string());
-            char buf[65536];
-            for (;;) {
-                ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n < 0) { if (errno == EINTR) continue; int e = errno; ::close(fd); errno = e; throw_errno(kLocJournal, jp.string()); }
-                if (n == 0) break;
-                data.append(buf, static_cast<size_t>(n));
-                if (data.size() > (64u << 20)) break;
-            }
-            ::close(fd);
+    journalAtOpen_ = journal_pending();
+    if (mode == Mode::ReadWrite && journalAtOpen_) {
+        try {
+            replay_journal();
+        } catch (...) {
+            close();
+            throw;
         }
-        std::vector<Staged> entries = decode_journal(data, journal_path().string());
-        batchDepth_ = 1;  // reads consult staged images
-        for (auto& e : entries) {
-            if (is_random(e.file)) {
-                write_record(static_cast<LedgerFile>(e.file), e.record, e.data.data());
-            } else {
-                stagedText_[e.file] = std::string(e.data.begin(), e.data.end());
+    }
+    if (mode == Mode::ReadOnly && journalAtOpen_) {
+        // lay the journal over the files (nothing is written)
+        try {
+            std::optional<std::string> data = slurp(journal_path(), 64u << 20);
+            std::vector<Staged> entries = decode_journal(data ? *data : std::string(), journal_path().string());
+            batchDepth_ = 1;  // reads consult staged images
+            for (auto& e : entries) {
+                if (is_random(e.file)) {
+                    write_record(static_cast<LedgerFile>(e.file), e.record, e.data.data());
+                } else {
+                    stagedText_[e.file] = std::string(e.data.begin(), e.data.end());
+                }
             }
+        } catch (...) {
+            close();
+            throw;
         }
     }
 }
@@ -164,6 +191,7 @@ int LedgerFiles::record_count(LedgerFile f) const {
     int64_t n = file_size(f) / len;
     if (n > 1000000) n = 1000000;
     int c = static_cast<int>(n);
+    if (pendingAppended_[i] > c) c = pendingAppended_[i];
     return appended_[i] > c ? appended_[i] : c;
 }
 
@@ -183,6 +211,11 @@ void LedgerFiles::read_record(LedgerFile f, int n, uint8_t* out) const {
         std::memcpy(out, staged_[it->second].data.data(), static_cast<size_t>(len));
         return;
     }
+    auto pt = pendingIndex_.find({i, n});
+    if (pt != pendingIndex_.end()) {
+        std::memcpy(out, pending_[pt->second].data.data(), static_cast<size_t>(len));
+        return;
+    }
     if (n < 1 || n > record_count(f))
         throw DosError(kErrBadFile, kLocRead, path_of(f).string(),
                        path_of(f).filename().string() + ": record " + std::to_string(n) +
@@ -196,8 +229,8 @@ void LedgerFiles::read_record(LedgerFile f, int n, uint8_t* out) const {
             throw_errno(kLocRead, path_of(f).string());
         }
         if (r == 0) {
-            // a record appended in this batch beyond the file, never staged: spaces
-            if (n > file_size(f) / len) { std::memset(out + got, ' ', len - got); return; }
+            // the file ended inside a record it was counted to hold (it was
+            // cut while open): a fault, never silently blank data
             throw DosError(kErrBadFile, kLocRead, path_of(f).string(),
                            path_of(f).filename().string() + " is shorter than expected");
         }
@@ -326,6 +359,8 @@ static std::optional<std::string> slurp(const fs::path& p, size_t limit) {
 std::optional<std::string> LedgerFiles::read_text(LedgerFile f) const {
     auto it = stagedText_.find(static_cast<int>(f));
     if (it != stagedText_.end()) return it->second;
+    auto pt = pendingText_.find(static_cast<int>(f));
+    if (pt != pendingText_.end()) return pt->second;
     auto p = find_ci(dir_, name_ + ledger_extension(f));
     if (!p) return std::nullopt;
     return slurp(*p, 4u << 20);
@@ -471,7 +506,10 @@ void LedgerFiles::apply_entries(const std::vector<Staged>& entries) {
         replace_file(path_of(static_cast<LedgerFile>(e.file)),
                      std::string(e.data.begin(), e.data.end()), sync_, kLocIndex);
     }
-    if (sync_) sync_all();
+    if (sync_) {
+        sync_all();
+        sync_dir(dir_);  // the renamed index files, before the journal goes
+    }
 }
 
 void LedgerFiles::sync_all() {
@@ -486,6 +524,7 @@ void LedgerFiles::commit_batch() {
         --batchDepth_;
         return;
     }
+    committed_ = false;
     if (staged_.empty() && stagedText_.empty()) {
         batchDepth_ = 0;
         return;
@@ -503,6 +542,7 @@ void LedgerFiles::commit_batch() {
         throw;
     }
     // committed: from here on the change survives a stop
+    committed_ = true;
     std::vector<Staged> entries = std::move(staged_);
     for (auto& [file, text] : stagedText_)
         entries.push_back(Staged{file, 0, std::vector<uint8_t>(text.begin(), text.end())});
@@ -515,8 +555,12 @@ void LedgerFiles::commit_batch() {
         apply_entries(entries);
         hook("unjournal");
         ::unlink(journal_path().c_str());
+        // the removal must be durable before any later write: a journal that
+        // came back after a power loss would be replayed over newer records
+        if (sync_) sync_dir(dir_);
     } catch (...) {
         journalStuck_ = true;
+        set_pending(std::move(entries));
         throw;
     }
 }
@@ -527,7 +571,14 @@ bool LedgerFiles::journal_pending() const {
 
 void LedgerFiles::ensure_journal_applied() {
     if (!journalStuck_) return;
-    replay_journal();
+    if (!replay_journal()) {
+        // the journal is gone: put the committed images in place from memory
+        std::vector<Staged> entries = pending_;
+        for (const auto& [file, text] : pendingText_)
+            entries.push_back(Staged{file, 0, std::vector<uint8_t>(text.begin(), text.end())});
+        apply_entries(entries);
+    }
+    clear_pending();
     journalStuck_ = false;
 }
 

@@ -47,6 +47,9 @@ public:
 
     // Opens the four random files of dir/name. create: missing files are
     // created empty (upper case); otherwise a missing file is DosError 53.
+    // In ReadWrite mode a pending journal (an update interrupted in this or
+    // another program) is replayed before open returns, so no program reads
+    // or writes the records while they lag behind a committed update.
     // In ReadOnly mode nothing is ever written; a pending journal is read and
     // laid over the files, so readers see the ledger as it will be once the
     // journal is replayed (ledgercheck uses this).
@@ -93,6 +96,9 @@ public:
     void commit_batch();
     void abort_batch();  // drops the staged writes (outermost level)
     bool in_batch() const { return batchDepth_ > 0; }
+    // The last commit_batch passed its commit point (its journal is on disk):
+    // even if it then threw, the batch's changes stand.
+    bool commit_point_reached() const { return committed_; }
 
     // Journal left by an interrupted commit: replay_journal() completes it
     // (idempotent) and removes it. The journal is renamed into place whole,
@@ -100,6 +106,8 @@ public:
     // kErrBadFile, and nothing is written.
     bool journal_pending() const;
     bool replay_journal();  // true when a journal was applied
+    // open() replayed a pending journal (ReadWrite), or found one (ReadOnly).
+    bool journal_found_at_open() const { return journalAtOpen_; }
 
     // fsync after the journal and the record writes of a commit (default on).
     // Off, the ledger still survives a killed process, not a power loss.
@@ -127,6 +135,16 @@ private:
     std::map<int, std::string> stagedText_;
     int appended_[kRandomFiles] = {0, 0, 0, 0};  // highest staged record number
     bool journalStuck_ = false;  // a commit's apply step failed: replay first
+    // While stuck, the committed images not yet (surely) in place: reads and
+    // record counts see them, so the process goes on from the committed state.
+    std::vector<Staged> pending_;
+    std::map<std::pair<int, int>, size_t> pendingIndex_;
+    std::map<int, std::string> pendingText_;
+    int pendingAppended_[kRandomFiles] = {0, 0, 0, 0};
+    void set_pending(std::vector<Staged> entries);
+    void clear_pending();
+    bool journalAtOpen_ = false;
+    bool committed_ = false;
 };
 
 // RAII batch: commits when commit() is called, aborts otherwise.

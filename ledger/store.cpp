@@ -102,7 +102,10 @@ void save_indexes(LedgerFiles& F, OpenLedger& L, TriForm form) {
     L.accountsChanged = 0;
 }
 
-// Runs fn as one batch: header and both indexes written with it. On an
+// Runs fn as one batch: header and both indexes written with it, so a
+// stop at any moment leaves the ledger as before or as after. The change
+// flags stay as the operation set them: they tell the module's save on
+// leaving (save_indexes) that there were changes since the last one. On an
 // exception before the commit point the state is restored.
 template <class Fn>
 static auto run_batch(LedgerFiles& F, OpenLedger& L, Fn fn) -> decltype(fn()) {
@@ -115,11 +118,11 @@ static auto run_batch(LedgerFiles& F, OpenLedger& L, Fn fn) -> decltype(fn()) {
         save_transaction_index(F, L, TriForm::FourLines);
         save_account_index(F, L);
         F.commit_batch();
-        L.transactionsChanged = 0;
-        L.accountsChanged = 0;
         return result;
     } catch (...) {
-        bool durable = !F.in_batch() && F.journal_pending();
+        // the batch stands once its journal is on disk (an older journal
+        // still waiting for its replay says nothing about this batch)
+        bool durable = !F.in_batch() && F.commit_point_reached();
         if (F.in_batch()) F.abort_batch();
         if (!durable) static_cast<OpenLedger&>(L) = snapshot;
         throw;
@@ -155,7 +158,7 @@ OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, Ledg
     F.open(dir, name, opt.readOnly ? LedgerFiles::Mode::ReadOnly : LedgerFiles::Mode::ReadWrite, false);
     F.set_sync(opt.sync);
     try {
-        sum.journalReplayed = opt.readOnly ? F.journal_pending() : F.replay_journal();
+        sum.journalReplayed = F.journal_found_at_open() || (!opt.readOnly && F.replay_journal());
         const fs::path gl = F.path_of(LedgerFile::Header);
         check_length(F, LedgerFile::Header, 1);
         check_length(F, LedgerFile::Accounts, 4);
@@ -595,6 +598,42 @@ AccountResult add_account(LedgerFiles& F, OpenLedger& L, const NewAccount& a) {
     });
 }
 
+bool change_account(LedgerFiles& F, OpenLedger& L, int pos, const AccountChange& change) {
+    if (pos < 1 || pos > live_account_count(L)) throw std::invalid_argument("no account at that position");
+    if (L.yearClosed) throw std::invalid_argument("the ledger is closed for the year");
+    const int rec = L.accountRecords[pos];
+    const int c = category_of_number(L, index_number_at(L, pos));
+    AccountRecord r = F.read_account(rec);
+    if (r.inactiveMonth != 0) throw std::invalid_argument("account " + r.key + " is inactive");
+    const std::string description = trim_right(change.description.substr(0, 30));
+    if (description.find_first_not_of(' ') == std::string::npos)
+        throw std::invalid_argument("the description may not be blank");
+    const double amount = round_cents(change.amountChange);
+    std::array<double, 13> monthly{};
+    bool anyAmount = amount != 0;
+    if (is_income_or_expense(c))
+        for (int m = 1; m <= 12; ++m) {
+            monthly[m] = round_cents(change.monthlyChanges[m]);
+            anyAmount |= monthly[m] != 0;
+        }
+    for (int m = 0; m <= 12; ++m) {
+        const double v = m == 0 ? amount : monthly[m];
+        if (!std::isfinite(v) || std::fabs(v) >= 1e13)
+            throw std::invalid_argument("amount change out of range");
+    }
+    if (description == r.description && !anyAmount) return false;
+    run_batch(F, L, [&]() {
+        r.description = description;
+        F.write_account(rec, r);
+        if (static_cast<int>(description.size()) > L.longestDescription)
+            L.longestDescription = static_cast<int16_t>(description.size());
+        if (anyAmount) apply_opening_amount(F, L, pos, amount, monthly);
+        L.accountsChanged = -1;
+        return 0;
+    });
+    return true;
+}
+
 static bool has_active_sub(LedgerFiles& F, const OpenLedger& L, int pos) {
     int n = index_number_at(L, pos);
     if (!is_main_account(n)) return false;
@@ -610,7 +649,11 @@ int deactivate_account(LedgerFiles& F, OpenLedger& L, int pos) {
     AccountRecord r = F.read_account(L.accountRecords[pos]);
     if (r.openCount > 0 && !L.yearClosed) return 20;
     r.inactiveMonth = L.currentMonth;
-    run_batch(F, L, [&]() { F.write_account(L.accountRecords[pos], r); return 0; });
+    run_batch(F, L, [&]() {
+        F.write_account(L.accountRecords[pos], r);
+        L.accountsChanged = -1;
+        return 0;
+    });
     return 0;
 }
 
@@ -619,8 +662,13 @@ int restore_account(LedgerFiles& F, OpenLedger& L, int pos) {
     int mp = main_account_position(L, pos);
     if (mp > 0 && F.read_account(L.accountRecords[mp]).inactiveMonth != 0) return 7;
     AccountRecord r = F.read_account(L.accountRecords[pos]);
+    if (r.inactiveMonth == 0) return 0;  // already active: nothing to do
     r.inactiveMonth = 0;
-    run_batch(F, L, [&]() { F.write_account(L.accountRecords[pos], r); return 0; });
+    run_batch(F, L, [&]() {
+        F.write_account(L.accountRecords[pos], r);
+        L.accountsChanged = -1;
+        return 0;
+    });
     return 0;
 }
 
@@ -630,8 +678,9 @@ DeleteResult delete_account(LedgerFiles& F, OpenLedger& L, int pos) {
     const int number = index_number_at(L, pos);
     const int c = category_of_number(L, number);
     const int rec = L.accountRecords[pos];
-    if (has_active_sub(F, L, pos)) { res.message = 6; return res; }
     AccountRecord r = F.read_account(rec);
+    if (r.inactiveMonth != 0) return res;  // an inactive account stays as it is
+    if (has_active_sub(F, L, pos)) { res.message = 6; return res; }
     bool removable = !L.yearClosed && !has_sub_accounts(L, pos) && r.openCount == 0 && r.closedCount == 0 &&
                      number != kNetIncomeAccount &&
                      !(!is_income_or_expense(c) && std::fabs(r.budgetOrOpening) > 0.005);

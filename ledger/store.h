@@ -55,8 +55,11 @@ void rewrite_header(LedgerFiles& F, const OpenLedger& L, bool mainModuleMapping 
 // --- index files -----------------------------------------------------------------
 
 enum class TriForm { FourLines, OneLine };
-// Saves the index files as the Part says: ".TRI" when transactions changed,
-// ".ACI" when either changed; clears both flags; rewrites the header first.
+// The save on leaving a module: rewrites the header, then ".TRI" when
+// transactions changed and ".ACI" when either changed, and clears both flags.
+// The operations below save both files as part of every change (crash
+// safety) but leave the flags set, so they mean "changed since the last
+// save_indexes" and the module knows whether to show message 18.
 void save_indexes(LedgerFiles& F, OpenLedger& L, TriForm form = TriForm::FourLines);
 // Saves both unconditionally.
 void save_account_index(LedgerFiles& F, const OpenLedger& L);
@@ -151,12 +154,32 @@ struct AccountResult {
 // opening amount or budget, header, indexes.
 AccountResult add_account(LedgerFiles& F, OpenLedger& L, const NewAccount& a);
 
+// The changes of the account screen's EDIT, applied when the account is
+// saved: the description, and the pending change (new - old) of the opening
+// balance or annual budget and, for income and expense, of each month's budget.
+struct AccountChange {
+    std::string description;               // the new description (cut to 30)
+    double amountChange = 0;               // opening balance (A/L) or annual budget (I/E)
+    std::array<double, 13> monthlyChanges{};  // I/E: months 1..12; ignored for A/L
+};
+// Changes the account at live position pos as one batch: the description
+// (raising the longest-description length), then the amount changes applied
+// to the account, its main account, the category total and, for income and
+// expense, to its BudgetRecord (allocated when it has none), the main
+// account's and the category's BudgetRecord 1 or 2; each amount rounded to
+// cents. Sets the accounts-changed flag. Returns false when nothing differs
+// (nothing is written). Throws std::invalid_argument for what the account
+// screen does not allow: no account at pos, a blank description, a closed
+// year, an inactive account.
+bool change_account(LedgerFiles& F, OpenLedger& L, int pos, const AccountChange& change);
+
 struct DeleteResult {
     int message = 0;       // 0 done; 6 delete sub-account first; 20 cannot delete until closed
     bool removed = false;  // removed from the chart (else deactivated)
 };
 // Deletes (removes or deactivates) the account at position pos by the rules
-// of the chart of accounts; the caller has asked for the confirmation.
+// of the chart of accounts; the caller has asked for the confirmation. An
+// inactive account stays as it is (message 0, not removed).
 DeleteResult delete_account(LedgerFiles& F, OpenLedger& L, int pos);
 // Marks the account inactive (offset 38 = current month): 0, 6 or 20.
 int deactivate_account(LedgerFiles& F, OpenLedger& L, int pos);

@@ -70,6 +70,14 @@ void operation(int kind, LedgerFiles& F, OpenLedger& L) {
         }
         case 3: add(F, L, "450", 600); break;
         case 4: delete_account(F, L, lookup_account_key(L, "400.00")); break;
+        case 5: {
+            AccountChange c;
+            c.description = "CHANGED";
+            c.amountChange = 120;
+            for (int m = 1; m <= 12; ++m) c.monthlyChanges[m] = 10;
+            change_account(F, L, lookup_account_key(L, "500.00"), c);
+            break;
+        }
     }
 }
 
@@ -78,7 +86,7 @@ void operation(int kind, LedgerFiles& F, OpenLedger& L) {
 TEST(LedgerCrash, StopAtEveryWriteStep) {
     TempDir tpl, run;
     make_template(tpl.path);
-    for (int kind = 0; kind <= 4; ++kind) {
+    for (int kind = 0; kind <= 5; ++kind) {
         bool completed = false;
         int sawOld = 0, sawNew = 0;
         for (int stop = 1; !completed && stop < 200; ++stop) {
@@ -116,6 +124,7 @@ TEST(LedgerCrash, StopAtEveryWriteStep) {
                 case 2: isNew = d.count("CHANGED") == 1; break;
                 case 3: isNew = lookup_account_key(L, "450.00") != 0; break;
                 case 4: isNew = lookup_account_key(L, "400.00") == 0; break;
+                case 5: isNew = acct(F, L, "500").description == "CHANGED"; break;
             }
             (isNew ? sawNew : sawOld)++;
             if (completed) {
@@ -199,4 +208,93 @@ TEST(LedgerCrash, KilledAtRandomMoments) {
         reportedTotal += count;
     }
     EXPECT_GT(reportedTotal, runs / 2);  // the children did get work done
+}
+
+// An update stopped after its commit point leaves a journal. Every program
+// that opens the file set for writing (a module opening it after the
+// hand-over, not only the ledger selection) completes it first: otherwise it
+// would read the records from before the update, and a later replay would
+// write those older images over its own changes.
+TEST(LedgerCrash, EveryWritingOpenCompletesAPendingJournal) {
+    TempDir d;
+    int slot = 0;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_template(d.path);
+        OpenOptions o;
+        o.sync = false;
+        open_ledger_files(d.path, "CR", F, L, o);
+        fault_injection::set_write_hook([](const char* step) {
+            if (std::string(step) == "record") throw std::runtime_error("stop");
+        });
+        try {
+            tx(F, L, 1, 20, "400", "800", 5, "AFTER");
+        } catch (const std::runtime_error&) {
+        }
+        fault_injection::set_write_hook(nullptr);
+        slot = L.transactionSlots;
+    }
+    ASSERT_TRUE(fs::exists(d.path / "CR.JNL"));
+    {
+        LedgerFiles F;  // as a module opens it
+        F.open(d.path, "CR");
+        EXPECT_TRUE(F.journal_found_at_open());
+        EXPECT_FALSE(fs::exists(d.path / "CR.JNL"));
+        ASSERT_EQ(F.record_count(LedgerFile::Transactions), slot);
+        EXPECT_EQ(F.read_transaction(slot).description, "AFTER");
+        EXPECT_EQ(F.read_header().newestTransaction, slot);
+        // a later single-record change of the module
+        AccountRecord r = F.read_account(5);
+        r.description = "NET INCOME TO DATE";
+        F.write_account(5, r);
+    }
+    LedgerFiles F;
+    OpenLedger L;
+    OpenSummary s = open_ledger_files(d.path, "CR", F, L);
+    EXPECT_FALSE(s.journalReplayed);
+    EXPECT_EQ(F.read_account(5).description, "NET INCOME TO DATE");
+    EXPECT_EQ(F.read_transaction(slot).description, "AFTER");
+    EXPECT_EQ(join(check_ledger(F, L)), "");
+}
+
+// A commit that fails after its commit point stands (its journal is
+// replayed later); one that fails before it -- here because the earlier
+// journal still cannot be replayed -- is undone in memory too, so the next
+// operation does not save index entries for records that were never written.
+TEST(LedgerCrash, FailedCommitBeforeItsJournalIsUndone) {
+    TempDir d;
+    make_template(d.path);
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions o;
+    o.sync = false;
+    open_ledger_files(d.path, "CR", F, L, o);
+    static int failures;
+    failures = 0;
+    fault_injection::set_write_hook([](const char* step) {
+        if (std::string(step) == "record") {
+            ++failures;
+            throw std::runtime_error("disk trouble");
+        }
+    });
+    EXPECT_THROW(tx(F, L, 1, 20, "400", "800", 5, "STANDS"), std::runtime_error);
+    const int afterFirst = L.transactionSlots;  // the first one stands in memory
+    OpenLedger before = L;
+    EXPECT_THROW(tx(F, L, 1, 21, "400", "800", 6, "UNDONE"), std::runtime_error);
+    EXPECT_EQ(failures, 2);  // the second stopped while replaying the first's journal
+    EXPECT_EQ(L.transactionSlots, afterFirst);
+    EXPECT_EQ(L.newestTransaction, before.newestTransaction);
+    EXPECT_EQ(L.transactionDays, before.transactionDays);
+    fault_injection::set_write_hook(nullptr);
+    tx(F, L, 1, 22, "400", "800", 7, "LATER");
+    EXPECT_EQ(join(check_ledger(F, L)), "");
+    F.close();
+    OpenLedger M;
+    open_ledger_files(d.path, "CR", F, M, o);
+    std::multiset<std::string> got = descriptions(F, M);
+    EXPECT_EQ(got.count("STANDS"), 1u);
+    EXPECT_EQ(got.count("UNDONE"), 0u);
+    EXPECT_EQ(got.count("LATER"), 1u);
+    EXPECT_EQ(join(check_ledger(F, M)), "");
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -595,4 +597,272 @@ TEST(LedgerProperty, RandomOperations) {
         OpenLedger M;
         EXPECT_NO_THROW(open_ledger_files(d.path, "P", F, M));
     }
+}
+
+// Closes months 1..n as the month close does, for a ledger whose
+// transactions all lie after month n: every month-end balance is the
+// balance brought forward.
+static void close_months_by_hand(LedgerFiles& F, OpenLedger& L, int n) {
+    L.closedMonths = static_cast<int16_t>(n);
+    derive_calendar(L);
+    rewrite_header(F, L);
+    for (int p = 1; p <= live_account_count(L); ++p) {
+        AccountRecord r = F.read_account(L.accountRecords[p]);
+        for (int m = 1; m <= n; ++m) r.monthEnd[m] = r.broughtForward;
+        F.write_account(L.accountRecords[p], r);
+    }
+}
+
+// The category totals, the digit-overflow table and the active-from month:
+// a sound ledger with budgeted sub-accounts passes; each planted fault is
+// named. The totals count main accounts only (each carries its subs).
+TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "T", F, L);
+    add(F, L, "100", 1200);
+    add(F, L, "100.01", 600);
+    add(F, L, "500", 2400);
+    add(F, L, "500.02", 120);
+    add(F, L, "800", 50);
+    add(F, L, "800.01", 25);
+    close_months_by_hand(F, L, 4);
+    int late = add(F, L, "810");  // added in month 5
+    tx(F, L, 5, 2, "500.02", "800.01", 7);
+    ASSERT_EQ(join(check_ledger(F, L)), "");
+    EXPECT_EQ(F.read_budget(1).budget[3], 150);  // main 100 with its sub: 100 + 50
+    EXPECT_EQ(F.read_account(kIncome).budgetOrOpening, 1800);
+    EXPECT_EQ(F.read_account(kAsset).budgetOrOpening, 75);
+
+    const int r100 = L.accountRecords[lookup_account_key(L, "100.00")];
+    const int r810 = L.accountRecords[late];
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* expect;
+    };
+    auto editBudget = [&](int b, int m, double v) {
+        BudgetRecord br = F.read_budget(b);
+        br.budget[m] = v;
+        F.write_budget(b, br);
+    };
+    auto editAccount = [&](int rec, auto change) {
+        AccountRecord r = F.read_account(rec);
+        change(r);
+        F.write_account(rec, r);
+    };
+    const std::vector<Case> cases = {
+        {"income budget total counts the sub-account twice", [&] { editBudget(1, 3, 200); },
+         "INCOME budget total of month 3 (budget record 1) is 200.00 but its main accounts give 150.00"},
+        {"expense budget total of month 12", [&] { editBudget(2, 12, 0); }, "EXPENSE budget total of month 12"},
+        {"a main account's budget moves away from the total", [&] { editBudget(F.read_account(r100).budgetRecord, 1, 1); },
+         "INCOME budget total of month 1"},
+        {"annual total counts the sub-account twice",
+         [&] { editAccount(kIncome, [](AccountRecord& r) { r.budgetOrOpening = 2400; }); },
+         "category INCOME total of opening amounts is 2400.00 but its accounts give 1800.00"},
+        {"category names another budget record", [&] { editAccount(kAsset, [](AccountRecord& r) { r.budgetRecord = 1; }); },
+         "category ASSET names budget record 1 instead of 0"},
+        {"digit-overflow entry of an open month",
+         [&] { L.digitOverflow[5] = 1; rewrite_header(F, L); }, "digit-overflow entry of month 5 is 1 but that month is not closed"},
+        {"digit-overflow entry of month 13", [&] { L.digitOverflow[13] = 2; rewrite_header(F, L); }, "month 13 is 2"},
+        {"negative digit-overflow entry", [&] { L.digitOverflow[2] = -1; rewrite_header(F, L); }, "month 2 is negative"},
+        {"header and state disagree on the table", [&] { L.digitOverflow[1] = 1; }, "digit-overflow entry (offset 93)"},
+        {"active from month 0", [&] { editAccount(r810, [](AccountRecord& r) { r.activeFrom = 0; }); },
+         "account 810.00 is active from month 0, outside 1..5"},
+        {"active from a month not yet reached", [&] { editAccount(r810, [](AccountRecord& r) { r.activeFrom = 6; }); },
+         "outside 1..5"},
+    };
+    for (const Case& c : cases) {
+        // plant on a copy of the sound state, then restore both
+        OpenLedger saved = L;
+        std::vector<std::array<uint8_t, kAccountLength>> acd;
+        for (int r = 1; r <= F.record_count(LedgerFile::Accounts); ++r) {
+            acd.emplace_back();
+            F.read_record(LedgerFile::Accounts, r, acd.back().data());
+        }
+        std::vector<std::array<uint8_t, kBudgetLength>> bug;
+        for (int r = 1; r <= F.record_count(LedgerFile::Budgets); ++r) {
+            bug.emplace_back();
+            F.read_record(LedgerFile::Budgets, r, bug.back().data());
+        }
+        c.plant();
+        std::string faults = join(check_ledger(F, L));
+        EXPECT_NE(faults.find(c.expect), std::string::npos) << c.name << ":\n" << faults;
+        static_cast<OpenLedger&>(L) = saved;
+        rewrite_header(F, L);
+        for (size_t r = 0; r < acd.size(); ++r) F.write_record(LedgerFile::Accounts, static_cast<int>(r + 1), acd[r].data());
+        for (size_t r = 0; r < bug.size(); ++r) F.write_record(LedgerFile::Budgets, static_cast<int>(r + 1), bug[r].data());
+        ASSERT_EQ(join(check_ledger(F, L)), "") << "after " << c.name;
+    }
+
+    // active-from: a posting into an earlier closed month lowers it on the
+    // account named, not on its main account; an account active from after
+    // one of its own transactions is a fault
+    int subPos = add(F, L, "810.01");
+    const int r81001 = L.accountRecords[subPos];
+    tx(F, L, 2, 10, "810.01", "", 3, "BACK", true);
+    EXPECT_EQ(F.read_account(r81001).activeFrom, 2);
+    EXPECT_EQ(F.read_account(r810).activeFrom, 5);
+    EXPECT_SOUND(F, L);
+    editAccount(r81001, [](AccountRecord& r) { r.activeFrom = 3; });
+    EXPECT_NE(join(check_ledger(F, L)).find("account 810.01 is active from month 3 but has a transaction in month 2"),
+              std::string::npos);
+}
+
+// Editing an account: description and pending amount changes reach the
+// account, its main account, the category total and the budget records in
+// one batch.
+TEST(LedgerAccounts, ChangeAccount) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "E", F, L);
+    add(F, L, "500", 1200);     // 100.00 a month
+    add(F, L, "500.02", 120);   // 10.00 a month
+    add(F, L, "800", 50);
+    add(F, L, "800.01", 25);
+    save_indexes(F, L);
+    const int p = lookup_account_key(L, "500.02");
+    AccountChange ch;
+    ch.description = "A MUCH LONGER DESCRIPTION NOW!";
+    ch.amountChange = 240;
+    for (int m = 1; m <= 12; ++m) ch.monthlyChanges[m] = 20;
+    ch.monthlyChanges[12] = 20.004;  // rounded to cents
+    EXPECT_TRUE(change_account(F, L, p, ch));
+    EXPECT_TRUE(L.accountsChanged);
+    AccountRecord sub = acct(F, L, "500.02"), main = acct(F, L, "500");
+    EXPECT_EQ(sub.description, "A MUCH LONGER DESCRIPTION NOW!");
+    EXPECT_EQ(L.longestDescription, 30);
+    EXPECT_EQ(F.read_header().longestDescription, 30);
+    EXPECT_EQ(sub.budgetOrOpening, 360);
+    EXPECT_EQ(main.budgetOrOpening, 1200 + 120 + 240);
+    EXPECT_EQ(F.read_account(kExpense).budgetOrOpening, 1560);
+    EXPECT_EQ(F.read_budget(sub.budgetRecord).budget[12], 30);
+    EXPECT_EQ(F.read_budget(main.budgetRecord).budget[12], 130);
+    EXPECT_EQ(F.read_budget(2).budget[12], 130);
+    EXPECT_EQ(main.description, "ACCOUNT");
+    EXPECT_SOUND(F, L);
+
+    // an opening balance change of an asset sub-account with closed months
+    close_months_by_hand(F, L, 2);
+    ASSERT_EQ(join(check_ledger(F, L)), "");
+    AccountChange op;
+    op.description = "SAVINGS";
+    op.amountChange = -10.125;
+    op.monthlyChanges[1] = 99;  // no monthly budgets for an asset account
+    EXPECT_TRUE(change_account(F, L, lookup_account_key(L, "800.01"), op));
+    AccountRecord s8 = acct(F, L, "800.01"), m8 = acct(F, L, "800");
+    EXPECT_EQ(s8.budgetOrOpening, 14.87);
+    EXPECT_EQ(s8.broughtForward, 14.87);
+    EXPECT_EQ(s8.monthEnd[2], 14.87);
+    EXPECT_EQ(s8.budgetRecord, 0);
+    EXPECT_EQ(m8.budgetOrOpening, 64.87);
+    EXPECT_EQ(m8.monthEnd[1], 64.87);
+    EXPECT_EQ(F.read_account(kAsset).budgetOrOpening, 64.87);
+    EXPECT_SOUND(F, L);
+
+    // nothing changed: nothing written, the flag left as it is
+    save_indexes(F, L);
+    AccountChange same;
+    same.description = "SAVINGS";
+    EXPECT_FALSE(change_account(F, L, lookup_account_key(L, "800.01"), same));
+    EXPECT_FALSE(L.accountsChanged);
+
+    // what the account screen does not allow
+    AccountChange blank;
+    blank.description = "   ";
+    EXPECT_THROW(change_account(F, L, lookup_account_key(L, "800.01"), blank), std::invalid_argument);
+    EXPECT_THROW(change_account(F, L, live_account_count(L) + 1, same), std::invalid_argument);
+    EXPECT_EQ(deactivate_account(F, L, lookup_account_key(L, "500.02")), 0);
+    EXPECT_THROW(change_account(F, L, lookup_account_key(L, "500.02"), ch), std::invalid_argument);
+    EXPECT_EQ(acct(F, L, "500.02").budgetOrOpening, 360);
+    L.closedMonths = 12;
+    derive_calendar(L);
+    EXPECT_THROW(change_account(F, L, lookup_account_key(L, "800.01"), op), std::invalid_argument);
+    EXPECT_EQ(acct(F, L, "800.01").budgetOrOpening, 14.87);
+}
+
+// The change flags mean "changed since the last save on leaving": every
+// operation saves both index files at once (crash safety) and sets its flag;
+// save_indexes rewrites ".TRI" only when transactions changed and clears both.
+TEST(LedgerStore, ChangeFlagsUntilLeaveSave) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "G", F, L);
+    EXPECT_FALSE(L.accountsChanged || L.transactionsChanged);
+    struct stat st;
+    auto ino = [&](const char* f) { return ::stat((d.path / f).c_str(), &st) == 0 ? st.st_ino : 0; };
+
+    add(F, L, "500");
+    add(F, L, "800");
+    EXPECT_TRUE(L.accountsChanged);
+    EXPECT_FALSE(L.transactionsChanged);
+    save_indexes(F, L);
+    EXPECT_FALSE(L.accountsChanged || L.transactionsChanged);
+
+    int r = tx(F, L, 1, 5, "500", "800", 12);
+    EXPECT_TRUE(L.transactionsChanged);
+    EXPECT_FALSE(L.accountsChanged);
+    {
+        // already on disk before the leave-save
+        LedgerFiles G;
+        OpenLedger M;
+        OpenOptions o;
+        o.readOnly = true;
+        open_ledger_files(d.path, "G", G, M, o);
+        EXPECT_EQ(M.transactionDays[r], 5);
+        EXPECT_EQ(M.accountNewest[L.accountRecords[lookup_account_key(L, "500.00")] - 4], r);
+    }
+    auto tri = ino("G.TRI"), aci = ino("G.ACI");
+    save_indexes(F, L);
+    EXPECT_NE(ino("G.TRI"), tri);
+    EXPECT_NE(ino("G.ACI"), aci);
+    EXPECT_FALSE(L.accountsChanged || L.transactionsChanged);
+
+    // account operations set the accounts flag only: ".TRI" stays as it is
+    for (int step = 0; step < 4; ++step) {
+        switch (step) {
+            case 0: add(F, L, "600"); break;
+            case 1: EXPECT_EQ(deactivate_account(F, L, lookup_account_key(L, "600.00")), 0); break;
+            case 2: EXPECT_EQ(restore_account(F, L, lookup_account_key(L, "600.00")), 0); break;
+            case 3: EXPECT_TRUE(delete_account(F, L, lookup_account_key(L, "600.00")).removed); break;
+        }
+        EXPECT_TRUE(L.accountsChanged) << step;
+        EXPECT_FALSE(L.transactionsChanged) << step;
+        tri = ino("G.TRI");
+        aci = ino("G.ACI");
+        save_indexes(F, L);
+        EXPECT_EQ(ino("G.TRI"), tri) << step;
+        EXPECT_NE(ino("G.ACI"), aci) << step;
+        EXPECT_FALSE(L.accountsChanged) << step;
+    }
+    // nothing changed since: the leave-save rewrites neither
+    tri = ino("G.TRI");
+    aci = ino("G.ACI");
+    save_indexes(F, L);
+    EXPECT_EQ(ino("G.TRI"), tri);
+    EXPECT_EQ(ino("G.ACI"), aci);
+    delete_transaction(F, L, r, false);
+    EXPECT_TRUE(L.transactionsChanged);
+    EXPECT_SOUND(F, L);
+}
+
+TEST(LedgerAccounts, DeletingAnInactiveAccountLeavesIt) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "I", F, L);
+    add(F, L, "500", 1200);
+    ASSERT_EQ(deactivate_account(F, L, lookup_account_key(L, "500.00")), 0);
+    const int entries = L.accountCount;
+    DeleteResult r = delete_account(F, L, lookup_account_key(L, "500.00"));
+    EXPECT_EQ(r.message, 0);
+    EXPECT_FALSE(r.removed);
+    EXPECT_NE(lookup_account_key(L, "500.00"), 0);
+    EXPECT_EQ(acct(F, L, "500").inactiveMonth, 1);
+    EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1200);
+    EXPECT_EQ(L.accountCount, entries);
+    EXPECT_SOUND(F, L);
 }
