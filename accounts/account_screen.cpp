@@ -18,12 +18,6 @@
 
 namespace kes {
 
-std::string money_text(double v, int width) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.2f", width, round_cents(v) + 0.0);
-    return buf;
-}
-
 double number_value(const std::string& typed) {
     std::size_t i = 0;
     while (i < typed.size() && typed[i] == ' ') ++i;

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "accounts/budget.h"
+#include "accounts/money_text.h"
 
 namespace kes {
 
-// Screen texts of amounts: v with two decimals right-aligned in width.
-std::string money_text(double v, int width);
 // A typed number (leading spaces, sign, digits, one point); 0 when none.
 double number_value(const std::string& typed);
 

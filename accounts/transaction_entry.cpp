@@ -41,7 +41,10 @@ FormContext context_of(const TransactionScreen& s, FormMode mode, const std::str
     c.mode = mode;
     c.path = path;
     c.f7 = s.viaTransactionsMenu;
-    c.accountsPath = s.accountsPath;
+    // F7 is offered only under the TRANSACTIONS menu; the list's own path
+    // does not matter there.
+    c.accountsPath = std::string("TRANSACTIONS>") + (mode == FormMode::Add ? "ADD" : "REVIEW & EDIT>EDIT") +
+                     ">ACCOUNTS";
     if (s.viaTransactionsMenu) c.addAccounts = s.addAccounts;
     return c;
 }

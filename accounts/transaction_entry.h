@@ -21,7 +21,6 @@ struct TransactionScreen {
     LedgerFiles* files = nullptr;
     std::string path;            // title path: "TRANSACTIONS>ADD", or the list's path
     bool viaTransactionsMenu = false;  // F7 offered, unknown numbers open account adding
-    std::string accountsPath;    // path of account adding started from the form
     AddAccountsFn addAccounts;   // account adding (F7); empty: not offered
     // The list's order: the transaction after slot in direction -1 (older,
     // PgUp) or +1 (newer, PgDn); 0 when there is none. Empty: the date chain.
@@ -34,10 +33,16 @@ void add_transactions();
 // REVIEW & EDIT when the ledger has no transactions: " NO ENTRIES IN LEDGER "
 // and a key; true then. False when there are entries (the list is shown).
 bool no_transactions_to_review();
-// The list keys on the transaction in slot, for a list reached through the
-// TRANSACTIONS menu REVIEW & EDIT (date order). See the routines below for the results.
-int edit_transaction(int slot);
-bool copy_transaction(int slot);
+// The list keys on the transaction in slot. The list is named by its path
+// (the form's title is it + ">EDIT" or ">COPY") and its order (PgUp / PgDn
+// while editing; empty: the date chain), by default the list of all
+// transactions of TRANSACTIONS REVIEW & EDIT. See the routines below for the results.
+struct TransactionList {
+    std::string path = "TRANSACTIONS>REVIEW & EDIT";
+    std::function<int(int slot, int direction)> neighbour;
+};
+int edit_transaction(int slot, const TransactionList& list = {});
+bool copy_transaction(int slot, const TransactionList& list = {});
 bool delete_transaction_entry(int slot, int row);
 
 // --- the routines ---------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #include "accounts/transaction_form.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 
+#include "accounts/money_text.h"
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
@@ -51,7 +51,7 @@ std::string label_of(int f) {
     switch (f) {
         case kFieldDate: return "DATE(" + state().dateFormatText + "):";
         case kFieldDescription: return "DESCRIPTION:";
-        case kFieldAmount: return "AMOUNT:" + state().currencyScreenChar;
+        case kFieldAmount: return "AMOUNT:$";
         case kFieldFirst: return dc ? "DEBIT:" : "TO:";
         case kFieldSecond: return dc ? "CREDIT:" : "FROM:";
         default: return "CHECK NO:";
@@ -74,12 +74,6 @@ void show_account_text(LedgerFiles& F, int side, const FormValues& v) {
     const AccountRecord r = F.read_account(record_of_position(state(), pos));
     print_at(row, kDescriptionCol, colour(1),
              trim(r.description) + "/" + kCategoryNames[c] + (sign_of(side, c) > 0 ? "(+)" : "(-)"));
-}
-
-std::string money_text(double v, int width) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%*.2f", width, v);
-    return buf;
 }
 
 void draw_totals(LedgerFiles& F) {

@@ -11,25 +11,19 @@ namespace kes {
 
 namespace {
 
-TransactionScreen menu_screen(const std::string& path, const std::string& accountsPath) {
+TransactionScreen menu_screen(const std::string& path) {
     TransactionScreen s;
     s.files = &ledger_files();
     s.path = path;
     s.viaTransactionsMenu = module_switches().menuMode;
-    s.accountsPath = accountsPath;
     // Account adding starts with the number typed in the form, if any.
     s.addAccounts = [](const std::string& place, const std::string& number) { add_accounts(place, number); };
     return s;
 }
 
-const char* const kAddPath = "TRANSACTIONS>ADD";
-const char* const kReviewPath = "TRANSACTIONS>REVIEW & EDIT";
-
 }  // namespace
 
-void add_transactions() {
-    add_transactions(menu_screen(kAddPath, std::string(kAddPath) + ">ACCOUNTS"));
-}
+void add_transactions() { add_transactions(menu_screen("TRANSACTIONS>ADD")); }
 
 bool no_transactions_to_review() {
     if (state().newestTransaction > 0) return false;
@@ -38,16 +32,18 @@ bool no_transactions_to_review() {
     return true;
 }
 
-int edit_transaction(int slot) {
-    return edit_transaction(menu_screen(kReviewPath, std::string(kReviewPath) + ">EDIT>ACCOUNTS"), slot).lastSlot;
+int edit_transaction(int slot, const TransactionList& list) {
+    TransactionScreen s = menu_screen(list.path);
+    s.neighbour = list.neighbour;
+    return edit_transaction(s, slot).lastSlot;
 }
 
-bool copy_transaction(int slot) {
-    return copy_transaction(menu_screen(kReviewPath, std::string(kReviewPath) + ">COPY>ACCOUNTS"), slot);
+bool copy_transaction(int slot, const TransactionList& list) {
+    return copy_transaction(menu_screen(list.path), slot);
 }
 
 bool delete_transaction_entry(int slot, int row) {
-    return delete_transaction_entry(menu_screen(kReviewPath, ""), slot, row);
+    return delete_transaction_entry(menu_screen(""), slot, row);
 }
 
 }  // namespace kes

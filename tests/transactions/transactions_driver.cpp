@@ -2,15 +2,19 @@
 // with a small chart (and optional transactions), sets the options from the
 // environment and runs one routine under the scripted console.
 //
-//   TRANS_SCENARIO  add | edit | copy | delete
+//   TRANS_SCENARIO  add | add2 (ADD twice, the second after the first one's Esc)
+//                   | edit | copy | delete
 //   TRANS_SLOT      the transaction edited, copied or deleted
 //   TRANS_CLOSED    closed months (default 2: month 3 current)
 //   TRANS_OPTIONS   letters: e closed-month editing, p main account posting
 //                   off, c check number required, g GST, d DD-MM dates,
 //                   n DEBIT/CREDIT notation, f form reached through the
-//                   TRANSACTIONS menu (F7 adds account 777.00 "ADDED")
+//                   TRANSACTIONS menu (F7 adds account 777.00 "ADDED"),
+//                   m screen currency "#", y year closed (the flag only)
 //   TRANS_GST_RATE  rate text (default "7.5"); the GST account is 900.00
 //   TRANS_PRE       transactions recorded first: MM-DD|description|amount|first|second;...
+//   TRANS_FILL      that many transactions of 1.00 (rent from the bank) recorded
+//                   before TRANS_PRE, in one batch
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include "console/state.h"
 #include "launcher/start.h"
 #include "ledger/chart.h"
+#include "ledger/files.h"
 #include "ledger/store.h"
 #include "platform/console.h"
 
@@ -86,6 +91,20 @@ int main() {
     s.dateFormatText = has('d') ? "DD-MM" : "MM-DD";
     s.notationDebitCredit = has('n') ? -1 : 0;
 
+    if (const int fill = std::stoi(env("TRANS_FILL", "0")); fill > 0) {
+        LedgerBatch batch(g_files);
+        for (int i = 0; i < fill; ++i) {
+            TransactionRecord r;
+            r.date = "03-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28);
+            r.description = "FILL";
+            r.amount = 1;
+            r.firstKey = "400.00";
+            r.secondKey = "800.00";
+            record_transaction(g_files, s, r, fiscal_day_of_date(s, r.date), false);
+        }
+        save_indexes(g_files, s);
+        batch.commit();
+    }
     for (const std::string& t : split(env("TRANS_PRE"), ';')) {
         const std::vector<std::string> f = split(t + "|", '|');
         if (f.size() < 5) continue;
@@ -102,7 +121,6 @@ int main() {
     screen.files = &g_files;
     screen.path = "TRANSACTIONS>ADD";
     screen.viaTransactionsMenu = has('f');
-    screen.accountsPath = "TRANSACTIONS>ADD>ACCOUNTS";
     screen.addAccounts = [](const std::string& place, const std::string& number) {
         out("accounts " + place + " " + number);
         add_account(g_files, state(), NewAccount{"777.00", "ADDED"});
@@ -110,9 +128,15 @@ int main() {
 
     const std::string scenario = env("TRANS_SCENARIO", "add");
     const int slot = std::stoi(env("TRANS_SLOT", "0"));
-    if (scenario == "add") {
+    if (has('m')) s.currencyScreenChar = "#";
+    if (has('y')) s.yearClosed = -1;
+    if (scenario == "add" || scenario == "add2") {
         add_transactions(screen);
         out("add done");
+        if (scenario == "add2") {
+            add_transactions(screen);
+            out("add done");
+        }
     } else if (scenario == "edit") {
         screen.path = "TRANSACTIONS>REVIEW & EDIT";
         const EditOutcome e = edit_transaction(screen, slot);

@@ -240,8 +240,28 @@ TEST(TransactionsEntry, TaxSplitOfferedForOneIncomeOrExpenseSide) {
         EXPECT_EQ(n->run.snaps.at(0).text(8, 35, 24).find("TAX"), std::string::npos) << sides;
         EXPECT_EQ(n->live(), 1) << sides;
     }
-    auto no = run("{Enter}SUPPLIES{Enter}107.50{Enter}410.1{Enter}800{Enter}{Enter}{Esc}", {{"TRANS_OPTIONS", "g"}});
-    EXPECT_EQ(no->live(), 1);  // Enter takes the default N
+    for (const char* answer : {"{Enter}", "x", "n"}) {  // Enter takes the default N
+        auto no = run(std::string("{Enter}SUPPLIES{Enter}107.50{Enter}410.1{Enter}800{Enter}") + answer + "{Esc}",
+                      {{"TRANS_OPTIONS", "g"}});
+        EXPECT_EQ(no->live(), 1) << answer;
+    }
+
+    // income received: the split debits the income and credits the tax account
+    auto in = run("{Enter}SALE{Enter}107.50{Enter}800{Enter}100{Enter}y{snap}{Esc}", {{"TRANS_OPTIONS", "g"}});
+    ASSERT_EQ(in->live(), 2);
+    EXPECT_EQ(in->tr(2).firstKey, "100.00");
+    EXPECT_EQ(in->tr(2).secondKey, "900.00");
+    EXPECT_DOUBLE_EQ(in->tr(2).amount, 7.50);
+    EXPECT_DOUBLE_EQ(in->balance("100.00"), 100.00);
+    EXPECT_DOUBLE_EQ(in->balance("900.00"), 7.50);
+    EXPECT_DOUBLE_EQ(in->balance("800.00"), 107.50);
+    EXPECT_DOUBLE_EQ(in->L.ledgerBalance, 0);
+    // both summaries in the strip, the tax one last
+    const kestest::Snapshot& s = in->run.snaps.at(0);
+    EXPECT_EQ(s.text(23, 7, 10), "03-15 SALE");
+    const std::string description = "SALE" + std::string(22, ' ') + " GST";  // 30 characters
+    EXPECT_EQ(s.text(24, 7, 70), "03-15 " + description + "  " + "     7.50" + "\u2502" + "  100.00 900.00" +
+                                     std::string(7, ' '));
 }
 
 TEST(TransactionsEntry, RandomTransactionsBalanceAsTheirSums) {
@@ -290,4 +310,198 @@ TEST(TransactionsEntry, LowerDisplayChartWindowsAndStrip) {
     EXPECT_EQ(scrolled.text(15, 1, 11), "400.00 RENT");
     EXPECT_NE(scrolled.text(24, 1, 37).find(" active "), std::string::npos);
     EXPECT_EQ(o->run.snaps.at(2).text(15, 7, 4), "DATE");
+    // the right window ends at the last account and scrolls back from there
+    auto r = run("{A-a}{A-r}{Up}{snap}{Esc}{Esc}");
+    const kestest::Snapshot& rw = r->run.snaps.at(0);
+    EXPECT_EQ(rw.text(15, 41, 12), "100.00 SALES");
+    EXPECT_EQ(rw.text(22, 41, 18), "900.00 GST PAYABLE");
+    EXPECT_NE(rw.text(24, 41, 37).find(" active "), std::string::npos);
+    EXPECT_NE(rw.text(24, 1, 37).find(" <Alt>+<L> to scroll "), std::string::npos);
+}
+
+TEST(TransactionsEntry, FullTableIsRefusedBeforeTheForm) {
+    const std::map<std::string, std::string> full{{"TRANS_FILL", "1200"}};
+    auto add = run("{snap}{Enter}", full);
+    EXPECT_EQ(trim(add->message(0)), "TRANSACTIONS FILE FULL, PRESS ANY KEY");
+    EXPECT_EQ(add->run.snaps.at(0).text(1, 1, 16), "TRANSACTIONS>ADD");  // after the form was drawn
+    EXPECT_EQ(add->results, "add done\n");
+    EXPECT_EQ(add->live(), 1200);
+
+    auto copy = run("{snap}{Enter}", [&] { auto e = full; e["TRANS_SCENARIO"] = "copy"; e["TRANS_SLOT"] = "1"; return e; }());
+    EXPECT_EQ(trim(copy->message(0)), "TRANSACTIONS FILE FULL, PRESS ANY KEY");
+    EXPECT_EQ(copy->results, "copy 0\n");
+    EXPECT_EQ(copy->live(), 1200);
+
+    // changing a transaction keeps its slot, so a full table does not stop it
+    auto edit = run("{Down}{Down}5{Enter}", [&] { auto e = full; e["TRANS_SCENARIO"] = "edit"; e["TRANS_SLOT"] = "7"; return e; }());
+    EXPECT_EQ(edit->results, "edit 7 1\n");
+    EXPECT_DOUBLE_EQ(edit->tr(7).amount, 5);
+    EXPECT_DOUBLE_EQ(edit->balance("400.00"), 1204);
+
+    // the last slot taken by the transaction: its tax split is refused, and so is the next form
+    auto gst = run("{Enter}SUPPLIES{Enter}107.50{Enter}410.1{Enter}800{Enter}Y{snap}{Enter}{snap}{Enter}",
+                   {{"TRANS_FILL", "1199"}, {"TRANS_OPTIONS", "g"}});
+    EXPECT_EQ(trim(gst->message(0)), "TRANSACTIONS FILE FULL, PRESS ANY KEY");
+    EXPECT_EQ(trim(gst->message(1)), "TRANSACTIONS FILE FULL, PRESS ANY KEY");
+    EXPECT_EQ(gst->results, "add done\n");
+    ASSERT_EQ(gst->live(), 1200);
+    EXPECT_DOUBLE_EQ(gst->tr(1200).amount, 107.50);
+    EXPECT_DOUBLE_EQ(gst->balance("900.00"), 0);
+}
+
+TEST(TransactionsEntry, UpLeavesAFieldBackward) {
+    struct Case {
+        const char* keys;
+        const char* message;  // at the snap
+        const char* date;     // of the transaction finally recorded (nullptr: none)
+        const char* description;
+        double amount;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        // a blank description and a refused amount go back without their message
+        {"{Enter}{Up}{snap}04-02{Enter}X{Enter}10{Enter}400{Enter}{Enter}", "", "04-02", "X", 10, "400.00", ""},
+        {"{Enter}RENT{Enter}0{Up}{snap}Q{Enter}10{Enter}400{Enter}{Enter}", "", "03-15", "QENT", 10, "400.00", ""},
+        {"{Enter}RENT{Enter}-5{Up}{snap}Q{Enter}12{Enter}400{Enter}{Enter}", "", "03-15", "QENT", 12, "400.00", ""},
+        // the account rules keep their message
+        {"{Enter}RENT{Enter}10{Enter}500{Up}{snap}400{Enter}{Enter}", "NOT IN CHART OF ACCOUNTS", "03-15", "RENT", 10,
+         "400.00", ""},
+        {"{Enter}RENT{Enter}10{Enter}800{Enter}800{Up}{snap}", "NULL TRANSACTIONS NOT ALLOWED", nullptr, "", 0, "", ""},
+        // no account on either side is refused only when leaving forward
+        {"{Enter}RENT{Enter}10{Enter}{Enter}{Up}{snap}800{Enter}", "", "03-15", "RENT", 10, "800.00", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto o = run(std::string(c.keys) + "{Esc}");
+        EXPECT_EQ(trim(o->message(0)), c.message);
+        if (!c.date) { EXPECT_EQ(o->live(), 0); continue; }
+        ASSERT_EQ(o->live(), 1);
+        const TransactionRecord t = o->tr(1);
+        EXPECT_EQ(t.date, c.date);
+        EXPECT_EQ(trim(t.description), c.description);
+        EXPECT_DOUBLE_EQ(t.amount, c.amount);
+        EXPECT_EQ(t.firstKey, c.first);
+        EXPECT_EQ(t.secondKey, c.second);
+    }
+    // the refused amount is blanked on the form
+    auto b = run("{Enter}RENT{Enter}77{Up}{snap}{Esc}");
+    EXPECT_EQ(b->run.snaps.at(0).text(5, 26, 9), "77.00    ");  // a good amount stays
+    auto z = run("{Enter}RENT{Enter}0{Up}{snap}{Esc}");
+    EXPECT_EQ(z->run.snaps.at(0).text(5, 26, 9), "         ");
+}
+
+TEST(TransactionsEntry, DatesPrefilledAtTheStartOfEachEntry) {
+    // first form: today's date, at the date field; then the date of the
+    // transaction just recorded, at the description; a later ADD: the date of
+    // the ledger's newest transaction
+    auto o = run("{snap}04-02{Enter}A{Enter}1{Enter}400{Enter}800{Enter}"
+                 "{Up}03-20{Enter}B{Enter}2{Enter}400{Enter}800{Enter}"
+                 "{snap}C{Enter}3{Enter}400{Enter}800{Enter}{Esc}"
+                 "{snap}D{Enter}4{Enter}400{Enter}800{Enter}{Esc}",
+                 {{"TRANS_SCENARIO", "add2"}});
+    EXPECT_EQ(o->results, "add done\nadd done\n");
+    EXPECT_EQ(o->run.snaps.at(0).text(3, 26, 5), "03-15");
+    EXPECT_EQ(o->run.snaps.at(1).text(3, 26, 5), "03-20");
+    EXPECT_EQ(o->run.snaps.at(2).text(3, 26, 5), "04-02");
+    ASSERT_EQ(o->live(), 4);
+    const char* dates[] = {"04-02", "03-20", "03-20", "04-02"};
+    const char* descriptions[] = {"A", "B", "C", "D"};
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ(o->tr(r).date, dates[r - 1]) << r;
+        EXPECT_EQ(trim(o->tr(r).description), descriptions[r - 1]) << r;
+    }
+}
+
+TEST(TransactionsEntry, FormLayoutFollowsNotationAndDateFormat) {
+    struct Case {
+        const char* options;
+        const char* dateLabel;
+        const char* first;
+        const char* second;
+        const char* date;
+        const char* range;
+        const char* heading;
+        const char* balance;
+    };
+    const Case cases[] = {
+        {"", "DATE(MM-DD):", "TO:", "FROM:", "03-15", "(MAR 1 to APR 30)",
+         "DATE          DESCRIPTION               AMOUNT \u2502    TO   FROM    CHECK", "LEDGER BALANCE: 10.00 TO"},
+        // the amount label keeps its "$" whatever the screen currency
+        {"ndm", "DATE(DD-MM):", "DEBIT:", "CREDIT:", "15-03", "(1 MAR to 30 APR)",
+         "DATE          DESCRIPTION               AMOUNT \u2502  DEBIT CREDIT   CHECK", "LEDGER BALANCE: 10.00 DEBIT"},
+    };
+    auto right = [](const std::string& label) { return std::string(24 - label.size(), ' ') + label; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        auto o = run("{snap}{Enter}RENT{Enter}10{Enter}800{Enter}{Enter}{snap}{Esc}", {{"TRANS_OPTIONS", c.options}});
+        const kestest::Snapshot& s = o->run.snaps.at(0);
+        EXPECT_EQ(s.text(3, 1, 24), right(c.dateLabel));
+        EXPECT_EQ(s.text(4, 1, 24), right("DESCRIPTION:"));
+        EXPECT_EQ(s.text(5, 1, 24), right("AMOUNT:$"));
+        EXPECT_EQ(s.text(6, 1, 24), right(c.first));
+        EXPECT_EQ(s.text(7, 1, 24), right(c.second));
+        EXPECT_EQ(s.text(8, 1, 24), right("CHECK NO:"));
+        EXPECT_EQ(s.text(3, 26, 5), c.date);
+        EXPECT_EQ(s.text(1, 1, 34), std::string("TRANSACTIONS>ADD ") + c.range);
+        EXPECT_EQ(s.text(15, 7, 70), c.heading);
+        const kestest::Snapshot& after = o->run.snaps.at(1);
+        EXPECT_EQ(trim(after.text(9, 24, 40)), c.balance);
+        EXPECT_EQ(after.text(24, 7, 10), std::string(c.date) + " RENT");
+        ASSERT_EQ(o->live(), 1);
+        EXPECT_EQ(o->tr(1).date, "03-15");
+    }
+}
+
+TEST(TransactionsEntry, EditAndCopyForms) {
+    const std::map<std::string, std::string> two{{"TRANS_PRE", "03-05|RENT MARCH|50|400|800;04-10|PAPER|20|410.1|800"}};
+    auto with = [&](const char* scenario, std::map<std::string, std::string> extra = {}) {
+        auto e = two;
+        e["TRANS_SCENARIO"] = scenario;
+        e["TRANS_SLOT"] = "1";
+        for (auto& [k, v] : extra) e[k] = v;
+        return e;
+    };
+    auto edit = run("{snap}{Esc}", with("edit"));
+    const kestest::Snapshot& e = edit->run.snaps.at(0);
+    EXPECT_EQ(e.text(1, 1, 32), "TRANSACTIONS>REVIEW & EDIT>EDIT ");
+    EXPECT_EQ(e.text(4, 26, 10), "RENT MARCH");
+    for (const char* help : {"  <Esc> cancel & return", "<Enter> record & return", " <PgUp> record then previous",
+                             " <PgDn> record then next", "<Ctrl>+<PgUp> cancel then previous",
+                             "<Ctrl>+<PgDn> cancel then next"})
+        EXPECT_NE(e.screen().find(help), std::string::npos) << help;
+    EXPECT_EQ(e.screen().find("LEDGER BALANCE"), std::string::npos);
+    EXPECT_EQ(edit->results, "edit 1 0\n");
+
+    // a copy takes the date of the newest transaction
+    auto copy = run("{snap}{Enter}", with("copy"));
+    EXPECT_EQ(copy->run.snaps.at(0).text(1, 1, 32), "TRANSACTIONS>REVIEW & EDIT>COPY ");
+    EXPECT_EQ(copy->run.snaps.at(0).text(3, 26, 5), "04-10");
+    ASSERT_EQ(copy->live(), 3);
+    EXPECT_EQ(copy->tr(3).date, "04-10");
+    EXPECT_EQ(copy->L.transactionDays[3], 100);
+    EXPECT_EQ(trim(copy->tr(3).description), "RENT MARCH");
+    EXPECT_EQ(copy->tr(1).date, "03-05");
+    for (const char* cancel : {"{C-PgUp}", "{C-PgDn}", "{Esc}"}) {
+        auto c = run(cancel, with("copy"));
+        EXPECT_EQ(c->results, "copy 0\n") << cancel;
+        EXPECT_EQ(c->live(), 2) << cancel;
+    }
+
+    // account adding from these forms runs under REVIEW & EDIT>EDIT
+    for (const char* sc : {"edit", "copy"}) {
+        auto f7 = run("{F7}{Esc}", with(sc, {{"TRANS_OPTIONS", "f"}}));
+        EXPECT_NE(f7->results.find("accounts TRANSACTIONS>REVIEW & EDIT>EDIT>ACCOUNTS \n"), std::string::npos)
+            << sc << ": " << f7->results;
+    }
+
+    // in a closed year nothing is changed, copied or deleted
+    const std::pair<const char*, const char*> refused[] = {{"edit", "edit 0 0\n"}, {"copy", "copy 0\n"},
+                                                           {"delete", "delete 0\n"}};
+    for (auto [sc, result] : refused) {
+        auto r = run("{snap}y", with(sc, {{"TRANS_OPTIONS", "y"}}));
+        EXPECT_EQ(trim(r->message(0)), "LEDGER CLOSED FOR THE YEAR") << sc;
+        EXPECT_EQ(r->results, result);
+        EXPECT_EQ(r->live(), 2) << sc;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "accounts/money_text.h"
 #include "accounts/transaction_rules.h"
 #include "console/state.h"
 #include "launcher/start.h"
@@ -155,10 +156,26 @@ TEST(TransactionsRules, RangeFiguresAndSummary) {
     const std::array<double, 6> fig = year_figures(b.F, b.L);
     const std::array<double, 6> want{100, 40, 60, 60, 0, 60};
     for (size_t i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(fig[i], want[i]) << i;
+    // month 12 current: next year's first month (offset 50) is in the year figures
+    TransactionRecord n;
+    n.date = "01-10"; n.firstKey = "400.00"; n.secondKey = "800.00"; n.amount = 25; n.description = "NEXT";
+    ASSERT_GT(record_transaction(dec.F, dec.L, n, 375, false), 0);
+    n.date = "12-10"; n.amount = 5;
+    ASSERT_GT(record_transaction(dec.F, dec.L, n, 344, false), 0);
+    EXPECT_DOUBLE_EQ(year_figures(dec.F, dec.L)[1], 30);
+    EXPECT_DOUBLE_EQ(year_figures(dec.F, dec.L)[5], -30);
 
     r.checkNumber = 1234;
     r.amount = 999999.99;
     const std::string line = summary_line(r, true);
     EXPECT_EQ(line, "04-02 SALE                            999999.99\xB3  800.00 100.00   1234");
     EXPECT_EQ(summary_line(r, false).substr(0, 5), "02-04");
+}
+
+TEST(TransactionsRules, MoneyTextOfTheScreens) {
+    const std::tuple<double, int, const char*> cases[] = {
+        {1234.5, 9, "  1234.50"}, {-2.675, 0, "-2.68"},   {0.125, 6, "  0.13"},
+        {-0.001, 6, "  0.00"},    {-0.0, 5, " 0.00"},     {999999.99, 3, "999999.99"},
+    };
+    for (auto [v, width, want] : cases) EXPECT_EQ(money_text(v, width), want) << v;
 }
