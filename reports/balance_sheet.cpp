@@ -65,8 +65,7 @@ bool balance_sheet_report(const Chart& chart, int p) {
             ok = put_line("  " + bs_mark(e->record, p) + account_text(*e, true) + format_amount(row.amount, 12) + " ");
             break;
         case BsRow::GroupRule:
-            ensure_room(2);
-            if (!r.headingDone) page_heading();
+            reserve(2);
             ok = put_reserved(std::string(42, ' ') + "-----------  ");
             break;
         case BsRow::GroupTotal:

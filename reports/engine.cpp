@@ -102,7 +102,8 @@ void plain_line(const std::string& line) {
 }
 
 // A heading or body line to the current device without the key and
-// printer tests (heading, margins, footer lines).
+// printer tests (heading, margins, footer lines). On paper every line of
+// the page gets the report margin when that option is on.
 void device_line(const std::string& line) {
     ReportContext& r = report();
     if (browsing()) return;  // heading lines are kept apart; margins are not stored
@@ -111,6 +112,10 @@ void device_line(const std::string& line) {
         return;
     }
     std::string out = line;
+    if (state().reportMargin) {
+        out = std::string(1, static_cast<char>(state().printerCompressedCode)) + std::string(12, ' ') + line;
+        if (out.size() > 131) out.resize(131);
+    }
     if (r.currency != "$" && !r.currency.empty()) std::replace(out.begin(), out.end(), '$', r.currency[0]);
     write_raw(out + "\r\n");
 }
@@ -130,7 +135,7 @@ bool append_browse(const std::string& line) {
     return !(noLine || noText);
 }
 
-void print_browse();
+bool print_browse();
 
 }  // namespace
 
@@ -205,7 +210,8 @@ std::string file_dialog(const FileDialogTexts& t) {
         f.width = 50;
         bool ok = true;
         std::string cur = current_path(&ok);
-        while (cur.size() > 3 && cur.back() == '\\') cur.pop_back();
+        // shown without a trailing "\" (the root as "C:", which stands for it)
+        if (!cur.empty() && cur.back() == '\\') cur.pop_back();
         f.text = cur;
         int msg = 0;
         for (;;) {
@@ -439,7 +445,7 @@ void page_footer() {
         device_line(rule(r.width));
         const DateTime now = clock_now();
         device_line(footer_date_line(now.year, now.month, now.day, r.pageNumber, r.width));
-        if (bottom_margin() > 0 && r.device != kDeviceScreen) blank_lines(bottom_margin());
+        if (bottom_margin() > 0) blank_lines(bottom_margin());
     }
     r.headingDone = false;
     r.linesOnPage = 0;
@@ -502,12 +508,6 @@ void emit_line(const std::string& line) {
     }
     const int k = poll_key();
     if (k == kKeyEsc) return to_screen();
-    if (s.reportMargin) {
-        std::string out = std::string(1, static_cast<char>(s.printerCompressedCode)) + std::string(12, ' ') + line;
-        if (out.size() > 131) out.resize(131);
-        device_line(out);
-        return;
-    }
     device_line(line);
 }
 
@@ -572,21 +572,25 @@ bool browse_view(bool offerContinue) {
         else if (k == kKeyEnd) top = lastTop;
         else if (wide && k == kKeyLeft) { if (stop > 0) --stop; }
         else if (wide && k == kKeyRight) { if (stop + 1 < static_cast<int>(r.panStops.size())) ++stop; }
-        else if (k == key_f(10)) { print_browse(); draw_labels(); }
+        else if (k == key_f(10)) {
+            // a printer that is not ready leaves its message on row 24
+            if (print_browse()) draw_labels();
+        }
         else if (k < kExt) beep();
     }
 }
 
 namespace {
-void print_browse() {
+// Prints the buffered report; false when nothing was printed.
+bool print_browse() {
     StateBlock& s = state();
     ReportContext& r = report();
     BrowseBuffer& b = browse();
-    if (s.printerType == 3) return;
+    if (s.printerType == 3) return false;
     if (port_tested() && !printer_check()) {
         beep();
         print_at(24, 31, colour(3), " " + s.messages[30] + " ");
-        return;
+        return false;
     }
     printer_open();
     r.printerOpen = true;
@@ -600,17 +604,20 @@ void print_browse() {
     r.pageNumber = 0;
     r.headingDone = false;
     r.linesOnPage = 0;
-    // the heading lines were kept without their centring
+    // the heading lines were kept without their centring; pages break as
+    // in the report itself: a full page gets its footer and the next heading
     page_heading();
     bool stopped = false;
     for (int i = 0; i < b.lines(); ++i) {
-        if (!r.headingDone) page_heading();
         emit_line(b.line(i));
         if (r.lastKey == kKeyEsc) { stopped = true; break; }
         ++r.linesOnPage;
-        if (r.linesOnPage >= page_limit()) page_footer();
+        if (r.linesOnPage >= page_limit()) {
+            page_footer();
+            page_heading();
+        }
     }
-    if (!stopped && r.headingDone) {
+    if (!stopped) {
         finish_report();
         page_footer();
     }
@@ -620,6 +627,7 @@ void print_browse() {
     s.outputDevice = kDeviceScreen;
     r.lastKey = 0;
     print_at(24, 1, colour(1), std::string(79, static_cast<char>(205)));
+    return true;
 }
 }  // namespace
 

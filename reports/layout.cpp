@@ -10,11 +10,19 @@
 namespace kes {
 
 std::string inactive_mark(const AccountRecord& r) {
-    if (r.inactiveMonth != 0) {
-        report().legendDue = -1;
-        return "* ";
+    if (r.inactiveMonth == 0) return "  ";
+    ReportContext& rc = report();
+    if (rc.legendDue == 0) {
+        // The legend takes a body line from the page. A printed page whose
+        // body already has that many lines ends first (without the legend),
+        // so that the page keeps its length; the account starts the next.
+        if (rc.device != kDeviceScreen && rc.linesOnPage > 0 && rc.linesOnPage >= body_length() - 1) {
+            finish_report();
+            page_footer();
+        }
+        rc.legendDue = -1;
     }
-    return "  ";
+    return "* ";
 }
 
 std::string account_text(const ChartEntry& e, bool residual) {

@@ -6,7 +6,8 @@
 
 namespace kes {
 
-// "* " for an inactive account (and the legend becomes due), else "  ".
+// "* " for an inactive account (and the legend becomes due; a printed page
+// with no line left for the legend ends first), else "  ".
 std::string inactive_mark(const AccountRecord& r);
 // The account part of a line: the number by format_account_number in
 // width 7 and the 30-character description, 37 characters; residual: the

@@ -221,6 +221,9 @@ void save_selection() {
     const std::string path = file_dialog(t);
     if (path.empty()) return;
     auto host = dos_to_host(path);
+    // the file is reached by its full name; the ledger's directory is the
+    // current one again, as after a report's output set-up
+    ledger_dir_current();
     if (!host) return;
     std::FILE* f = std::fopen(host->c_str(), "wb");
     if (!f) throw_errno(kSelLocation, path);
@@ -234,6 +237,7 @@ void load_selection() {
     const std::string path = file_dialog(t);
     if (path.empty()) return;
     auto host = dos_to_host(path);
+    ledger_dir_current();
     std::ifstream in;
     if (host) in.open(*host, std::ios::binary);
     if (!host || !in) throw DosError(kErrFileNotFound, kSelLocation, path, "selection file not found");

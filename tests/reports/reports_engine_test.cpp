@@ -182,10 +182,22 @@ TEST_F(ReportsEngine, LongTitleMarginAndPrinterCurrency) {
     EXPECT_EQ(body.size(), 131u);
     EXPECT_EQ(body.substr(0, 13), "\x0f" + std::string(12, ' '));
     EXPECT_EQ(body.substr(13, 5), "WWWWW");
+    // the whole page has the margin: heading, blank and footer lines too
+    const std::string prefix = "\x0f" + std::string(12, ' ');
+    ASSERT_EQ(lines.size(), 66u);
+    for (const std::string& l : lines) EXPECT_EQ(l.substr(0, 13), prefix);
+    EXPECT_EQ(lines[0], prefix);
+    EXPECT_EQ(lines[3], prefix + std::string(56, ' ') + "Wide for BOOKS/1993");
+    EXPECT_EQ(lines[4], prefix + std::string(118, '='));
+    const DateTime now = clock_now();
+    EXPECT_EQ(lines[62], (prefix + footer_date_line(now.year, now.month, now.day, 1, 132)).substr(0, 131));
 }
 
 TEST_F(ReportsEngine, DiskDialogueRefusesBadEntries) {
     state().outputDevice = kDeviceDisk;
+    // the current directory is offered without its trailing "\"
+    EXPECT_THROW(run_report(1), KeysExhausted);
+    EXPECT_EQ(screen_row(2).substr(0, 28), "DRIVE:\\PATH FOR OUTPUT [C:  ");
     // a path with a bad character, then a missing directory, then Esc
     for (int i = 0; i < 60; ++i) q->keys.push_back(kKeyBackspace);
     type(*q, "C:\\BAD.DIR");
@@ -212,9 +224,17 @@ TEST_F(ReportsEngine, PlainScreenPausesOnceForThirtyLines) {
     run_report(30);
     EXPECT_TRUE(q->keys.empty());
     EXPECT_NE(screen_row(25).find("PRESS ANY KEY."), std::string::npos);
-    // 17 lines and the footer fit without a pause: only the footer's key
+    // heading, 14 lines, the footer and the 3 bottom margin lines fill rows
+    // 1 to 24: only the footer's key
     q->keys.push_back('x');
-    run_report(17);
+    run_report(14);
+    EXPECT_TRUE(q->keys.empty());
+    EXPECT_EQ(screen_row(20).substr(0, 79), std::string(79, '='));
+    EXPECT_EQ(screen_row(21).substr(73, 7), "page 1 ");
+    // one line more: the last margin line needs the row-25 pause
+    q->keys.push_back(kKeyEnter);
+    q->keys.push_back('x');
+    run_report(15);
     EXPECT_TRUE(q->keys.empty());
 }
 
@@ -243,6 +263,42 @@ TEST_F(ReportsEngine, BrowseKeepsLinesAndReportsTooBig) {
     EXPECT_FALSE(browse().active);
     EXPECT_EQ(state().reportBrowse, 0);
     set_browse_memory(32760);
+}
+
+// Printing from the browse view breaks pages as the report itself does: a
+// body that fills its page exactly is followed by a page of its own for the
+// footer, on paper as in a disk file.
+TEST_F(ReportsEngine, BrowsePrintMatchesTheDiskReport) {
+    state().outputDevice = kDeviceDisk;
+    disk_keys("FULL");
+    run_report(53);
+    const std::string disk = file("FULL.TXT");
+    ASSERT_EQ(lines_of(disk).size(), 2u * 66u);
+
+    state().outputDevice = kDeviceScreen;
+    begin_browse();
+    ASSERT_TRUE(browse().active);
+    run_report(53);
+    q->keys = {key_f(10), kKeyEsc};
+    EXPECT_FALSE(browse_view());
+    EXPECT_EQ(file("LPT1.PRN"), disk);
+    EXPECT_EQ(state().outputDevice, kDeviceScreen);
+}
+
+// F10 in the browse view with the printer not ready: the message stays on
+// row 24 and nothing is printed.
+TEST_F(ReportsEngine, BrowsePrintWithPrinterNotReady) {
+    state().outputDevice = kDeviceScreen;
+    begin_browse();
+    run_report(3);
+    std::filesystem::create_directory(dir.path / "LPT1.PRN");
+    q->keys = {key_f(10)};
+    const int beeps = q->beeps;
+    EXPECT_THROW(browse_view(), KeysExhausted);
+    EXPECT_EQ(q->beeps, beeps + 1);
+    EXPECT_EQ(screen_row(24).substr(30, 19), " PRINTER NOT READY ");
+    EXPECT_EQ(screen_row(5).substr(0, 7), "LINE 1 ");
+    std::filesystem::remove(dir.path / "LPT1.PRN");
 }
 
 }  // namespace

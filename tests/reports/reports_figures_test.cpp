@@ -21,6 +21,50 @@ using namespace kes::testing_reports;
 
 namespace {
 
+std::vector<std::string> split_crlf(const std::string& text) {
+    std::vector<std::string> out;
+    size_t a = 0;
+    for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
+    return out;
+}
+
+// A trial balance (to TB.TXT) or balance sheet (to BS.TXT) of the ledger in
+// the state block, written to a disk file in dir; its lines without the
+// type code in front.
+std::vector<std::string> report_lines(QueueBackend& q, const std::filesystem::path& dir, bool trial, int p) {
+    const std::string name = trial ? "TB" : "BS";
+    state().outputDevice = kDeviceDisk;
+    q.keys.push_back(kKeyEnter);
+    type(q, name);
+    q.keys.push_back(kKeyEnter);
+    q.keys.push_back(kKeyEnter);
+    std::filesystem::remove(dir / (name + ".TXT"));
+    report() = ReportContext{};
+    if (trial) run_trial_balance(p);
+    else run_balance_sheet(p);
+    EXPECT_TRUE(q.keys.empty());
+    std::string text = kestest::read_file(dir / (name + ".TXT"));
+    const size_t first = text.find_first_not_of(std::string("\x0f\x12", 2));
+    return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
+}
+
+// Every page of a printed report: 66 lines, the heading after the top
+// margin, the footer rule and the page line at the foot.
+void expect_pages(const std::vector<std::string>& lines, int width) {
+    ASSERT_EQ(lines.size() % 66, 0u) << lines.size() << " lines";
+    const std::string rule(static_cast<size_t>(width - 1), '=');
+    for (size_t page = 0; page < lines.size() / 66; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const size_t o = page * 66;
+        for (size_t i : {0, 1, 2, 63, 64, 65}) EXPECT_EQ(lines[o + i], "") << i;
+        EXPECT_EQ(lines[o + 4], rule);
+        EXPECT_EQ(lines[o + 61], rule);
+        const std::string pageText = "page " + std::to_string(page + 1);
+        EXPECT_EQ(lines[o + 62].size(), static_cast<size_t>(width - 1));
+        EXPECT_EQ(lines[o + 62].substr(lines[o + 62].size() - pageText.size()), pageText);
+    }
+}
+
 struct ReportsSmallLedger : ::testing::Test {
     kestest::TempDir dir;
     LedgerFiles F;
@@ -34,24 +78,7 @@ struct ReportsSmallLedger : ::testing::Test {
         reports_module_load(F);
         select_all_accounts();
     }
-    // the body lines of a report written to disk file R.TXT
-    std::vector<std::string> disk_report(bool trial, int p) {
-        state().outputDevice = kDeviceDisk;
-        q->keys.push_back(kKeyEnter);
-        q->keys.push_back('R');
-        q->keys.push_back(kKeyEnter);
-        q->keys.push_back(kKeyEnter);
-        std::filesystem::remove(dir.path / "R.TXT");
-        report() = ReportContext{};
-        if (trial) run_trial_balance(p);
-        else run_balance_sheet(p);
-        EXPECT_TRUE(q->keys.empty());
-        std::string text = kestest::read_file(dir.path / "R.TXT");
-        std::vector<std::string> out;
-        size_t a = 0;
-        for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
-        return out;
-    }
+    std::vector<std::string> disk_report(bool trial, int p) { return report_lines(*q, dir.path, trial, p); }
 };
 
 std::string tb_amounts(bool credit, const char* b, const char* c, const char* e) {
@@ -66,7 +93,7 @@ std::string tb_amounts(bool credit, const char* b, const char* c, const char* e)
 TEST_F(ReportsSmallLedger, TrialBalanceLinesAsLaidOut) {
     const std::vector<std::string> lines = disk_report(true, 1);
     ASSERT_EQ(lines.size(), 66u);
-    EXPECT_EQ(lines[0].substr(1), "");  // type code then the top margin
+    EXPECT_EQ(lines[0], "");  // the top margin after the type code
     EXPECT_EQ(lines[3], std::string(45, ' ') + "JANUARY Trial Balance for SMALL BOOKS/1993");
     EXPECT_EQ(lines[5], std::string(52, ' ') + "BEGINNING                  CURRENT                   ENDING");
     EXPECT_EQ(lines[6], "    NUMBER     ACCOUNT DESCRIPTION     TO           FROM         TO           FROM         TO           FROM         ");
@@ -250,6 +277,107 @@ TEST(ReportsTotals, RandomLedgerAgreesWithIndependentSums) {
             EXPECT_NEAR(bs.netIncome, sums[1] - sums[2], 0.005);
         }
     }
+}
+
+std::string key_of(int main, int sub) {
+    char k[16];
+    std::snprintf(k, sizeof k, "%03d.%02d", main, sub);
+    return k;
+}
+
+// A new ledger in dir as the state block's ledger, ready for the reports.
+struct NewBooks {
+    kestest::TempDir dir;
+    LedgerFiles F;
+    QueueBackend* q = nullptr;
+    NewBooks() {
+        setup_state(dir.path.string());
+        create_ledger(dir.path, "NEW", new_ledger_spec("NEW BOOKS", 12, 31, 93), F, state());
+        F.set_sync(false);
+        state().ledgerDir = "C:\\";
+        q = &use_queue_console();
+    }
+    std::vector<std::string> report(bool trial, int p) {
+        reports_module_load(F);
+        select_all_accounts();
+        return report_lines(*q, dir.path, trial, p);
+    }
+};
+
+// A group total that does not fit on the page goes to the next one, which
+// keeps its length; some number of leading accounts puts it there.
+TEST(ReportsPages, GroupTotalAtAPageBreakKeepsThePageLength) {
+    bool brokeAtGroupTotal = false;
+    for (int singles = 0; singles < 4; ++singles) {
+        SCOPED_TRACE(singles);
+        NewBooks b;
+        for (int i = 0; i < singles; ++i) add(b.F, state(), key_of(800 + i, 0), "SINGLE", 10);
+        for (int g = 0; g < 14; ++g) {
+            add(b.F, state(), key_of(810 + g, 0), "GROUP");
+            add(b.F, state(), key_of(810 + g, 1), "PART", 5);
+        }
+        const std::vector<std::string> lines = b.report(false, 1);
+        expect_pages(lines, 80);
+        ASSERT_GE(lines.size(), 2u * 66);
+        if (lines[66 + 7] == std::string(42, ' ') + "-----------  ") brokeAtGroupTotal = true;
+    }
+    EXPECT_TRUE(brokeAtGroupTotal);
+}
+
+// The first inactive account on what would be the last body line of a page:
+// the legend leaves it no room, so it opens the next page, whose footer
+// carries the legend.
+TEST(ReportsPages, LegendDueOnTheLastBodyLineStartsANewPage) {
+    NewBooks b;
+    for (int i = 1; i <= 60; ++i) add(b.F, state(), key_of(400 + i, 0), "EXPENSE");
+    // 452.00 is the 52nd account line: the 53rd body line after the sub-title
+    const int rec = record_of_position(state(), lookup_account_key(state(), "452.00"));
+    AccountRecord r = b.F.read_account(rec);
+    r.inactiveMonth = 1;
+    b.F.write_account(rec, r);
+    const std::vector<std::string> lines = b.report(true, 1);
+    expect_pages(lines, 132);
+    ASSERT_EQ(lines.size(), 2u * 66);
+    const std::string legend = "  * indicates an inactive account.";
+    EXPECT_EQ(lines[58].substr(0, 15), "    451 EXPENSE");
+    EXPECT_EQ(lines[59], "");
+    EXPECT_EQ(lines[60], "");
+    EXPECT_EQ(lines[66 + 8].substr(0, 15), "  * 452 EXPENSE");
+    EXPECT_EQ(lines[66 + 9].substr(0, 15), "    453 EXPENSE");
+    EXPECT_EQ(lines[66 + 60], legend);
+}
+
+// A full chart: every printed page of both reports keeps its length, and
+// the 132-column report overflows the browse buffer and still ends with its
+// totals in the last part browsed.
+TEST(ReportsPages, ThreeHundredAccountsOnPaperAndInBrowse) {
+    NewBooks b;
+    b.F.close();
+    LedgerFiles& F = b.F;
+    make_big_ledger(b.dir.path, F, state(), 11, 300, 600, 2);
+    reports_module_load(F);
+    EXPECT_EQ(module().accountCount, 300);
+    const int C = current_fiscal_month(state());
+    ASSERT_EQ(C, 3);
+    for (int p : {1, C, C + 1}) {
+        SCOPED_TRACE(p);
+        expect_pages(b.report(true, p), 132);
+        if (p <= C) expect_pages(b.report(false, p), 80);
+    }
+    state().outputDevice = kDeviceScreen;
+    for (int i = 0; i < 8; ++i) {
+        b.q->keys.push_back(' ');  // PRESS <space bar> after REPORT TOO BIG, or a beep in the last view
+        b.q->keys.push_back(kKeyEnter);
+    }
+    report() = ReportContext{};
+    run_trial_balance(C);
+    ASSERT_TRUE(browse().active);
+    const int n = browse().lines();
+    ASSERT_GE(n, 2);
+    EXPECT_LT(n, 250);  // the last part only
+    EXPECT_EQ(browse().line(n - 2), std::string(41, ' ') + "  ===========  ===========  ===========  ===========  ===========  ===========");
+    EXPECT_EQ(browse().line(n - 1).substr(0, 41), std::string(41, ' '));
+    EXPECT_EQ(browse().line(n - 1).size(), 41u + 6 * 13);
 }
 
 }  // namespace

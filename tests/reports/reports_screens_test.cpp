@@ -98,4 +98,22 @@ TEST_F(ReportsScreens, DeviceCycleAndSelectAccounts) {
     EXPECT_EQ(screen_row(4)[61], ' ');
 }
 
+// SAVE to another directory: the file goes there, and the ledger's
+// directory is the current one again afterwards, so the next dialogue
+// offers it.
+TEST_F(ReportsScreens, SaveToAnotherDirectoryComesBackToTheLedgerDirectory) {
+    std::filesystem::create_directory(dir.path / "SUB");
+    q->keys = {key_f(5)};
+    for (int i = 0; i < 60; ++i) q->keys.push_back(kKeyBackspace);
+    type(*q, "C:\\SUB");
+    q->keys.push_back(kKeyEnter);
+    type(*q, "X");
+    q->keys.push_back(kKeyEnter);
+    q->keys.push_back(kKeyEsc);
+    select_accounts_screen();
+    EXPECT_TRUE(q->keys.empty());
+    EXPECT_EQ(kestest::read_file(dir.path / "SUB" / "X.SEL").substr(0, 10), "10100,-1\r\n");
+    EXPECT_EQ(current_path(), "C:\\");
+}
+
 }  // namespace
