@@ -1,5 +1,7 @@
 #include "console/settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,14 +19,24 @@ constexpr int kLocSettings = 7100;
 const char* const kSettingsName = "KEST.DAT";
 const char* const kPathName = "KESTPATH.DAT";
 
-// Printer setup codes that cannot travel inside the quoted text form (the
-// quote itself and the line ends) are written as an unquoted item "#" plus
-// the decimal codes separated by blanks; a file without them keeps the
-// plain quoted form.
+// Printer setup codes (or currency characters) that cannot travel inside the
+// quoted text form (the quote itself and the line ends) are written as an
+// unquoted item "#" plus the decimal codes separated by blanks; a file
+// without them keeps the plain quoted form.
 bool needs_code_form(const std::string& codes) {
     for (char c : codes)
         if (c == '"' || c == '\n' || c == '\r') return true;
     return false;
+}
+
+// A text item in its quoted form, or in the code form when it holds a
+// character the quoted form cannot carry.
+std::string text_item(const std::string& text) {
+    if (!needs_code_form(text)) return "\"" + text + "\"";
+    std::string out = "#";
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out += (i ? " " : "") + std::to_string(static_cast<unsigned char>(text[i]));
+    return out;
 }
 
 struct Item {
@@ -72,11 +84,17 @@ std::vector<Item> split_items(const std::string& data) {
     return items;
 }
 
+// Both files are a few hundred bytes; a damaged or foreign file (huge,
+// sparse, a device) is read no further than this, which holds every item
+// the readers take.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    std::ostringstream o;
-    o << in.rdbuf();
-    return o.str();
+    std::string data(kMaxFileBytes, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(in ? data.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return data;
 }
 
 std::filesystem::path ensure_file(const std::filesystem::path& home, const char* name) {
@@ -88,18 +106,30 @@ std::filesystem::path ensure_file(const std::filesystem::path& home, const char*
     return p;
 }
 
-long number(const std::vector<Item>& items, std::size_t k) {
+// A number item: decimal digits with an optional sign, point and exponent
+// (an empty item reads as 0). Anything else, hexadecimal, "inf" and "nan"
+// included, is a type mismatch.
+double number(const std::vector<Item>& items, std::size_t k) {
     if (k >= items.size())
         throw DosError(kErrInputPastEnd, kLocSettings, kSettingsName, "KEST.DAT ends too early");
     const std::string& t = items[k].text;
     if (t.empty()) return 0;
+    const bool decimal = t.find_first_not_of("+-0123456789.eE") == std::string::npos &&
+                         t.find_first_of("0123456789") != std::string::npos;
     char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0')
+    const double v = decimal ? std::strtod(t.c_str(), &end) : 0;
+    if (!decimal || end != t.c_str() + t.size() || !std::isfinite(v))
         throw DosError(kErrTypeMismatch, kLocSettings, kSettingsName, "KEST.DAT: not a number: " + t);
+    return v;
+}
+
+// An integer item: rounded to the nearest whole value, 16 bits.
+int16_t integer(const std::vector<Item>& items, std::size_t k) {
+    const double v = std::nearbyint(number(items, k));
     if (v < -32768 || v > 32767)
-        throw DosError(kErrTypeMismatch, kLocSettings, kSettingsName, "KEST.DAT: number out of range: " + t);
-    return static_cast<long>(v);
+        throw DosError(kErrTypeMismatch, kLocSettings, kSettingsName,
+                       "KEST.DAT: number out of range: " + items[k].text);
+    return static_cast<int16_t>(v);
 }
 
 std::string decode_codes(const Item& it) {
@@ -146,9 +176,9 @@ void set_first_run(StateBlock& s) {
 // Reads the items in the main module's way; returns the page geometry.
 SettingsExtras apply_items(StateBlock& s, const std::vector<Item>& it, bool optionsReader) {
     SettingsExtras x;
-    auto i16 = [&](std::size_t k) { return static_cast<int16_t>(number(it, k)); };
+    auto i16 = [&](std::size_t k) { return integer(it, k); };
     s.currencyScreenCode = i16(0);
-    long flag = number(it, 1);
+    const int16_t flag = i16(1);
     if (optionsReader)
         s.colorTable[0] = flag == -1 ? -1 : 0;
     else if (flag == -1)
@@ -187,7 +217,7 @@ SettingsExtras apply_items(StateBlock& s, const std::vector<Item>& it, bool opti
     if (more()) s.gstRate = it[k++].text; else return x;
     if (more()) s.gstLiabilityAccount = it[k++].text; else return x;
     if (more()) {
-        const std::string& pair = it[k++].text;
+        const std::string pair = decode_codes(it[k++]);
         if (!pair.empty()) {
             s.currencyScreenChar = pair.substr(0, 1);
             s.currencyPrinterChar = pair.substr(pair.size() - 1);
@@ -235,10 +265,10 @@ void read_settings_launcher(StateBlock& s, const std::filesystem::path& home) {
     auto p = ensure_file(home, kSettingsName);
     auto items = split_items(read_file(p));
     if (items.empty()) return;
-    s.attrNormal = static_cast<int16_t>(number(items, 0));
+    s.attrNormal = integer(items, 0);
     if (items.size() > 1) {
-        long second = number(items, 1);
-        s.attrHighlight = static_cast<int16_t>(second);
+        const int16_t second = integer(items, 1);
+        s.attrHighlight = second;
         if (second < 0) s.colorTable[0] = -1;
     }
 }
@@ -287,16 +317,9 @@ std::string settings_text(const StateBlock& s, const SettingsExtras& x) {
                              s.editClosedMonths, s.reportMargin, s.dateFormatMonthFirst};
     for (int i = 0; i < 13; ++i) out += (i ? "," : "") + num(line11[i]);
     out += crlf;
-    std::string codes;
-    if (needs_code_form(s.printerSetupCodes)) {
-        codes = "#";
-        for (std::size_t i = 0; i < s.printerSetupCodes.size(); ++i)
-            codes += (i ? " " : "") + num(static_cast<unsigned char>(s.printerSetupCodes[i]));
-    } else {
-        codes = "\"" + s.printerSetupCodes + "\"";
-    }
     out += num(s.insertMode) + "," + num(s.gstEnabled) + ",\"" + s.gstRate + "\",\"" + s.gstLiabilityAccount +
-           "\",\"" + s.currencyScreenChar + s.currencyPrinterChar + "\"," + codes + crlf;
+           "\"," + text_item(s.currencyScreenChar + s.currencyPrinterChar) + "," + text_item(s.printerSetupCodes) +
+           crlf;
     return out;
 }
 

@@ -113,7 +113,10 @@ Decoded control_sequence(const std::string& buf, bool ss3) {
     const size_t start = i;
     while (i < buf.size()) {
         const unsigned char c = static_cast<unsigned char>(buf[i]);
-        if (c >= 0x20 && c <= 0x3F) {
+        // rxvt ends a Shift sequence with '$' after the digits (ESC [ 3 $).
+        const bool rxvtShift = !ss3 && c == '$' && i > start &&
+                               buf.find_first_not_of("0123456789", start) == i;
+        if (c >= 0x20 && c <= 0x3F && !rxvtShift) {
             ++i;
             if (i - start > 64) {
                 // Runaway parameters: drop them with their final byte.
@@ -127,7 +130,7 @@ Decoded control_sequence(const std::string& buf, bool ss3) {
             }
             continue;
         }
-        if (c >= 0x40 && c <= 0x7E) {
+        if ((c >= 0x40 && c <= 0x7E) || rxvtShift) {
             int p1, p2;
             params(buf.substr(start, i - start), p1, p2);
             const char f = static_cast<char>(c);
@@ -139,10 +142,17 @@ Decoded control_sequence(const std::string& buf, bool ss3) {
                     static constexpr char kPad[] = "*+,-./0123456789";
                     return {kPad[f - 'j'], used};
                 }
+                // rxvt's Ctrl+arrows: ESC O a .. ESC O d.
+                if (f >= 'a' && f <= 'd') return {with_modifier(final_key(static_cast<char>(f - 32)), 5), used};
                 // Some terminals put the modifier first: ESC O 5 P.
                 return {with_modifier(final_key(f), p2 ? p2 : p1), used};
             }
             if (f == '~') return {with_modifier(tilde_key(p1), p2), used};
+            // rxvt marks Ctrl and Shift in the final byte: ESC [ 5 ^ is
+            // Ctrl+PgUp, ESC [ 3 $ Shift+Del, ESC [ a Shift+Up.
+            if (f == '^') return {with_modifier(tilde_key(p1), 5), used};
+            if (f == '$') return {with_modifier(tilde_key(p1), 2), used};
+            if (f >= 'a' && f <= 'd') return {with_modifier(final_key(static_cast<char>(f - 32)), 2), used};
             if (f == 'Z') return {p1 <= 1 && p2 <= 1 ? kKeyShiftTab : kNoKey, used};
             return {with_modifier(final_key(f), p2), used};
         }

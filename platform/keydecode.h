@@ -15,6 +15,8 @@ public:
     // it stands: the caller sets it after the short Esc wait has passed.
     int next(bool flush_pending);
     bool pending() const { return !buf_.empty(); }
+    // The bytes fed but not yet taken as keys.
+    const std::string& buffered() const { return buf_; }
 
 private:
     std::string buf_;

@@ -38,11 +38,14 @@ std::string home_dir() {
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
-// The printer output: "|command" or a file path.
+// The printer output: "|command" or a file path. A relative path names a
+// file in the home directory, the directory the run started in, not in
+// whichever directory happens to be current when printing.
 std::string target() {
     const char* env = std::getenv("KESTREL_PRINTER");
     std::string t = env ? trim(env) : "";
-    if (t.empty()) t = (fs::path(home_dir()) / "LPT1.PRN").string();
+    if (t.empty()) return (fs::path(home_dir()) / "LPT1.PRN").string();
+    if (t[0] != '|' && fs::path(t).is_relative() && !g_home.empty()) return (fs::path(g_home) / t).string();
     return t;
 }
 

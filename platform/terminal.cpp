@@ -150,7 +150,8 @@ public:
         raw.c_cflag |= CS8;
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        ::tcsetattr(in, TCSAFLUSH, &raw);
+        // TCSANOW: keys typed while the previous program handed over stay readable
+        ::tcsetattr(in, TCSANOW, &raw);
         g_active = 1;
         write_all(g_out_fd, kEnterSeq, sizeof kEnterSeq - 1);
 
@@ -161,7 +162,9 @@ public:
             for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
                 install(sig, on_fatal_signal, SA_RESETHAND);
             for (int sig : {SIGHUP, SIGTERM}) install(sig, on_end_signal, 0);
-            install(SIGWINCH, on_winch, 0);
+            // SA_RESTART: a resize must not cut short a write of the printer
+            // pipe or a report file (stdio reports EINTR as a failure).
+            install(SIGWINCH, on_winch, SA_RESTART);
         }
         query_size();
     }
@@ -264,25 +267,36 @@ public:
 
     // The terminal settings to restore at the end travel with the hand-over:
     // the next program finds the terminal already raw and must not take that
-    // for the user's own settings.
+    // for the user's own settings. Bytes already read but not yet taken as
+    // keys travel too, so type-ahead survives the hand-over as on the PC.
     std::string save_state() override {
         static const char* hex = "0123456789abcdef";
         std::string out = "T";
-        const auto* p = reinterpret_cast<const unsigned char*>(&g_saved);
-        for (size_t i = 0; i < sizeof g_saved; ++i) {
-            out.push_back(hex[p[i] >> 4]);
-            out.push_back(hex[p[i] & 15]);
-        }
+        auto put = [&](const unsigned char* p, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                out.push_back(hex[p[i] >> 4]);
+                out.push_back(hex[p[i] & 15]);
+            }
+        };
+        put(reinterpret_cast<const unsigned char*>(&g_saved), sizeof g_saved);
+        const std::string& typed = decoder_.buffered();
+        put(reinterpret_cast<const unsigned char*>(typed.data()), typed.size());
         return out;
     }
     void restore_state(const std::string& s) override {
-        if (s.size() != 1 + 2 * sizeof g_saved || s[0] != 'T') return;
+        if (s.size() < 1 + 2 * sizeof g_saved || s.size() % 2 != 1 || s[0] != 'T') return;
+        if (s.find_first_not_of("0123456789abcdef", 1) != std::string::npos) return;
+        auto nibble = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+        auto byte = [&](size_t i) {
+            return static_cast<unsigned char>(nibble(s[1 + 2 * i]) << 4 | nibble(s[2 + 2 * i]));
+        };
         struct termios t;
         auto* p = reinterpret_cast<unsigned char*>(&t);
-        auto nibble = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
-        for (size_t i = 0; i < sizeof t; ++i)
-            p[i] = static_cast<unsigned char>(nibble(s[1 + 2 * i]) << 4 | nibble(s[2 + 2 * i]));
+        for (size_t i = 0; i < sizeof t; ++i) p[i] = byte(i);
         g_saved = t;
+        std::string typed;
+        for (size_t i = sizeof t; i < (s.size() - 1) / 2; ++i) typed.push_back(static_cast<char>(byte(i)));
+        decoder_.feed(typed);
     }
 
     void shutdown() override { restore_terminal(); }

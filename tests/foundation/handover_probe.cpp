@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
         visit_fields(state(), [](const char*, auto& f) { fill(f); });
         print_at(3, 5, 0x1E, "SENT BEFORE HAND-OVER");
         write(out + ".sent", serialize_state(state()));
-        int k = Console::get().read_key(0);
+        // PROBE_WAIT: wait for the first key (on a real terminal)
+        int k = Console::get().read_key(std::getenv("PROBE_WAIT") ? -1 : 0);
         write(out + ".key1", std::to_string(k));
         start_module(argc > 1 ? argv[1] : "PROBE.OVL");
     }

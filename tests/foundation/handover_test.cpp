@@ -3,11 +3,53 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "console/state.h"
 #include "platform/console.h"
+#include "tests/platform/pty_child.h"
 #include "tests/support/script_run.h"
 
 using namespace kestest;
+
+namespace {
+
+// Counts the members of an aggregate (a base class counts as one): the
+// largest number of initialisers it takes.
+struct AnyField {
+    template <class T>
+    operator T&() const;
+};
+template <class T, class... A>
+constexpr std::size_t member_count(A... a) {
+    if constexpr (requires { T{a..., AnyField{}}; })
+        return member_count<T>(a..., AnyField{});
+    else
+        return sizeof...(A);
+}
+
+template <class T>
+std::set<std::string> visited_names() {
+    T v{};
+    std::set<std::string> names;
+    kes::visit_fields(v, [&](const char* name, auto&) { names.insert(name); });
+    return names;
+}
+
+}  // namespace
+
+// A field added to the state block but not to visit_fields would silently
+// fall back to its start value at every hand-over.
+TEST(FoundationHandover, EveryFieldOfTheStateBlockIsHandedOver) {
+    const auto ledger = visited_names<kes::OpenLedger>();
+    EXPECT_EQ(ledger.size(), member_count<kes::OpenLedger>());
+    auto all = visited_names<kes::StateBlock>();
+    for (const auto& n : ledger) all.erase(n);
+    // the menus are one member visited as three fields each; the base is one
+    const std::size_t menuFields = all.erase("menu.title") + all.erase("menu.count") + all.erase("menu.items");
+    EXPECT_EQ(menuFields, 3u);
+    EXPECT_EQ(all.size() + 1 + 1, member_count<kes::StateBlock>());
+}
 
 TEST(FoundationHandover, StateBlockScreenAndKeysArriveUnchanged) {
     TempDir progs, work;
@@ -35,6 +77,34 @@ TEST(FoundationHandover, StateBlockScreenAndKeysArriveUnchanged) {
     size_t left = 0;
     for (auto& e : fs::directory_iterator(work.path)) left += e.path().filename().string().rfind("kestrel-", 0) == 0;
     EXPECT_EQ(left, 0u);
+}
+
+TEST(FoundationHandover, OnATerminalTypeAheadAndSettingsSurviveTheHandOver) {
+    TempDir progs, work;
+    fs::copy_file(PROBE_PATH, progs.path / "PROBE");
+    fs::copy_file(PROBE_PATH, progs.path / "PROBE.OVL");
+    const std::string out = (work.path / "probe").string();
+    const std::string prog = (progs.path / "PROBE").string();
+    kestest::PtyChild child(80, 25, [&] {
+        if (::chdir(work.path.c_str()) != 0) return 100;
+        ::unsetenv("KESTREL_CONSOLE");
+        ::setenv("TERM", "xterm", 1);
+        ::setenv("PROBE_OUT", out.c_str(), 1);
+        ::setenv("PROBE_WAIT", "1", 1);
+        ::execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+        return 101;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.wait_for("SENT BEFORE HAND-OVER")) << child.output();
+    // two keys typed at once: the first program takes one and hands over
+    child.type("ab");
+    const int st = child.wait_exit();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3) << st;
+    EXPECT_EQ(read_file(out + ".key1"), std::to_string('a'));
+    EXPECT_EQ(read_file(out + ".key2"), std::to_string('b'));
+    EXPECT_EQ(read_file(out + ".sent"), read_file(out + ".received"));
+    const struct termios t = child.settings();
+    EXPECT_TRUE((t.c_lflag & ICANON) && (t.c_lflag & ECHO));
 }
 
 TEST(FoundationHandover, MissingModuleIsError53) {

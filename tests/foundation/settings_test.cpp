@@ -80,11 +80,19 @@ TEST(FoundationSettings, Line12WithOnlyTwoItems) {
 }
 
 TEST(FoundationSettings, ShortOrBadFilesAreFatal) {
-    struct Case { const char* text; int code; };
+    struct Case { std::string text; int code; };
     const Case cases[] = {
         {"7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1\r\n", kErrInputPastEnd},
         {"7\r\n", kErrInputPastEnd},
         {"7\r\nblue\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1,1\r\n", kErrTypeMismatch},
+        // what a C library would take for a number but a settings file never holds
+        {"7\r\nnan\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1,1\r\n", kErrTypeMismatch},
+        {"7\r\n0\r\n0x42\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1,1\r\n", kErrTypeMismatch},
+        {"7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\ninf,3,3,0,-1,1\r\n", kErrTypeMismatch},
+        {"7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1,1e9\r\n", kErrTypeMismatch},
+        {"7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,-,-1,1\r\n", kErrTypeMismatch},
+        {std::string("7\r\n0") + '\0' + "junk\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1,1\r\n",
+         kErrTypeMismatch},
     };
     for (const Case& c : cases) {
         TempDir home;
@@ -148,6 +156,44 @@ TEST(FoundationSettings, PrinterCodesThatBreakTheTextFormRoundTrip) {
     EXPECT_EQ(back.reportBodyLines, 55);
     EXPECT_EQ(back.reportTopMargin, 4);
     EXPECT_EQ(back.reportBottomMargin, 4);
+}
+
+TEST(FoundationSettings, CurrencyQuoteRoundTripsInTheCodeForm) {
+    TempDir home;
+    StateBlock s = entry_state();
+    read_settings_main(s, home.path);
+    s.currencyScreenChar = "\"";
+    s.currencyPrinterChar = "$";
+    s.printerSetupCodes = "\x1b" "E";
+    write_settings(s, SettingsExtras{}, home.path);
+    const std::string text = read_file(home.path / "KEST.DAT");
+    EXPECT_NE(text.find(",\"\",#34 36,\"\x1b" "E\"\r\n"), std::string::npos) << text;
+    StateBlock back = entry_state();
+    read_settings_main(back, home.path);
+    EXPECT_EQ(back.currencyScreenChar, "\"");
+    EXPECT_EQ(back.currencyPrinterChar, "$");
+    EXPECT_EQ(back.printerSetupCodes, "\x1b" "E");
+}
+
+TEST(FoundationSettings, HugeFilesAreReadOnlyAsFarAsTheItems) {
+    // a complete file followed by a hole of many gigabytes: reading it all
+    // would never end; the readers need only the first few hundred bytes
+    for (const char* name : {"KEST.DAT", "KESTPATH.DAT"}) {
+        TempDir home;
+        const auto p = home.path / name;
+        write_file(p, std::string(name)[4] == 'P' ? "C:\\BOOKS\r\nFAMILY\r\n" : kFirstRun);
+        std::filesystem::resize_file(p, 64ull << 30);
+        if (std::string(name)[4] == 'P') {
+            EXPECT_EQ(read_startup_path_main(home.path).dir, "C:\\BOOKS");
+            EXPECT_EQ(read_startup_path_options(home.path).ledger, "FAMILY");
+        } else {
+            StateBlock s = entry_state();
+            SettingsExtras x = read_settings_main(s, home.path);
+            EXPECT_EQ(settings_text(s, x), kFirstRun);
+            read_settings_launcher(s, home.path);
+            EXPECT_EQ(s.colorTable[0], 0);
+        }
+    }
 }
 
 TEST(FoundationSettings, StartupPathFile) {

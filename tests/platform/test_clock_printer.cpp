@@ -104,6 +104,19 @@ TEST_F(PlatformPrinter, DefaultIsLpt1PrnInTheHomeDirectory) {
     EXPECT_EQ(slurp(dir_ / "LPT1.PRN"), "page");
 }
 
+TEST_F(PlatformPrinter, RelativeFileIsInTheHomeDirectoryWhereverTheRunIs) {
+    const fs::path saved = fs::current_path();
+    fs::create_directories(dir_ / "ledgers");
+    printer_set_home(dir_.string());
+    setenv("KESTREL_PRINTER", "out.prn", 1);
+    fs::current_path(dir_ / "ledgers");  // a ledger directory is current
+    print("a");
+    fs::current_path(saved);
+    print("b");
+    EXPECT_EQ(slurp(dir_ / "out.prn"), "ab");
+    EXPECT_FALSE(fs::exists(dir_ / "ledgers" / "out.prn"));
+}
+
 TEST_F(PlatformPrinter, UnwritableOutputIsNotReadyAndThrows) {
     setenv("KESTREL_PRINTER", (dir_ / "missing" / "out.prn").c_str(), 1);
     EXPECT_FALSE(printer_output_ready());

@@ -37,6 +37,9 @@ const Case kSequences[] = {
     {"\x1b[5;5~", kExt + 132}, {"\x1b[6;5~", kExt + 118},
     {"\x1b[1;3P", kExt + 104}, {"\x1b[1;3S", kExt + 107}, {"\x1b[15;3~", kExt + 108},
     {"\x1b[21;3~", kExt + 113},
+    // rxvt: modifiers in the final byte
+    {"\x1b[5^", kExt + 132}, {"\x1b[6^", kExt + 118}, {"\x1b[11^", kExt + 94}, {"\x1b[3$", kKeyDel},
+    {"\x1bOd", kExt + 115}, {"\x1bOc", kExt + 116}, {"\x1b[a", kKeyUp},
     {"\x1b" "a", kExt + 30}, {"\x1b" "A", kExt + 30}, {"\x1bt", kExt + 20}, {"\x1bl", kExt + 38},
     {"\x1br", kExt + 19}, {"\x1bz", kExt + 44}, {"\x1bm", kExt + 50},
     {"\r", 13}, {"\n", 13}, {"\x7f", 8}, {"\x08", 8}, {"\t", 9}, {"a", 'a'}, {" ", ' '},
