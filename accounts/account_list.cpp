@@ -1,7 +1,6 @@
 #include "accounts/account_list.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "accounts/account_screen.h"
 #include "accounts/module.h"
@@ -60,18 +59,6 @@ bool has_active_sub_account(const LedgerFiles& F, const OpenLedger& L, int pos) 
     return false;
 }
 
-bool qualifies_for_removal(const LedgerFiles& F, const OpenLedger& L, int pos) {
-    if (L.yearClosed) return false;
-    const int number = index_number_at(L, pos);
-    if (number == kNetIncomeAccount) return false;
-    if (has_sub_accounts(L, pos)) return false;
-    const AccountRecord r = F.read_account(record_of_position(L, pos));
-    if (r.openCount != 0 || r.closedCount != 0) return false;
-    const int c = category_of_number(L, number);
-    if (!is_income_or_expense(c) && std::fabs(r.budgetOrOpening) > 0.005) return false;
-    return true;
-}
-
 namespace {
 
 constexpr int kFirstRow = 4;
@@ -104,12 +91,14 @@ void draw_row(const AccountList& a, int i) {
         const AccountRecord r = ledger_files().read_account(record_of_position(s, pos));
         const RowFigures f = row_figures(r, s);
         if (i == a.cursor) line.replace(1, 2, "->");
+        // columns 4..41: the inactive mark, the number and all 30 characters of the description;
+        // the amounts end at columns 52, 64 and 75 under their headings
         std::string t = std::string(r.inactiveMonth != 0 ? "*" : " ") + key_text(s, pos) + " " + r.description;
-        t.resize(37, ' ');
+        t.resize(38, ' ');
         if (s.yearClosed)
-            t += std::string(24, ' ') + money_text(f.values[2], 11);
+            t += std::string(23, ' ') + money_text(f.values[2], 11);
         else
-            t += money_text(f.values[0], 12) + money_text(f.values[1], 12) + money_text(f.values[2], 11);
+            t += money_text(f.values[0], 11) + money_text(f.values[1], 12) + money_text(f.values[2], 11);
         line.replace(3, std::min<std::size_t>(t.size(), 75), t.substr(0, 75));
         line[78] = a.marks[static_cast<std::size_t>(i)];
     }
@@ -240,16 +229,14 @@ void delete_selected(AccountList& a) {
         return;
     }
     if (!s.yearClosed && !confirm_delete()) return;
-    const bool removing = qualifies_for_removal(F, s, pos);
-    if (removing) deleting_bar(a);
     const DeleteResult d = delete_account(F, s, pos);
     if (d.message != 0) {
         draw_row(a, a.cursor);
         show_message(d.message);
         return;
     }
-    s.accountsChanged = -1;
     if (d.removed) {
+        deleting_bar(a);
         std::vector<char> marks = a.marks;
         marks.erase(marks.begin() + a.cursor);
         reload(a);
@@ -272,7 +259,6 @@ void restore_selected(AccountList& a) {
         show_message(m);
         return;
     }
-    s.accountsChanged = -1;
     draw_row(a, a.cursor);
 }
 

@@ -28,10 +28,6 @@ std::array<double, 3> subtotal(const std::vector<RowFigures>& rows, const std::v
 // sub-accounts are excluded).
 std::vector<int> list_positions(const OpenLedger& L, int category, bool subAccountsIncluded);
 
-// Whether deleting the account at pos removes it from the chart (else it is
-// deactivated): year open, no sub-accounts, no transactions, not 999.00,
-// not an asset or liability account with an opening balance.
-bool qualifies_for_removal(const LedgerFiles& F, const OpenLedger& L, int pos);
 // A main account with an active sub-account.
 bool has_active_sub_account(const LedgerFiles& F, const OpenLedger& L, int pos);
 

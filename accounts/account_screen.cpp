@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
+#include "accounts/chart_windows.h"
 #include "accounts/module.h"
 #include "console/editor.h"
 #include "console/messages.h"
@@ -17,21 +16,6 @@
 #include "platform/console.h"
 
 namespace kes {
-
-double number_value(const std::string& typed) {
-    std::size_t i = 0;
-    while (i < typed.size() && typed[i] == ' ') ++i;
-    std::string t;
-    if (i < typed.size() && (typed[i] == '-' || typed[i] == '+')) t += typed[i++];
-    bool point = false;
-    for (; i < typed.size(); ++i) {
-        const char c = typed[i];
-        if (c >= '0' && c <= '9') t += c;
-        else if (c == '.' && !point) { point = true; t += c; }
-        else break;
-    }
-    return std::strtod(t.c_str(), nullptr);
-}
 
 namespace {
 
@@ -59,61 +43,6 @@ std::string trim(const std::string& s) {
 }
 
 void refused(const std::string& text) { show_text(text); }
-
-// --- chart windows shown while adding ----------------------------------------
-
-struct ChartWindows {
-    int leftFirst = 1;   // position shown in the left window's first row
-    int rightLast = 0;   // position shown in the right window's last row
-};
-
-void draw_window(int col, int first) {
-    StateBlock& s = state();
-    LedgerFiles& F = ledger_files();
-    const int live = live_account_count(s);
-    for (int i = 0; i < 8; ++i) {
-        const int pos = first + i;
-        std::string line;
-        if (pos >= 1 && pos <= live) {
-            const AccountRecord r = F.read_account(record_of_position(s, pos));
-            line = r.key + " " + r.description;
-        }
-        line.resize(37, ' ');
-        print_at(15 + i, col, colour(1), line);
-    }
-}
-
-void draw_windows(const ChartWindows& w, int active) {
-    draw_window(1, w.leftFirst);
-    draw_window(41, w.rightLast - 7);
-    print_at(24, 9, active == 1 ? colour(3) : colour(2), active == 1 ? " active             " : " <Alt>+<L> to scroll ");
-    print_at(24, 49, active == 2 ? colour(3) : colour(2), active == 2 ? " active             " : " <Alt>+<R> to scroll ");
-}
-
-void reset_windows(ChartWindows& w) {
-    w.leftFirst = 1;
-    w.rightLast = live_account_count(state());
-}
-
-// Scrolls window 1 (left) or 2 (right) until Esc.
-void scroll_window_keys(ChartWindows& w, int which) {
-    const int live = live_account_count(state());
-    for (;;) {
-        draw_windows(w, which);
-        const int key = wait_key();
-        int step = 0;
-        if (key == kKeyUp) step = -1;
-        else if (key == kKeyDown) step = 1;
-        else if (key == kKeyPgUp) step = -8;
-        else if (key == kKeyPgDn) step = 8;
-        else if (key == kKeyEsc) break;
-        int& first = which == 1 ? w.leftFirst : w.rightLast;
-        const int lo = which == 1 ? 1 : std::min(8, live);
-        const int hi = which == 1 ? std::max(1, live - 7) : live;
-        first = std::clamp(first + step, lo, std::max(lo, hi));
-    }
-    draw_windows(w, 0);
-}
 
 void show_category_ranges() {
     const StateBlock& s = state();
@@ -285,8 +214,7 @@ void add_accounts(const std::string& place, const std::string& number) {
     ChartWindows windows;
     draw_account_screen(place, false);
     show_category_ranges();
-    reset_windows(windows);
-    draw_windows(windows, 0);
+    draw_chart_windows(F, windows, 0);
     std::string numberText = number;
     for (;;) {
         // the account number
@@ -299,7 +227,7 @@ void add_accounts(const std::string& place, const std::string& number) {
         const FieldResult nr = edit_field(nf);
         if (nr.key == key_alt_letter('L') || nr.key == key_alt_letter('R')) {
             numberText = nr.text;
-            scroll_window_keys(windows, nr.key == key_alt_letter('L') ? 1 : 2);
+            scroll_chart_window(F, windows, nr.key == key_alt_letter('L') ? 1 : 2);
             continue;
         }
         if (nr.exitCode == kExitEsc) return;
@@ -377,14 +305,12 @@ void add_accounts(const std::string& place, const std::string& number) {
             show_message(res.message);
             continue;
         }
-        s.accountsChanged = -1;
 
-        // ready for the next account
+        // ready for the next account; the new one appears in a window showing its place
+        chart_windows_inserted(windows, res.position);
         draw_account_screen(place, false);
         show_category_ranges();
-        // the right window follows the end of the chart
-        windows.rightLast = live_account_count(s);
-        draw_windows(windows, 0);
+        draw_chart_windows(F, windows, 0);
         numberText.clear();
     }
 }
@@ -393,7 +319,7 @@ int edit_account(const std::string& place, int pos) {
     StateBlock& s = state();
     LedgerFiles& F = ledger_files();
     const int recNo = record_of_position(s, pos);
-    AccountRecord r = F.read_account(recNo);
+    const AccountRecord r = F.read_account(recNo);
     const int category = category_of_number(s, index_number_at(s, pos));
     PendingAmounts p = pending_from(r.budgetOrOpening, budgets_of(r));
 
@@ -453,19 +379,8 @@ int edit_account(const std::string& place, int pos) {
         }
     }
 
-    if (description != r.description || p.any_change()) {
-        LedgerBatch batch(F);
-        r = F.read_account(recNo);
-        r.description = description;
-        F.write_account(recNo, r);
-        if (p.any_change()) apply_opening_amount(F, s, pos, p.annual_change(), p.month_changes());
-        if (static_cast<int>(description.size()) > s.longestDescription)
-            s.longestDescription = static_cast<int16_t>(description.size());
-        s.accountsChanged = -1;
-        rewrite_header(F, s);
-        batch.commit();
+    if (change_account(F, s, pos, AccountChange{description, p.annual_change(), p.month_changes()}))
         show_budget_totals();
-    }
     if (ending == kExitPgUp) return -1;
     if (ending == kExitPgDn) return 1;
     return 0;

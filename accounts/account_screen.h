@@ -9,9 +9,6 @@
 
 namespace kes {
 
-// A typed number (leading spaces, sign, digits, one point); 0 when none.
-double number_value(const std::string& typed);
-
 // Draws the fixed parts of the account screen: place + ">ADD" / ">EDIT",
 // labels, the monthly band, the budget totals.
 void draw_account_screen(const std::string& place, bool editing);

@@ -40,13 +40,9 @@ void take_account_count() {
 void save_ledger_on_leaving() {
     StateBlock& s = state();
     LedgerFiles& F = ledger_files();
-    if (s.accountsChanged || s.transactionsChanged) {
-        show_message(18);
-        save_indexes(F, s);
-    } else {
-        rewrite_header(F, s);
-    }
-    s.accountsChanged = s.transactionsChanged = 0;
+    if (s.accountsChanged || s.transactionsChanged) show_message(18);
+    // the header always; ".TRI" and ".ACI" as the change flags say (cleared)
+    save_indexes(F, s);
 }
 
 void leave_module(int choice) {
@@ -117,6 +113,7 @@ void module_main_menu() {
         s.currentMenu[5] = main_menu_item5_text(s);
         const int c = show_menu("MAIN", 7, 1, module_menu_hooks());
         s.mainMenuChoice = static_cast<float>(c);
+        s.previousMainChoice = static_cast<float>(c);
         if (c == 1) {
             accounts_menu();
         } else if (c == 2) {

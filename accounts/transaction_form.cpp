@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "accounts/chart_windows.h"
 #include "accounts/money_text.h"
 #include "console/editor.h"
 #include "console/messages.h"
@@ -38,7 +39,6 @@ std::string trim(const std::string& s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-std::string pad(std::string s, size_t n) { s.resize(std::max(s.size(), n), ' '); return s.substr(0, n); }
 std::string rjust(const std::string& s, size_t n) { return s.size() >= n ? s : std::string(n - s.size(), ' ') + s; }
 
 std::string display_date(const std::string& monthFirst) {
@@ -119,56 +119,7 @@ void draw_help() {
 
 constexpr int kStripFirst = 16, kStripLast = 24;
 std::deque<std::string> g_strip;  // lines shown on rows 16..24, oldest first
-int g_leftTop = 1;                // first position of the left chart window
-int g_rightTop = 0;               // first position of the right one (0: end at the last)
-
-int live_accounts() { return live_account_count(state()); }
-
-void draw_window(LedgerFiles& F, int col, int top, bool active, char letter) {
-    for (int i = 0; i < 8; ++i) {
-        const int pos = top + i;
-        std::string text;
-        if (pos >= 1 && pos <= live_accounts()) {
-            const AccountRecord r = F.read_account(record_of_position(state(), pos));
-            text = key_of_account_number(index_number_at(state(), pos)) + " " + trim(r.description);
-        }
-        print_at(15 + i, col, colour(1), pad(text, 37));
-    }
-    blank_row_part(24, col, col + 36);
-    if (active) print_at(24, col + 14, colour(5), " active ");
-    else print_at(24, col + 8, colour(2), std::string(" <Alt>+<") + letter + "> to scroll ");
-}
-
-int right_top() {
-    const int live = live_accounts();
-    if (g_rightTop == 0) return std::max(1, live - 7);
-    return std::min(g_rightTop, std::max(1, live - 7));
-}
-
-void draw_windows(LedgerFiles& F, int active) {
-    g_leftTop = std::min(g_leftTop, std::max(1, live_accounts() - 7));
-    draw_window(F, 1, g_leftTop, active == 1, 'L');
-    draw_window(F, 41, right_top(), active == 2, 'R');
-}
-
-void scroll_windows(LedgerFiles& F, int which) {
-    for (;;) {
-        draw_windows(F, which);
-        const int key = wait_key();
-        const int maxTop = std::max(1, live_accounts() - 7);
-        int top = which == 1 ? g_leftTop : right_top();
-        if (key == kKeyEsc) break;
-        if (key == kKeyUp) top -= 1;
-        else if (key == kKeyDown) top += 1;
-        else if (key == kKeyPgUp) top -= 8;
-        else if (key == kKeyPgDn) top += 8;
-        else continue;
-        top = std::clamp(top, 1, maxTop);
-        if (which == 1) g_leftTop = top;
-        else g_rightTop = top;
-    }
-    draw_windows(F, 0);
-}
+ChartWindows g_windows;  // the chart windows keep their place while the run lasts
 
 // --- field entry -----------------------------------------------------------------
 
@@ -217,7 +168,7 @@ int validate_field(const FormContext& c, FormValues& v, int f, bool up, bool& mo
                 if (up) { t.clear(); moveBack = true; return 0; }
                 return 12;
             }
-            t = amount_text(amount_value(t));
+            t = amount_text(number_value(t));
             return 0;
         case kFieldFirst:
         case kFieldSecond: {
@@ -278,7 +229,7 @@ TransactionRecord record_of_form(const FormValues& v) {
     r.date = v.monthFirst;
     r.firstKey = v.key[1];
     r.secondKey = v.key[2];
-    r.amount = round_cents(amount_value(v.text[kFieldAmount]));
+    r.amount = round_cents(number_value(v.text[kFieldAmount]));
     r.description = v.text[kFieldDescription];
     r.checkNumber = check_number_value(v.text[kFieldCheck]);
     return r;
@@ -341,7 +292,7 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
             continue;
         }
         if (key == key_alt_letter('L') || key == key_alt_letter('R')) {
-            if (chart_windows_shown()) scroll_windows(F, key == key_alt_letter('L') ? 1 : 2);
+            if (chart_windows_shown()) scroll_chart_window(F, g_windows, key == key_alt_letter('L') ? 1 : 2);
             continue;
         }
         if (key == key_f(7)) {
@@ -410,7 +361,7 @@ bool chart_windows_shown() { return state().workCounter != 0; }
 void draw_lower_display(LedgerFiles& F) {
     scroll_window(0, 14, 79, 23, colour(1), 0, 0);
     if (chart_windows_shown()) {
-        draw_windows(F, 0);
+        draw_chart_windows(F, g_windows, 0);
         return;
     }
     print_at(15, 7, colour(2), std::string("DATE          DESCRIPTION               AMOUNT ") + kVertical + "  " +

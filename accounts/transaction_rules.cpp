@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "accounts/money_text.h"
 #include "console/editor.h"
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
@@ -57,32 +58,12 @@ DateCheck check_date(const OpenLedger& L, const std::string& typed, const EntryO
     return r;
 }
 
-double amount_value(const std::string& typed) {
-    size_t i = 0;
-    while (i < typed.size() && typed[i] == ' ') ++i;
-    bool neg = false;
-    if (i < typed.size() && (typed[i] == '-' || typed[i] == '+')) neg = typed[i++] == '-';
-    double v = 0, scale = 0;
-    for (; i < typed.size(); ++i) {
-        const char c = typed[i];
-        if (c == '.' && scale == 0) { scale = 1; continue; }
-        if (!std::isdigit(static_cast<unsigned char>(c))) break;
-        if (scale == 0) v = v * 10 + (c - '0');
-        else { scale /= 10; v += (c - '0') * scale; }
-    }
-    return neg ? -v : v;
-}
-
 int check_amount(const std::string& typed) {
-    const double v = round_cents(amount_value(typed));
+    const double v = round_cents(number_value(typed));
     return (v > 0 && v <= kMaxTransactionAmount) ? 0 : 12;
 }
 
-std::string amount_text(double amount) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", round_cents(amount));
-    return buf;
-}
+std::string amount_text(double amount) { return money_text(amount, 0); }
 
 AccountCheck check_account(LedgerFiles& F, const OpenLedger& L, const std::string& typed,
                            const EntryOptions& o) {
@@ -131,7 +112,7 @@ double gst_included(double amount, double ratePercent) {
     return round_cents(amount * r / (1.0 + r));
 }
 
-double gst_rate_value(const std::string& rateText) { return amount_value(rateText); }
+double gst_rate_value(const std::string& rateText) { return number_value(rateText); }
 
 std::string gst_description(const std::string& description) {
     std::string d = description.substr(0, std::min<size_t>(description.size(), 30));

@@ -35,9 +35,6 @@ struct DateCheck {
 };
 DateCheck check_date(const OpenLedger& L, const std::string& typed, const EntryOptions& o);
 
-// The amount field: the typed value as a number (leading spaces, a sign, digits
-// and one point; what follows is ignored, as numbers are read everywhere).
-double amount_value(const std::string& typed);
 // 0 or 12; the value is taken rounded to cents.
 int check_amount(const std::string& typed);
 // "107.50"

@@ -8,7 +8,11 @@
 //   acct,KEY,DESC,AMOUNT     add an account (budgets spread evenly from month 1)
 //   close,N                  N months closed (only before any transaction)
 //   tx,MM-DD,FIRST,SECOND,A  record a transaction (closed months allowed)
-// Without "new" the ledger C:\BOOKS\HOME is opened.
+// Afterwards the index files are saved as the program before this one saves
+// them on its way out, so the module starts with both change flags clear.
+// Without "new" the ledger C:\BOOKS\HOME is read into the state block as the
+// main module leaves it, and the module opens the files itself: what the run
+// writes is only what the module writes.
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -61,15 +65,13 @@ void setup_ledger() {
     LedgerFiles& F = ledger_files();
     const fs::path dir = dos_current_host_dir() / "BOOKS";
     const std::vector<std::string> ops = split(env("ACC_SETUP"), ';');
-    bool created = false;
     for (const std::string& op : ops) {
         const auto f = split(op, ',');
         if (f.empty()) continue;
         if (f[0] == "new") {
             fs::create_directories(dir);
             create_ledger(dir, "HOME", new_ledger_spec("HOUSEHOLD ACCOUNTS", 12, 31, 93), F, s);
-            created = true;
-        } else if (!created && !F.is_open()) {
+        } else if (!F.is_open()) {
             open_ledger_files(dir, "HOME", F, s);
         }
         if (f[0] == "acct") {
@@ -97,7 +99,14 @@ void setup_ledger() {
             record_transaction(F, s, t, fiscal_day_of_date(s, f[1]), true);
         }
     }
-    if (!F.is_open()) open_ledger_files(dir, "HOME", F, s);
+    if (F.is_open()) {
+        save_indexes(F, s);
+    } else {
+        OpenOptions o;
+        o.readOnly = true;
+        open_ledger_files(dir, "HOME", F, s, o);
+        F.close();
+    }
     change_drive_and_dir(s.homeDir);
 }
 

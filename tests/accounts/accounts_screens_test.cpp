@@ -81,33 +81,46 @@ TEST(AccountsFrame, EntryChoicesAndLeaving) {
     // the transaction menu items open transaction entry
     r = s.run("R{snap}", "", "2");
     EXPECT_TRUE(shows(r.snaps[0], "NO ENTRIES IN LEDGER")) << r.snaps[0].screen();
+
+    // REVIEW & EDIT of a category without accounts: message 4 at the category menu
+    r = s.run("RI{snap}", "", "1");
+    EXPECT_TRUE(shows(r.snaps[0], "NO ACCOUNTS ON FILE IN THIS CATEGORY")) << r.snaps[0].screen();
+    EXPECT_TRUE(shows(r.snaps[0], "REVIEW & EDIT MENU"));
 }
 
 TEST(AccountsFrame, SavingOnTheWayOut) {
     Session s;
-    s.run("", kChart, "0");  // choice 0: straight to DOS
-    const fs::path aci = s.books() / "HOME.ACI";
-    // index files laid out differently (same numbers): a rewrite shows
-    std::string a = read_file(aci);
-    std::string odd;
-    for (char c : a)
-        if (c != '\r') odd += c;
-    write_file(aci, odd);
+    s.run("", kChart, "0");
+    // every file dated long ago: a rewrite gives it a new time (the leave-save
+    // itself, flag by flag, is tested in-process)
+    const fs::path gl = s.books() / "HOME.GL", aci = s.books() / "HOME.ACI", tri = s.books() / "HOME.TRI";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10);
+    const auto age = [&] {
+        for (const fs::path& p : {gl, aci, tri}) fs::last_write_time(p, old);
+    };
+    const auto rewritten = [&](const fs::path& p) { return fs::last_write_time(p) != old; };
 
-    // browsing only: the index files are not rewritten
-    RunResult r = s.run("AR{Enter}{Esc}{Esc}QX");
-    EXPECT_EQ(read_file(aci), odd);
+    // choice 0: straight to DOS, nothing written
+    age();
+    s.run("", "", "0");
+    EXPECT_FALSE(rewritten(gl));
+    EXPECT_FALSE(rewritten(aci));
+    EXPECT_FALSE(rewritten(tri));
+
+    // browsing only, then EXIT: the header is rewritten, the index files are not
+    age();
+    s.run("AR{Enter}{Esc}{Esc}QX");
+    EXPECT_TRUE(rewritten(gl));
+    EXPECT_FALSE(rewritten(aci));
+    EXPECT_FALSE(rewritten(tri));
     EXPECT_TRUE(s.open()->has("100.05"));
 
-    // a change, then EXIT: the indexes are written again before the end
-    r = s.run("AA200{Enter}GIFTS{Enter}{Enter}{Esc}QX");
-    EXPECT_NE(read_file(aci), odd);
-    EXPECT_NE(read_file(aci).find("\r\n"), std::string::npos);
-    auto o = s.open();
-    EXPECT_TRUE(o->has("200"));
+    // a change, then EXIT: on file for the next program
+    s.run("AA200{Enter}GIFTS{Enter}{Enter}{Esc}QX");
+    EXPECT_TRUE(s.open()->has("200"));
 
     // CLOSE hands over to the main module after saving
-    r = s.run("AA300{Enter}RENTS{Enter}{Enter}{Esc}QC");
+    s.run("AA300{Enter}RENTS{Enter}{Enter}{Esc}QC");
     EXPECT_TRUE(s.open()->has("300"));
 }
 
@@ -149,6 +162,44 @@ TEST(AccountsAdd, ChecksAndMessages) {
     EXPECT_DOUBLE_EQ(o->F.read_account(kAsset).budgetOrOpening, -25.5);
 }
 
+TEST(AccountsAdd, ChartWindowsScrollAndTakeNewAccounts) {
+    Session s;
+    std::string setup = "new";
+    for (int i = 0; i <= 10; ++i) setup += ";acct," + std::to_string(100 + i) + ",A" + std::to_string(i) + ",0";
+    RunResult r = s.run(
+        "A{snap}"
+        "{A-L}{PgDn}{snap}{attr}{Esc}"           // left window: eight down, as far as it goes
+        "{A-R}{Up}{Up}{Esc}{snap}"                // right window: two up
+        "100.05{Enter}EXTRA{Enter}{Enter}{snap}"  // before both windows
+        "120{Enter}NEW{Enter}{Enter}{snap}",      // inside the left window
+        setup, "1");
+    ASSERT_GE(r.snaps.size(), 6u);
+    // 12 accounts: the left window from the first, the right one ending at 999.00
+    const Snapshot& a = r.snaps[0];
+    EXPECT_EQ(a.text(1, 1, 13), "ACCOUNTS>ADD ");
+    EXPECT_EQ(a.text(14, 1, 17), "INCOME 100 to 399");
+    EXPECT_EQ(a.text(15, 1, 10), "100.00 A0 ");
+    EXPECT_EQ(a.text(22, 1, 10), "107.00 A7 ");
+    EXPECT_EQ(a.text(15, 41, 10), "104.00 A4 ");
+    EXPECT_EQ(a.text(22, 41, 30), "999.00 ACCUMULATED NET INCOME ");
+    EXPECT_EQ(a.text(24, 1, 80), std::string(8, ' ') + " <Alt>+<L> to scroll " + std::string(19, ' ') +
+                                     " <Alt>+<R> to scroll " + std::string(11, ' '));
+    // scrolling: " active " under the window in the colour of a chosen menu item
+    const Snapshot& b = r.snaps[1];
+    EXPECT_EQ(b.text(15, 1, 6), "104.00");
+    EXPECT_EQ(b.text(24, 1, 37), std::string(14, ' ') + " active " + std::string(15, ' '));
+    EXPECT_EQ(b.text(24, 49, 21), " <Alt>+<R> to scroll ");
+    EXPECT_EQ(r.snaps[2].attr(24, 15), 0x74);
+    EXPECT_EQ(r.snaps[3].text(15, 41, 6), "102.00");
+    EXPECT_EQ(r.snaps[3].text(24, 9, 21), " <Alt>+<L> to scroll ");
+    // an account inserted before a scrolled window leaves it showing the same accounts
+    EXPECT_EQ(r.snaps[4].text(15, 1, 6), "104.00");
+    EXPECT_EQ(r.snaps[4].text(15, 41, 6), "102.00");
+    // one inserted inside a window's range appears there
+    EXPECT_EQ(r.snaps[5].text(22, 1, 10), "120.00 NEW");
+    EXPECT_EQ(r.snaps[5].text(15, 41, 6), "102.00");
+}
+
 TEST(AccountsAdd, FullChartAndClosedYear) {
     Session s;
     std::string setup = "new";
@@ -165,8 +216,11 @@ TEST(AccountsAdd, FullChartAndClosedYear) {
 TEST(AccountsList, RowsAndSubTotals) {
     Session s;
     const std::string setup = std::string(kChart) +
-                              ";acct,850,CASH,0;acct,860,SAVINGS,100;tx,01-10,400,800,40;tx,02-03,400,850,15;tx,01-12,800,100,300";
-    RunResult r = s.run("RA{snap}+{Down}+{Down}-{snap}{Up}+{snap}{F6}{snap}{Esc}{Esc}I{F6}{snap}{F1}{snap}", setup, "1");
+                              ";acct,850,CASH,0;acct,860,SAVINGS,100;acct,870,ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,0"
+                              ";tx,01-10,400,800,40;tx,02-03,400,850,15;tx,01-12,800,100,300";
+    RunResult r = s.run("RA{snap}+{Down}+{Down}-{snap}{Up}+{snap}{F6}{snap}{Esc}{Esc}I{F6}{snap}{F1}{snap}"
+                        "{Space}{Esc}{F9}I{snap}",
+                        setup, "1");
     ASSERT_GE(r.snaps.size(), 2u);
     const Snapshot& a = r.snaps[0];
     EXPECT_EQ(a.text(1, 1, 28), "ACCOUNTS>REVIEW & EDIT>ASSET");
@@ -176,6 +230,9 @@ TEST(AccountsList, RowsAndSubTotals) {
     EXPECT_EQ(a.text(4, 5, 11), "800.00 BANK");
     EXPECT_EQ(a.text(4, 41, 35), "      260.00        0.00     760.00");
     EXPECT_EQ(a.text(5, 41, 35), "        0.00      -15.00     -15.00");
+    // a description of 30 characters is shown whole, the amounts still under their heads
+    EXPECT_EQ(a.text(7, 5, 37), "870.00 ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+    EXPECT_EQ(a.text(7, 42, 34), "       0.00        0.00       0.00");
     const Snapshot& b = r.snaps[1];
     EXPECT_EQ(b.text(4, 79, 1), "+");
     EXPECT_EQ(b.text(5, 79, 1), "+");
@@ -194,6 +251,10 @@ TEST(AccountsList, RowsAndSubTotals) {
     EXPECT_EQ(r.snaps[4].text(24, 57, 9), "F6 BUDGET");
     EXPECT_EQ(r.snaps[4].text(24, 71, 3), "yes");
     EXPECT_TRUE(shows(r.snaps[5], "LEDGER VIEW IS NOT AVAILABLE YET"));
+    // F9 at the category menu: sub-accounts excluded, main accounts only
+    ASSERT_GE(r.snaps.size(), 7u);
+    EXPECT_EQ(r.snaps[6].text(4, 5, 13), "100.00 SALARY");
+    EXPECT_EQ(r.snaps[6].text(5, 1, 80), std::string(80, ' '));
 }
 
 TEST(AccountsDelete, RemoveDeactivateAndRefuse) {

@@ -68,8 +68,8 @@ TEST(TransactionsRules, AmountsAndCheckNumbers) {
                                                    {"0.004", 12}, {"abc", 12},      {"", 12},        {" 12.5", 0},
                                                    {"0.005", 0},  {"999999.995", 12}};
     for (auto [t, m] : amounts) EXPECT_EQ(check_amount(t), m) << t;
-    EXPECT_EQ(amount_text(amount_value("12.5")), "12.50");
-    EXPECT_EQ(amount_text(amount_value("0.125")), "0.13");
+    EXPECT_EQ(amount_text(number_value("12.5")), "12.50");
+    EXPECT_EQ(amount_text(number_value("0.125")), "0.13");
     EXPECT_EQ(check_number_value("  123"), 123);
     EXPECT_EQ(check_number_value(""), 0);
     EXPECT_EQ(check_number_text(0), "       ");
