@@ -1,6 +1,10 @@
 // Benchmark: a full ledger built through the ledger store, then, timed,
 // opening it and producing the trial balance and the balance sheet to a
 // disk file. Prints the median of repeated runs and the peak memory.
+// Reports are appended to their file (as on DOS), so each timed run starts
+// without the report files (removed outside the timing) and the sizes
+// printed are those of one report. The files are in the page cache: this
+// times the program, not the disk.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -23,9 +27,10 @@ using namespace kes;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-double median_ms(int runs, const std::function<void()>& f) {
+double median_ms(int runs, const std::function<void()>& f, const std::function<void()>& untimed = {}) {
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
+        if (untimed) untimed();
         const auto a = Clock::now();
         f();
         t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
@@ -78,22 +83,29 @@ int main() {
         reports_module_load(F);
         select_all_accounts();
     };
+    auto fresh_reports = [&] {
+        fs::remove(dir / "TB.TXT");
+        fs::remove(dir / "BS.TXT");
+    };
     const double tOpen = median_ms(runs, open);
     const double tModuleOpen = median_ms(runs, module_open);
     const int C = state().currentMonth;
-    const double tTb = median_ms(runs, [&] { to_disk(true, C); });
-    const double tTbClosed = median_ms(runs, [&] { to_disk(true, 2); });
-    const double tBs = median_ms(runs, [&] { to_disk(false, C); });
-    const double tOpenTb = median_ms(runs, [&] { module_open(); to_disk(true, C); });
+    const double tTb = median_ms(runs, [&] { to_disk(true, C); }, fresh_reports);
+    const auto tbSize = static_cast<long long>(fs::file_size(dir / "TB.TXT"));
+    const double tTbClosed = median_ms(runs, [&] { to_disk(true, 2); }, fresh_reports);
+    const double tBs = median_ms(runs, [&] { to_disk(false, C); }, fresh_reports);
+    const auto bsSize = static_cast<long long>(fs::file_size(dir / "BS.TXT"));
+    const double tModuleOpenTb = median_ms(runs, [&] { module_open(); to_disk(true, C); }, fresh_reports);
+    const double tOpenTb = median_ms(runs, [&] { open(); to_disk(true, C); }, fresh_reports);
     std::printf("median of %d runs:\n", runs);
     std::printf("  open ledger (store, verified)  %8.3f ms\n", tOpen);
     std::printf("  open in the reports module     %8.3f ms\n", tModuleOpen);
     std::printf("  trial balance (current month)  %8.3f ms\n", tTb);
     std::printf("  trial balance (closed month)   %8.3f ms\n", tTbClosed);
     std::printf("  balance sheet (current month)  %8.3f ms\n", tBs);
-    std::printf("  module open + trial balance    %8.3f ms  (aim: well under 10 ms)\n", tOpenTb);
-    std::printf("  report file sizes: TB.TXT %lld bytes, BS.TXT %lld bytes\n",
-                static_cast<long long>(fs::file_size(dir / "TB.TXT")), static_cast<long long>(fs::file_size(dir / "BS.TXT")));
+    std::printf("  module open + trial balance    %8.3f ms\n", tModuleOpenTb);
+    std::printf("  verified open + trial balance  %8.3f ms  (aim: well under 10 ms)\n", tOpenTb);
+    std::printf("  report file sizes: TB.TXT %lld bytes, BS.TXT %lld bytes\n", tbSize, bsSize);
     struct rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak memory (max RSS): %ld KiB\n", ru.ru_maxrss);

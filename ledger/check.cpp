@@ -211,24 +211,24 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         if (day == 0) continue;
         ++liveCount;
         const TransactionRecord& t = tr[r];
-        std::string at = "transaction " + std::to_string(r);
-        if (t.date == kFreeDate) { fault(at + " has a fiscal day but is dated 00-00 (free)"); continue; }
+        auto at = [r] { return "transaction " + std::to_string(r); };
+        if (t.date == kFreeDate) { fault(at() + " has a fiscal day but is dated 00-00 (free)"); continue; }
         auto md = parse_month_day(t.date, L.februaryDays);
-        if (!md) fault(at + " has an unreadable date '" + t.date + "'");
+        if (!md) fault(at() + " has an unreadable date '" + t.date + "'");
         else {
             int fd = fiscal_day(md->month, md->day, L.fiscalStartDay, L.februaryDays);
             if (day != fd && day != fd + L.daysInYear)
-                fault(at + " dated " + t.date + " has fiscal day " + std::to_string(day) + " instead of " + std::to_string(fd));
+                fault(at() + " dated " + t.date + " has fiscal day " + std::to_string(day) + " instead of " + std::to_string(fd));
         }
-        if (day > lastDay) fault(at + " has fiscal day " + std::to_string(day) + ", after the end of fiscal month 13");
+        if (day > lastDay) fault(at() + " has fiscal day " + std::to_string(day) + ", after the end of fiscal month 13");
         if (!(t.amount > 0) || t.amount > 1e12 || round_cents(t.amount) != t.amount)
-            fault(at + " has an amount that is not a positive number of cents");
-        if (t.firstKey.empty() && t.secondKey.empty()) fault(at + " names no account");
+            fault(at() + " has an amount that is not a positive number of cents");
+        if (t.firstKey.empty() && t.secondKey.empty()) fault(at() + " names no account");
         for (int side = 1; side <= 2; ++side) {
             const std::string& k = side == 1 ? t.firstKey : t.secondKey;
             if (k.empty()) continue;
             auto it = posOfKey.find(k);
-            if (it == posOfKey.end()) fault(at + " names account '" + k + "', which is not in the chart");
+            if (it == posOfKey.end()) fault(at() + " names account '" + k + "', which is not in the chart");
             else sidePos[side][r] = it->second;
         }
         if (C.full()) return C.out;
@@ -308,14 +308,14 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
             int s = v > 0 ? 2 : 3;
             if (p > slots) { fault("account " + key + "'s chain leads to slot " + std::to_string(p) + ", outside the slots"); break; }
             if (++steps > 2 * slots + 2) { fault("account " + key + "'s chain loops"); break; }
-            std::string at = "account " + key + "'s chain at slot " + std::to_string(p);
-            if (L.transactionDays[p] <= 0) { fault(at + " reaches a free slot"); break; }
-            if (sidePos[s - 1][p] != i) { fault(at + " reaches a transaction that does not name it on that side"); break; }
+            auto at = [&key, p] { return "account " + key + "'s chain at slot " + std::to_string(p); };
+            if (L.transactionDays[p] <= 0) { fault(at() + " reaches a free slot"); break; }
+            if (sidePos[s - 1][p] != i) { fault(at() + " reaches a transaction that does not name it on that side"); break; }
             if (onChain[s - 1][p]) { fault("account " + key + "'s chain loops"); break; }
             onChain[s - 1][p] = 1;
-            if (L.transactionDays[p] > prevDay) fault(at + " is out of date order");
+            if (L.transactionDays[p] > prevDay) fault(at() + " is out of date order");
             if (L.transactionBackLinks[s][p] != prevLink)
-                fault(at + " has newer link " + std::to_string(L.transactionBackLinks[s][p]) + " instead of " +
+                fault(at() + " has newer link " + std::to_string(L.transactionBackLinks[s][p]) + " instead of " +
                       std::to_string(prevLink));
             prevDay = L.transactionDays[p];
             prevLink = v;

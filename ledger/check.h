@@ -1,4 +1,4 @@
-// check_ledger: verifies every invariant of Parts 3.1 and 3.2 over the open
+// check_ledger: verifies every invariant of the records, chains and indexes over the open
 // file set and the state block, and returns the violations in plain words
 // (empty: the ledger is sound). It never changes anything and copes with any
 // content (links out of range, loops), so it can judge a damaged ledger.

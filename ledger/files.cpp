@@ -1,7 +1,7 @@
 // The ledger file set and its crash safety.
 //
 // Design. A change to the ledger touches several records in four files and
-// the two index files; the Part admits that a stop half way leaves them out
+// the two index files, and a stop half way would leave them out
 // of step. Every multi-record operation of the store (record, change or
 // delete a transaction, add, remove, deactivate or restore an account, the
 // format upgrades at open, creation) therefore runs as one batch:
@@ -76,6 +76,7 @@ static bool is_random(int f) { return f >= 0 && f < kRandomFiles; }
 LedgerFiles::~LedgerFiles() { close(); }
 
 void LedgerFiles::close() {
+    drop_images();
     for (int& fd : fds_) {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -180,6 +181,7 @@ int64_t LedgerFiles::file_size(LedgerFile f) const {
     struct stat st;
     int i = static_cast<int>(f);
     if (!is_random(i) || fds_[i] < 0) return 0;
+    if (hasImage_[i]) return static_cast<int64_t>(image_[i].size());
     if (::fstat(fds_[i], &st) != 0) throw_errno(kLocRead, path_of(f).string());
     return st.st_size;
 }
@@ -221,6 +223,13 @@ void LedgerFiles::read_record(LedgerFile f, int n, uint8_t* out) const {
                        path_of(f).filename().string() + ": record " + std::to_string(n) +
                            " is outside the file");
     off_t off = static_cast<off_t>(n - 1) * len;
+    if (hasImage_[i]) {
+        if (static_cast<size_t>(off) + static_cast<size_t>(len) > image_[i].size())
+            throw DosError(kErrBadFile, kLocRead, path_of(f).string(),
+                           path_of(f).filename().string() + " is shorter than expected");
+        std::memcpy(out, image_[i].data() + off, static_cast<size_t>(len));
+        return;
+    }
     size_t got = 0;
     while (got < static_cast<size_t>(len)) {
         ssize_t r = ::pread(fds_[i], out + got, static_cast<size_t>(len) - got, off + static_cast<off_t>(got));
@@ -273,8 +282,45 @@ void LedgerFiles::write_record(LedgerFile f, int n, const uint8_t* data) {
     }
     refuse_if_read_only("write a record");
     ensure_journal_applied();
+    drop_images();
     hook("record");
     pwrite_all(fds_[i], data, static_cast<size_t>(len), static_cast<off_t>(n - 1) * len, path_of(f));
+}
+
+void LedgerFiles::load_images() {
+    drop_images();
+    constexpr int64_t kImageLimit = 4 << 20;
+    for (int i = 0; i < kRandomFiles; ++i) {
+        if (fds_[i] < 0) continue;
+        auto f = static_cast<LedgerFile>(i);
+        int64_t size = file_size(f);
+        if (size > kImageLimit) continue;
+        std::vector<uint8_t> data(static_cast<size_t>(size));
+        size_t got = 0;
+        while (got < data.size()) {
+            ssize_t r = ::pread(fds_[i], data.data() + got, data.size() - got, static_cast<off_t>(got));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                drop_images();
+                throw_errno(kLocRead, path_of(f).string());
+            }
+            if (r == 0) break;  // cut meanwhile: the image holds what is there
+            got += static_cast<size_t>(r);
+        }
+        data.resize(got);
+        image_[i] = std::move(data);
+        hasImage_[i] = true;
+    }
+    imaged_ = true;
+}
+
+void LedgerFiles::drop_images() {
+    for (int i = 0; i < kRandomFiles; ++i) {
+        hasImage_[i] = false;
+        image_[i].clear();
+        image_[i].shrink_to_fit();
+    }
+    imaged_ = false;
 }
 
 LedgerHeader LedgerFiles::read_header() const {
@@ -386,6 +432,7 @@ void LedgerFiles::write_text(LedgerFile f, const std::string& data) {
     }
     refuse_if_read_only("write an index file");
     ensure_journal_applied();
+    drop_images();
     hook("index");
     replace_file(path_of(f), data, sync_, kLocIndex);
 }
@@ -486,6 +533,7 @@ std::vector<LedgerFiles::Staged> LedgerFiles::decode_journal(const std::string& 
 }
 
 void LedgerFiles::apply_entries(const std::vector<Staged>& entries) {
+    drop_images();
     // records in order of file and record number (the appended records of a
     // file are then written in rising order, so no holes appear)
     std::vector<const Staged*> recs;

@@ -115,6 +115,16 @@ public:
     bool sync_enabled() const { return sync_; }
     void sync_all();  // fsync the four random files
 
+    // Whole-file images for a run of reads: load_images() reads each random
+    // file whole (one read per file; a file of more than 4 MiB is left to
+    // record reads), and until drop_images() read_record, record_count and
+    // file_size are served from memory. Any write that reaches the disk, a
+    // journal replay and close() drop them first, so they never stand for
+    // anything but the files. The open's validation and check use them.
+    void load_images();
+    void drop_images();
+    bool images_loaded() const { return imaged_; }
+
 private:
     struct Staged { int file; int record; std::vector<uint8_t> data; };
     std::string encode_journal() const;
@@ -145,6 +155,20 @@ private:
     void clear_pending();
     bool journalAtOpen_ = false;
     bool committed_ = false;
+    bool imaged_ = false;
+    bool hasImage_[kRandomFiles] = {false, false, false, false};
+    std::vector<uint8_t> image_[kRandomFiles];
+};
+
+// Images loaded for the guard's lifetime (see LedgerFiles::load_images).
+class LedgerImages {
+public:
+    explicit LedgerImages(LedgerFiles& f) : f_(f) { f_.load_images(); }
+    ~LedgerImages() { f_.drop_images(); }
+    LedgerImages(const LedgerImages&) = delete;
+    LedgerImages& operator=(const LedgerImages&) = delete;
+private:
+    LedgerFiles& f_;
 };
 
 // RAII batch: commits when commit() is called, aborts otherwise.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "ledger/store.h"
@@ -52,7 +53,15 @@ bool tokenize(const std::string& text, std::vector<double>& out, std::string* fa
             if (fault) *fault = "line " + std::to_string(line) + ": '" + t.substr(0, 20) + "' is not a number";
             return false;
         }
-        double v = std::strtod(t.c_str(), nullptr);
+        double v;
+        if (k == digits + (t[0] == '-' || t[0] == '+' ? 1u : 0u)) {
+            // a whole number of at most 12 digits: exact, as strtod gives it
+            int64_t u = 0;
+            for (size_t j = t.size() - digits; j < t.size(); ++j) u = u * 10 + (t[j] - '0');
+            v = t[0] == '-' ? -static_cast<double>(u) : static_cast<double>(u);
+        } else {
+            v = std::strtod(t.c_str(), nullptr);
+        }
         if (!std::isfinite(v) || std::fabs(v) > 1e9) {
             if (fault) *fault = "line " + std::to_string(line) + ": number " + t.substr(0, 20) + " is out of range";
             return false;

@@ -22,10 +22,39 @@
 namespace kes {
 
 namespace {
+// The same number of cents, found without formatting, when v lies so close
+// to a whole number of cents c that c / 100 is v's 15-digit decimal form
+// (then no rounding at the second decimal is involved). Stored amounts are
+// the doubles nearest to their cent values, so they always qualify; values
+// near a half cent, or 0.005 and below, return false (take the decimal form).
+bool near_cents(double v, int64_t& out) {
+    const double hi = v * 100.0;
+    const double c = std::nearbyint(hi);
+    const double ac = std::fabs(c);
+    if (!(ac >= 1.0 && ac < 1e15)) return false;
+    // the exact v * 100 - c (hi is v * 100 rounded; fma gives the rest exactly)
+    const double d = (hi - c) + std::fma(v, 100.0, -hi);
+    // The 15-digit decimals near c / 100 lie 10^(digits of c - 15) cents
+    // apart (a tenth of that below a power of ten); v rounds to c / 100 when
+    // it is nearer than half of that. Half again as margin for the rounding
+    // of d and of the bound.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int digits = 1;
+    while (digits < 15 && ac >= kPow10[digits]) ++digits;
+    double spacing = kPow10[digits] * 1e-15;  // 10^(digits - 15)
+    if (ac == kPow10[digits - 1]) spacing *= 0.1;
+    if (!(std::fabs(d) < 0.25 * spacing)) return false;
+    out = static_cast<int64_t>(c);
+    return true;
+}
+
 // |v| < 1e13: number of cents, rounded half away from zero on the
 // 15-significant-digit decimal form of v.
 int64_t cents_of(double v) {
     if (v == 0.0) return 0;
+    int64_t fast;
+    if (near_cents(v, fast)) return fast;
     char buf[40];
     // d.dddddddddddddde+XX : 15 significant digits
     std::snprintf(buf, sizeof buf, "%.14e", v);

@@ -19,7 +19,8 @@ std::string trim_right(std::string s) {
     return s;
 }
 std::string get_text(const uint8_t* p, int width) {
-    return trim_right(std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(width)));
+    while (width > 0 && p[width - 1] == ' ') --width;
+    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(width));
 }
 void put_text(uint8_t* p, int width, const std::string& s) {
     for (int i = 0; i < width; ++i)

@@ -159,6 +159,9 @@ OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, Ledg
     F.set_sync(opt.sync);
     try {
         sum.journalReplayed = F.journal_found_at_open() || (!opt.readOnly && F.replay_journal());
+        // the validation and the check read every record, some of them
+        // several times: one read per file instead of one per record
+        LedgerImages images(F);
         const fs::path gl = F.path_of(LedgerFile::Header);
         check_length(F, LedgerFile::Header, 1);
         check_length(F, LedgerFile::Accounts, 4);

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iomanip>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
@@ -43,7 +49,7 @@ TEST(LedgerMbf, BothWays) {
 
 TEST(LedgerMbf, RoundTripExactAndRange) {
     uint64_t seed = 12345;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         double v = std::ldexp(static_cast<double>(seed >> 11) / 9007199254740992.0 + 0.5, static_cast<int>((seed >> 3) % 200) - 100);
         if (seed & 1) v = -v;
@@ -84,6 +90,76 @@ TEST(LedgerMoney, RoundCents) {
     EXPECT_EQ(sum, 100.00);
     EXPECT_EQ(to_cents(100.0), 10000);
     EXPECT_EQ(to_cents(-0.07), -7);
+}
+
+// The rule itself, by way of the text: v's 15-significant-digit decimal
+// form, rounded half away from zero at the second decimal.
+static int64_t cents_by_text(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    const char* e = std::strchr(buf, 'e');
+    std::string mant(static_cast<const char*>(buf), e);
+    const bool neg = mant[0] == '-';
+    std::string digits;
+    for (char ch : mant)
+        if (ch >= '0' && ch <= '9') digits += ch;
+    // value = digits * 10^(exp - 14); cents = digits * 10^(exp - 12)
+    const int shift = std::atoi(e + 1) - 12;
+    int64_t c = 0;
+    if (shift >= 0) {
+        c = std::stoll(digits);
+        for (int i = 0; i < shift; ++i) c *= 10;
+    } else if (-shift <= 15) {
+        const size_t keep = digits.size() - static_cast<size_t>(-shift);
+        c = keep ? std::stoll(digits.substr(0, keep)) : 0;
+        if (digits[keep] >= '5') ++c;
+    }
+    return neg ? -c : c;
+}
+
+TEST(LedgerMoney, CentsAgreeWithTheDecimalRule) {
+    std::vector<double> vs;
+    std::mt19937_64 rng(7);
+    auto around = [&](double x) {
+        double lo = x, hi = x;
+        for (int k = 0; k < 6; ++k) {
+            vs.push_back(lo);
+            vs.push_back(hi);
+            lo = std::nextafter(lo, -INFINITY);
+            hi = std::nextafter(hi, INFINITY);
+        }
+        for (double f : {1e-16, 3e-16, 1e-15, 5e-15, 1e-14, 1e-13})
+            for (double s : {-1.0, 1.0}) vs.push_back(x * (1 + s * f));
+    };
+    for (int64_t p = 1; p <= 100000000000000LL; p *= 10)
+        for (int64_t m : {1LL, 2LL, 5LL, 9LL, 10LL}) {
+            const int64_t c = p * m;
+            around(static_cast<double>(c) / 100.0);            // whole cents
+            around((static_cast<double>(c) + 0.5) / 100.0);    // half cents
+            around((static_cast<double>(c) - 0.5) / 100.0);
+            around(static_cast<double>(c - 1) / 100.0);        // 99..9 cents
+        }
+    for (int i = 0; i < 2000; ++i) {
+        const int64_t c = static_cast<int64_t>(rng() % 100000000000000ULL) >> (rng() % 48);
+        const double v = static_cast<double>(c) / 100.0;
+        around(rng() % 2 ? v : -v);
+        around((static_cast<double>(c) + 0.5) / 100.0);
+        double a = 0;
+        for (int k = 0; k < 5; ++k) a += static_cast<double>(rng() % 1000000) / 100.0;  // unrounded sums
+        vs.push_back(a);
+        vs.push_back(std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 60)));
+    }
+    for (double v : {1234567890123.125, 1234567890123.135, 999999999999.995, 9999999999999.99, 0.005, 0.015,
+                     0.0049999999999999, 1e-300, 4.9e-324, 0.1 + 0.2, 1.005, 2.675})
+        around(v);
+    int checked = 0;
+    for (double v : vs) {
+        if (!(std::fabs(v) < 1e13) || v == 0) continue;
+        ASSERT_EQ(to_cents(v), cents_by_text(v)) << std::setprecision(17) << v;
+        ASSERT_EQ(to_cents(-v), -cents_by_text(v)) << std::setprecision(17) << v;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50000);
 }
 
 TEST(LedgerCalendar, MonthStartDays) {

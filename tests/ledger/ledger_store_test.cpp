@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -348,6 +350,14 @@ TEST(LedgerIndex, ParseAndFormat) {
     EXPECT_EQ(format_tri_slots(*t, TriForm::FourLines).substr(0, 22), "37\r\n12,0\r\n-15,9\r\n0,0\r\n");
     EXPECT_EQ(format_tri_slots({(*t)[0]}, TriForm::OneLine), "37,12,0,-15,9,0,0\r\n");
     EXPECT_FALSE(parse_transaction_index("1,2,3\r\n", &fault));
+    // whole numbers, signs, fractions and exponents read as the C library reads them
+    for (const char* n : {"0", "-0", "+17", "-231", "999999999", "-1000000000", "10005.5", "12.", "-.5", "1E2", "25e-1", "+3.75E+01"}) {
+        auto e = parse_account_index(std::string(n) + ",5,0\r\n", &fault);
+        ASSERT_TRUE(e) << n << ": " << fault;
+        EXPECT_EQ((*e)[0].number, std::strtod(n, nullptr)) << n;
+        EXPECT_EQ(std::signbit((*e)[0].number), std::signbit(std::strtod(n, nullptr))) << n;
+    }
+    EXPECT_FALSE(parse_account_index("1234567890123,5,0\r\n", &fault));  // 13 digits
 }
 
 TEST(LedgerOpen, CheckNumberConversionOnce) {
@@ -865,4 +875,50 @@ TEST(LedgerAccounts, DeletingAnInactiveAccountLeavesIt) {
     EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1200);
     EXPECT_EQ(L.accountCount, entries);
     EXPECT_SOUND(F, L);
+}
+
+// Whole-file images serve reads only while they are the files: a write that
+// reaches the disk (direct or by a commit) replaces them by the files.
+TEST(LedgerFiles, ImagesNeverStandForOlderRecords) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "books", F, L);
+    add(F, L, "100.00");
+    tx(F, L, 1, 5, "100.00", "", 12.34, "FIRST");
+    const int accounts = F.record_count(LedgerFile::Accounts);
+    F.load_images();
+    ASSERT_TRUE(F.images_loaded());
+    EXPECT_EQ(F.read_transaction(1).description, "FIRST");
+    EXPECT_EQ(F.record_count(LedgerFile::Accounts), accounts);
+    uint8_t buf[kTransactionLength];
+    EXPECT_THROW(F.read_record(LedgerFile::Transactions, 2, buf), DosError);
+    // direct write of one record
+    TransactionRecord t = F.read_transaction(1);
+    t.description = "SECOND";
+    F.write_transaction(1, t);
+    EXPECT_FALSE(F.images_loaded());
+    EXPECT_EQ(F.read_transaction(1).description, "SECOND");
+    // a batch: staged images over the file images, then the commit
+    F.load_images();
+    tx(F, L, 1, 6, "100.00", "", 1.00, "THIRD");
+    EXPECT_FALSE(F.images_loaded());
+    EXPECT_EQ(F.read_transaction(2).description, "THIRD");
+    EXPECT_EQ(F.record_count(LedgerFile::Transactions), 2);
+    // an aborted batch leaves the images as they were
+    F.load_images();
+    F.begin_batch();
+    t.description = "DROPPED";
+    F.write_transaction(1, t);
+    EXPECT_EQ(F.read_transaction(1).description, "DROPPED");
+    F.abort_batch();
+    EXPECT_TRUE(F.images_loaded());
+    EXPECT_EQ(F.read_transaction(1).description, "SECOND");
+    F.drop_images();
+    EXPECT_EQ(F.read_transaction(1).description, "SECOND");
+    EXPECT_SOUND(F, L);
+    // the open leaves no images behind
+    F.close();
+    open_ledger_files(d.path, "BOOKS", F, L);
+    EXPECT_FALSE(F.images_loaded());
 }
