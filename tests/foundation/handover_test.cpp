@@ -6,7 +6,9 @@
 #include <set>
 
 #include "console/state.h"
+#include "launcher/start.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "tests/platform/pty_child.h"
 #include "tests/support/script_run.h"
 
@@ -105,6 +107,33 @@ TEST(FoundationHandover, OnATerminalTypeAheadAndSettingsSurviveTheHandOver) {
     EXPECT_EQ(read_file(out + ".sent"), read_file(out + ".received"));
     const struct termios t = child.settings();
     EXPECT_TRUE((t.c_lflag & ICANON) && (t.c_lflag & ECHO));
+}
+
+TEST(FoundationHandover, KestrlHandsItsStateBlockToTheMainModule) {
+    TempDir progs, home;
+    // the real launcher, with the probe standing in for the main module
+    fs::copy_file(bin_dir() / "KESTRL", progs.path / "KESTRL");
+    fs::copy_file(PROBE_PATH, progs.path / "KESTRLC1.OVL");
+    const std::string out = (home.path / "probe").string();
+    const std::string drives = "C=" + home.path.string();
+    RunResult r = run_script(progs.path / "KESTRL", home.path, "x", {{"PROBE_OUT", out}, {"KESTREL_DRIVES", drives}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const std::string received = read_file(out + ".received");
+    ASSERT_FALSE(received.empty());
+    // the same start in this process, in the same directory and drives
+    const fs::path before = fs::current_path();
+    fs::current_path(home.path);
+    kes::dos_configure(drives);
+    kes::launcher_start();
+    fs::current_path(before);
+    EXPECT_EQ(kes::state().homeDir, "C:\\");
+    EXPECT_EQ(received, kes::serialize_state(kes::state()));
+    kes::StateBlock got;
+    ASSERT_TRUE(kes::deserialize_state(received, got));
+    EXPECT_EQ(got.ledgerFile, "NONE");
+    EXPECT_EQ(got.messages[18], "UPDATING LEDGER, PLEASE WAIT.");
+    EXPECT_EQ(got.menus[2].items[13], "SSELECT ACCOUNTS");
+    EXPECT_EQ(got.signTable[8], 1);
 }
 
 TEST(FoundationHandover, MissingModuleIsError53) {
