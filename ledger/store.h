@@ -104,7 +104,7 @@ struct NewLedgerSpec {
     std::string createdDate;    // "MM-DD-YYYY"
     std::string createdTime;    // "HH:MM:SS"
 };
-// The spec from a year-end date (year_end_dialogue) with default ranges.
+// The new-ledger values from a year-end date (the year-end dialogue), with the default category ranges.
 NewLedgerSpec new_ledger_spec(const std::string& title, int endMonth, int endDay, int endYear2);
 // Creates a new ledger's six files (the last step of the new-ledger dialogue):
 // header (version 245, no closed months, budget count 2), the four
