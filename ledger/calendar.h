@@ -1,5 +1,5 @@
 // The fiscal calendar of a ledger: days of the calendar year, fiscal day
-// numbers, the 13-entry month-end table and fiscal months (Parts 3.1, 3.2, 4.1).
+// numbers, the 13-entry month-end table and fiscal months.
 // Tables are 1-based like the state block's: element 0 is unused.
 #pragma once
 #include <array>
