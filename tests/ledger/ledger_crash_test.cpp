@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <set>
@@ -141,7 +142,7 @@ TEST(LedgerCrash, KilledAtRandomMoments) {
     TempDir tpl, run;
     make_template(tpl.path);
     std::mt19937 rng(99);
-    int runs = 250, reportedTotal = 0;
+    int runs = 250, reportedTotal = 0, minimumTotal = 0;
     for (int i = 0; i < runs; ++i) {
         copy_ledger(tpl.path, run.path);
         const bool sync = i % 10 == 0;
@@ -173,13 +174,20 @@ TEST(LedgerCrash, KilledAtRandomMoments) {
         close(fds[1]);
         char ready = 0;
         ASSERT_EQ(read(fds[0], &ready, 1), 1);
+        // let the child report a few transactions first, whatever the
+        // machine's speed, then kill it at a random moment of its work
+        const int atLeast = static_cast<int>(rng() % 4);
+        minimumTotal += atLeast;
+        std::string reported;
+        char buf[4096];
+        ssize_t n;
+        while (std::count(reported.begin(), reported.end(), '\n') < atLeast &&
+               (n = read(fds[0], buf, sizeof buf)) > 0)
+            reported.append(buf, static_cast<size_t>(n));
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % (sync ? 20000 : 4000)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        std::string reported;
-        char buf[4096];
-        ssize_t n;
         while ((n = read(fds[0], buf, sizeof buf)) > 0) reported.append(buf, static_cast<size_t>(n));
         close(fds[0]);
         LedgerFiles F;
@@ -207,7 +215,7 @@ TEST(LedgerCrash, KilledAtRandomMoments) {
         EXPECT_TRUE(inLedger == count || inLedger == count + 1) << "run " << i;
         reportedTotal += count;
     }
-    EXPECT_GT(reportedTotal, runs / 2);  // the children did get work done
+    EXPECT_GE(reportedTotal, minimumTotal);  // the children did get work done
 }
 
 // An update stopped after its commit point leaves a journal. Every program

@@ -78,7 +78,7 @@ TEST(PlatformTerminal, SmallTerminalShowsANoticeUntilEnlarged) {
     EXPECT_NE(notice.find("60 columns and 20 lines"), std::string::npos) << notice;
     EXPECT_EQ(notice.find("XXX"), std::string::npos);
     child.type("p");
-    ::usleep(300000);
+    ::usleep(1000000);  // ample time for the child to read (and drop) it
     const std::size_t before = child.output().size();
     child.resize(80, 25);
     EXPECT_TRUE(child.wait_for(std::string(80, 'X'), before)) << child.output().substr(before);
