@@ -380,6 +380,42 @@ NewLedgerSpec new_ledger_spec(const std::string& title, int m, int d, int y) {
     return s;
 }
 
+namespace {
+// The header fields of a new fiscal year: title, dates, label, calendar, and
+// an empty year (no closed months, balance 0, empty free lists, version 245).
+void set_new_year(LedgerHeader& h, const NewLedgerSpec& spec, const MonthDay& opening) {
+    h.title = spec.title;
+    h.yearEnd = spec.yearEnd;
+    h.openingDate = spec.openingDate;
+    h.yearLabel = spec.yearLabel;
+    h.closedMonths = 0;
+    h.fiscalStartDay = spec.fiscalStartDay;
+    h.februaryDays = spec.februaryDays;
+    h.februaryDifference = spec.februaryDifference;
+    h.monthEnds = compute_month_ends(opening.month, opening.day, spec.februaryDays, spec.februaryDifference);
+    h.longestDescription = 0;
+    h.ledgerBalance = 0;
+    h.transactionFreeHead = 0;
+    h.budgetFreeHead = 0;
+    h.formatVersion = kFormatVersionNew;
+    h.createdDate = spec.createdDate;
+    h.createdTime = spec.createdTime;
+}
+}  // namespace
+
+void set_up_copied_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec) {
+    auto od = parse_month_day(spec.openingDate.substr(0, spec.openingDate.size() >= 5 ? 5 : 0), spec.februaryDays);
+    if (!od) throw std::invalid_argument("copied ledger: opening date must be MM-DD-YY");
+    LedgerFiles W;
+    W.open(dir, name);
+    LedgerHeader h = W.read_header();
+    set_new_year(h, spec, *od);
+    W.begin_batch();
+    W.write_header(h, true);
+    W.commit_batch();
+    W.close();
+}
+
 OpenSummary create_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec,
                           LedgerFiles& F, OpenLedger& L) {
     auto od = parse_month_day(spec.openingDate.substr(0, spec.openingDate.size() >= 5 ? 5 : 0), spec.februaryDays);
@@ -399,26 +435,14 @@ OpenSummary create_ledger(const fs::path& dir, const std::string& name, const Ne
     LedgerFiles W;
     W.open(dir, base, LedgerFiles::Mode::ReadWrite, true);
     LedgerHeader h;
-    h.title = spec.title;
-    h.yearEnd = spec.yearEnd;
-    h.openingDate = spec.openingDate;
-    h.yearLabel = spec.yearLabel;
-    h.closedMonths = 0;
+    set_new_year(h, spec, *od);
     for (int c = 1; c <= 4; ++c) {
         h.categoryLow[c] = spec.categoryStart[c];
         h.categoryHigh[c] = spec.categoryEnd[c];
         h.categoryFirst[c] = h.categoryLast[c] = c == 4 ? 1 : 0;
     }
-    h.fiscalStartDay = spec.fiscalStartDay;
-    h.februaryDays = spec.februaryDays;
-    h.februaryDifference = spec.februaryDifference;
-    h.monthEnds = compute_month_ends(od->month, od->day, spec.februaryDays, spec.februaryDifference);
-    h.ledgerBalance = 0;
     h.accountEntries = 1;
     h.budgetCount = 2;
-    h.formatVersion = kFormatVersionNew;
-    h.createdDate = spec.createdDate;
-    h.createdTime = spec.createdTime;
     W.begin_batch();
     W.write_header(h, true);
     for (int c = 1; c <= 4; ++c) {

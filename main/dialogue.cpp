@@ -475,26 +475,10 @@ bool new_ledger_dialogue(bool copy) {
         s.ledgerName = s.ledgerFile = name;
     } else {
         // the copied chart stays; the header gets the new year
-        F.open(*host, s.ledgerFile);
-        LedgerHeader h = F.read_header();
-        h.title = s.ledgerTitle;
-        h.yearEnd = fy.yearEndText;
-        h.openingDate = fy.openingText;
-        h.yearLabel = fy.yearLabel;
-        h.fiscalStartDay = static_cast<int16_t>(fy.fiscalStartDay);
-        h.februaryDays = static_cast<int16_t>(fy.febDays);
-        h.februaryDifference = static_cast<int16_t>(fy.febDiff);
-        h.monthEnds = fy.monthEnds;
-        h.longestDescription = 0;
-        h.closedMonths = 0;
-        h.ledgerBalance = 0;
-        h.transactionFreeHead = 0;
-        h.budgetFreeHead = 0;
-        h.formatVersion = kFormatVersionNew;
-        h.createdDate = date;
-        h.createdTime = time;
-        F.write_header(h, true);
-        F.close();
+        NewLedgerSpec spec = new_ledger_spec(s.ledgerTitle, fy.endMonth, fy.endDay, fy.endYear);
+        spec.createdDate = date;
+        spec.createdTime = time;
+        set_up_copied_ledger(*host, s.ledgerFile, spec);
     }
     return open_ledger(false);
 }
