@@ -18,7 +18,7 @@
 #include "console/state.h"
 #include "ledger/store.h"
 #include "platform/console.h"
-#include "reports/engine.h"
+#include "console/report_engine.h"
 #include "reports/module.h"
 #include "tests/reports/ledger_builder.h"
 #include "tests/reports/reports_test_support.h"

@@ -4,8 +4,8 @@
 
 #include "console/state.h"
 #include "ledger/money.h"
-#include "reports/engine.h"
-#include "reports/format.h"
+#include "console/report_engine.h"
+#include "console/report_format.h"
 #include "reports/layout.h"
 #include "reports/module.h"
 #include "reports/periods.h"

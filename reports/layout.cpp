@@ -4,8 +4,8 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/console.h"
-#include "reports/engine.h"
-#include "reports/format.h"
+#include "console/report_engine.h"
+#include "console/report_format.h"
 
 namespace kes {
 

@@ -19,8 +19,8 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
-#include "reports/engine.h"
-#include "reports/format.h"
+#include "console/report_engine.h"
+#include "console/report_format.h"
 #include "reports/periods.h"
 
 namespace kes {

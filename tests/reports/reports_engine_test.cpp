@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "platform/clock.h"
-#include "reports/engine.h"
-#include "reports/format.h"
+#include "console/report_engine.h"
+#include "console/report_format.h"
 #include "reports/layout.h"
 #include "tests/reports/reports_test_support.h"
 #include "tests/support/script_run.h"

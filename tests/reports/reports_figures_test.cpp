@@ -8,7 +8,7 @@
 #include "ledger/chart.h"
 #include "ledger/money.h"
 #include "ledger/store.h"
-#include "reports/engine.h"
+#include "console/report_engine.h"
 #include "reports/figures.h"
 #include "reports/module.h"
 #include "reports/periods.h"

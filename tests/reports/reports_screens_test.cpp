@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ledger/store.h"
-#include "reports/engine.h"
+#include "console/report_engine.h"
 #include "reports/module.h"
 #include "tests/reports/ledger_builder.h"
 #include "tests/reports/reports_test_support.h"

@@ -1,4 +1,4 @@
-#include "reports/format.h"
+#include "console/report_format.h"
 
 #include <cmath>
 #include <cstdint>

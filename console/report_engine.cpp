@@ -1,4 +1,4 @@
-#include "reports/engine.h"
+#include "console/report_engine.h"
 
 #include <algorithm>
 #include <cerrno>
