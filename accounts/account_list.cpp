@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accounts/account_screen.h"
+#include "accounts/ledger_view.h"
 #include "accounts/module.h"
 #include "console/menu.h"
 #include "console/messages.h"
@@ -275,6 +276,12 @@ void edit_selected(AccountList& a) {
     draw_list(a);
 }
 
+// A ledger view of the selected account; the list is drawn again after it.
+void open_view(AccountList& a, ViewMode mode) {
+    const int pos = a.positions[static_cast<std::size_t>(a.cursor)];
+    if (account_view(a.place + ">" + kCategoryNames[a.category], pos, mode)) draw_list(a);
+}
+
 // The list of one category until Esc.
 void run_list(const std::string& place, int category) {
     AccountList a;
@@ -305,10 +312,8 @@ void run_list(const std::string& place, int category) {
                 break;
             }
             default:
-                if (key == key_f(1)) {
-                    not_available_yet("THE ACCOUNT LEDGER VIEW");
-                } else if (key == key_f(2)) {
-                    not_available_yet("THE ACCOUNT TRANSACTION LIST");
+                if (key == key_f(1) || key == key_f(2)) {
+                    open_view(a, key == key_f(1) ? ViewMode::Ledger : ViewMode::Transactions);
                 } else if (key == key_f(3)) {
                     restore_selected(a);
                 } else if (key == key_f(4)) {
@@ -320,7 +325,7 @@ void run_list(const std::string& place, int category) {
                         module_switches().budgetMode = !module_switches().budgetMode;
                         show_budget_mode();
                     } else {
-                        not_available_yet("RECONCILE");
+                        open_view(a, ViewMode::Reconcile);
                     }
                 }
                 break;

@@ -2,6 +2,7 @@
 
 #include "accounts/account_list.h"
 #include "accounts/account_screen.h"
+#include "accounts/ledger_view.h"
 #include "accounts/module.h"
 #include "accounts/transaction_entry.h"
 #include "console/main_menu.h"
@@ -93,7 +94,7 @@ void transactions_menu() {
         if (c == 1) {
             add_transactions();
         } else if (!no_transactions_to_review()) {
-            not_available_yet("THE LIST OF TRANSACTIONS");
+            review_transactions(place_text(title, "REVIEW & EDIT"));
         }
     }
     module_switches().menuMode = false;

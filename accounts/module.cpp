@@ -73,10 +73,4 @@ std::string fiscal_month_name(int k) {
     return s.monthNames[static_cast<std::size_t>(calendar_month_of_fiscal_month(s, k))];
 }
 
-void not_available_yet(const std::string& what) {
-    show_text(what + " IS NOT AVAILABLE YET. PRESS ANY KEY.");
-    wait_key();
-    show_message(0);
-}
-
 }  // namespace kes

@@ -35,7 +35,4 @@ std::string place_text(const std::string& menuTitle, const std::string& itemText
 // Calendar name of fiscal month k (1..13) of the open ledger.
 std::string fiscal_month_name(int k);
 
-// "<what> IS NOT AVAILABLE YET" on the message line, then a key.
-void not_available_yet(const std::string& what);
-
 }  // namespace kes

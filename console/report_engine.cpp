@@ -381,6 +381,20 @@ void open_report_output() {
     ledger_dir_current();
 }
 
+void open_printer_report(const std::string& title, const std::string& columnHeading, int indent) {
+    ReportContext& r = report();
+    close_report_output();
+    r = ReportContext{};
+    r.device = kDevicePrinter;
+    r.title = title;
+    r.columnHeading = columnHeading;
+    r.indent = indent;
+    printer_open();
+    r.printerOpen = true;
+    r.currency = state().currencyPrinterChar;
+    type_codes();
+}
+
 void page_heading() {
     ReportContext& r = report();
     if (r.headingDone) return;

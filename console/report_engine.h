@@ -80,6 +80,13 @@ bool browse_view(bool offerContinue = false);
 // Starts a fresh page context for a report routine (after set-up).
 void reset_page();
 
+// Printer output of an 80-column listing made outside the report menu (the
+// ledger printouts): a fresh context with this title and column heading,
+// the printer opened and the set-up and normal-size codes sent. The caller
+// has checked the printer; it ends with finish_report, page_footer and
+// close_report_output like any report.
+void open_printer_report(const std::string& title, const std::string& columnHeading, int indent);
+
 // The output-file dialogue shared by report files and saved selections.
 // Returns the DOS path of the chosen file (dir + "\" + NAME + "." + ext),
 // or "" when cancelled. The ledger directory is made current again after it.

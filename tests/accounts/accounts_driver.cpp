@@ -7,7 +7,11 @@
 //   new                      create ledger HOME in C:\BOOKS (calendar year 1993)
 //   acct,KEY,DESC,AMOUNT     add an account (budgets spread evenly from month 1)
 //   close,N                  N months closed (only before any transaction)
-//   tx,MM-DD,FIRST,SECOND,A  record a transaction (closed months allowed)
+//   tx,MM-DD,FIRST,SECOND,A[,DESC[,CHECK]]
+//                            record a transaction (closed months allowed;
+//                            description "TEST" unless given)
+// ACC_OPTIONS: letters: d DEBIT/CREDIT notation, e closed-month editing,
+//   y year closed (the flag only, after the setup), n printer port NONE
 // Afterwards the index files are saved as the program before this one saves
 // them on its way out, so the module starts with both change flags clear.
 // Without "new" the ledger C:\BOOKS\HOME is read into the state block as the
@@ -58,6 +62,10 @@ void prepare_state() {
     s.currentDrive = static_cast<int16_t>(get_drive() + 1);
     s.homeDir = current_path();
     s.mainMenuReached = -1;
+    const std::string o = env("ACC_OPTIONS");
+    if (o.find('d') != std::string::npos) s.notationDebitCredit = -1;
+    if (o.find('e') != std::string::npos) s.editClosedMonths = -1;
+    if (o.find('n') != std::string::npos) s.printerType = 3;
 }
 
 void setup_ledger() {
@@ -95,7 +103,8 @@ void setup_ledger() {
             t.firstKey = f[2].empty() ? "" : normalize_account_key(f[2]);
             t.secondKey = f[3].empty() ? "" : normalize_account_key(f[3]);
             t.amount = std::atof(f[4].c_str());
-            t.description = "TEST";
+            t.description = f.size() > 5 ? f[5] : "TEST";
+            if (f.size() > 6) t.checkNumber = std::atof(f[6].c_str());
             record_transaction(F, s, t, fiscal_day_of_date(s, f[1]), true);
         }
     }
@@ -107,6 +116,7 @@ void setup_ledger() {
         open_ledger_files(dir, "HOME", F, s, o);
         F.close();
     }
+    if (env("ACC_OPTIONS").find('y') != std::string::npos) s.yearClosed = -1;
     change_drive_and_dir(s.homeDir);
 }
 

@@ -6,57 +6,14 @@
 
 #include <cmath>
 
-#include "ledger/chart.h"
-#include "ledger/check.h"
-#include "ledger/store.h"
-#include "tests/support/script_run.h"
+#include "tests/accounts/accounts_session.h"
 
 using namespace kes;
 using namespace kestest;
+using accounts_test::Session;
+using accounts_test::shows;
 
 namespace {
-
-struct Session {
-    TempDir home;
-    fs::path books() const { return home.path / "BOOKS"; }
-
-    RunResult run(const std::string& keys, const std::string& setup = "", const std::string& choice = "8") {
-        RunResult r = run_script(ACCOUNTS_DRIVER, home.path, keys,
-                                 {{"KESTREL_DRIVES", "C=" + home.path.string()}, {"ACC_SETUP", setup},
-                                  {"ACC_CHOICE", choice}});
-        EXPECT_EQ(r.status, 0) << r.stderrText;
-        return r;
-    }
-
-    // The ledger as the next program finds it: opened (and checked) afresh.
-    struct Opened {
-        LedgerFiles F;
-        OpenLedger L;
-        AccountRecord account(const std::string& typed) const {
-            const int pos = lookup_account(L, account_number_of_key(normalize_account_key(typed)));
-            EXPECT_GT(pos, 0) << typed;
-            return pos > 0 ? F.read_account(record_of_position(L, pos)) : AccountRecord{};
-        }
-        bool has(const std::string& typed) const {
-            return lookup_account(L, account_number_of_key(normalize_account_key(typed))) > 0;
-        }
-        std::array<double, 13> budgets(const std::string& typed) const {
-            const AccountRecord r = account(typed);
-            EXPECT_GT(r.budgetRecord, 0) << typed;
-            return r.budgetRecord > 0 ? F.read_budget(r.budgetRecord).budget : std::array<double, 13>{};
-        }
-    };
-    std::unique_ptr<Opened> open() const {
-        auto o = std::make_unique<Opened>();
-        open_ledger_files(books(), "HOME", o->F, o->L);
-        const auto faults = check_ledger(o->F, o->L);
-        EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults.front());
-        return o;
-    }
-};
-
-// Screen text containing needle anywhere.
-bool shows(const Snapshot& s, const std::string& needle) { return s.screen().find(needle) != std::string::npos; }
 
 const char* kChart = "new;acct,100,SALARY,1200;acct,100.05,BONUS,600;acct,400,FOOD,2400;acct,800,BANK,500";
 
@@ -219,7 +176,7 @@ TEST(AccountsList, RowsAndSubTotals) {
                               ";acct,850,CASH,0;acct,860,SAVINGS,100;acct,870,ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,0"
                               ";tx,01-10,400,800,40;tx,02-03,400,850,15;tx,01-12,800,100,300";
     RunResult r = s.run("RA{snap}+{Down}+{Down}-{snap}{Up}+{snap}{F6}{snap}{Esc}{Esc}I{F6}{snap}{F1}{snap}"
-                        "{Space}{Esc}{F9}I{snap}",
+                        "{Esc}{Esc}{F9}I{snap}",
                         setup, "1");
     ASSERT_GE(r.snaps.size(), 2u);
     const Snapshot& a = r.snaps[0];
@@ -246,11 +203,11 @@ TEST(AccountsList, RowsAndSubTotals) {
     EXPECT_EQ(b.text(24, 2, 9), "F1 LEDGER");
     EXPECT_EQ(b.text(24, 57, 12), "F6 RECONCILE");
     ASSERT_GE(r.snaps.size(), 6u);
-    EXPECT_TRUE(shows(r.snaps[3], "RECONCILE IS NOT AVAILABLE YET"));
+    EXPECT_EQ(r.snaps[3].text(1, 1, 38), "ACCOUNTS>REVIEW & EDIT>ASSET>RECONCILE");  // CASH
     // INCOME: F6 switches budget mode
     EXPECT_EQ(r.snaps[4].text(24, 57, 9), "F6 BUDGET");
     EXPECT_EQ(r.snaps[4].text(24, 71, 3), "yes");
-    EXPECT_TRUE(shows(r.snaps[5], "LEDGER VIEW IS NOT AVAILABLE YET"));
+    EXPECT_EQ(r.snaps[5].text(1, 1, 36), "ACCOUNTS>REVIEW & EDIT>INCOME>LEDGER");
     // F9 at the category menu: sub-accounts excluded, main accounts only
     ASSERT_GE(r.snaps.size(), 7u);
     EXPECT_EQ(r.snaps[6].text(4, 5, 13), "100.00 SALARY");
