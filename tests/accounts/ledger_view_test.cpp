@@ -135,9 +135,15 @@ TEST(LedgerView, MarkedRangePrintedInDateOrder) {
     Session n;
     n.run("RA{F1}{F3}{Esc}{Esc}{Esc}{Esc}", kMerged, "1", {{"KESTREL_PRINTER", "LEDGER.PRN"}, {"ACC_OPTIONS", "n"}});
     EXPECT_FALSE(fs::exists(n.home.path / "LEDGER.PRN"));
+    // a range from the middle: the balance brought forward is the balance before its first entry
     Session w;
-    w.run("RA{F1}{F3}{Esc}{Esc}{Esc}{Esc}", kMerged, "1", {{"KESTREL_PRINTER", "LEDGER.PRN"}});
-    EXPECT_NE(read_file(w.home.path / "LEDGER.PRN").find("01-09 TO SAVINGS"), std::string::npos);
+    w.run("RA{F1}{Up}{Up}{F1}{F3}{Esc}{Esc}{Esc}{Esc}", kMerged, "1", {{"KESTREL_PRINTER", "LEDGER.PRN"}});
+    const std::string mid = read_file(w.home.path / "LEDGER.PRN");
+    EXPECT_NE(mid.find("         BALANCE FORWARD                                            640.00\r\n"
+                       "   01-05 BONUS"),
+              std::string::npos);
+    EXPECT_EQ(mid.find("01-03 PAY"), std::string::npos);
+    EXPECT_NE(mid.find("01-09 TO SAVINGS"), std::string::npos);
 }
 
 TEST(LedgerView, EditingRefusedBeforeTheEarliestDay) {
@@ -191,6 +197,16 @@ TEST(LedgerView, EditCopyAndDeleteFromTheLists) {
     auto o = s.open();
     EXPECT_DOUBLE_EQ(o->account("800").current, 200 - 40 - 40);
     EXPECT_EQ(o->L.transactionSlots, 3);  // the copy took the freed slot
+}
+
+TEST(LedgerView, PageKeysOfTheFormFollowTheAccountsList) {
+    Session s;
+    // OTHER lies between the bank's two entries in the date chain only
+    const std::string setup = kBooks + ";tx,01-03,800,100,200,PAY;tx,01-05,400,100,5,OTHER;tx,01-07,400,800,40,GROCERIES";
+    RunResult r = s.run("RA{F2}{F4}{PgUp}{snap}{Esc}{Esc}{Esc}{Esc}{Esc}", setup, "1");
+    ASSERT_EQ(r.snaps.size(), 2u);
+    EXPECT_EQ(r.snaps[0].text(4, 25, 9), " PAY     ");
+    s.open();
 }
 
 TEST(LedgerView, ListPagesAndScrolls) {

@@ -481,3 +481,48 @@ TEST(SystemRestart, SummaryIncomeAndExpenseAreTheYearsActivity) {
     EXPECT_EQ(box[1], money(expense));
     EXPECT_EQ(box[2], money(income - expense));
 }
+
+// The bank account's ledger from the account list, then the list of all
+// transactions from the TRANSACTIONS menu, where the newest is deleted.
+TEST(SystemRestart, LedgerViewAndACorrectionFromTheTransactionList) {
+    LaterHome h;
+    Script k;
+    k << "{Enter}BOOKS{Enter} ARA{F1}";
+    k.snap("bank ledger") << "{Esc}{Esc}{Esc}QTR";
+    k.snap("all transactions") << "{F5}Y";
+    k.snap("deleted") << "{Esc}QX";
+    const Session s = run_kestrel(h.home.path, k);
+    ASSERT_EQ(s.run.status, 0) << s.run.stderrText;
+    ASSERT_EQ(s.run.snaps.size(), s.names.size());
+
+    // oldest first, each with the balance after it; the newest shows the account's balance
+    const Snapshot& bank = s["bank ledger"];
+    EXPECT_EQ(kes::trim_right(bank.text(2, 1, 80)), "800.00 BANK (ASSET)");
+    long balance = account_of("800.00").cents;
+    int row = 5;
+    for (const TypedTransaction& t : kTransactions) {
+        const int side = std::string(t.to) == "800.00" ? 1 : std::string(t.from) == "800.00" ? 2 : 0;
+        if (!side) continue;
+        SCOPED_TRACE(t.description);
+        balance += natural_sign(side, kAst) * t.cents;
+        EXPECT_EQ(bank.text(row, 4, 6 + std::string(t.description).size()), std::string(t.date) + " " + t.description);
+        EXPECT_EQ(bank.text(row, side == 1 ? 40 : 53, 10), rjust(money(t.cents), 10));
+        EXPECT_EQ(bank.text(row, 65, 10), rjust(money(balance), 10));
+        ++row;
+    }
+    EXPECT_EQ(bank.text(row - 1, 1, 2), "->");
+    const Expected e = expected_after(first_transactions());
+    const auto& f = e.account.at("800.00");
+    EXPECT_EQ(balance, f.opening + f.january + f.february);
+
+    const Snapshot& all = s["all transactions"];
+    EXPECT_EQ(kes::trim_right(all.text(1, 1, 80)), "TRANSACTIONS>REVIEW & EDIT");
+    for (size_t i = 0; i < std::size(kTransactions); ++i)
+        EXPECT_EQ(all.text(4 + static_cast<int>(i), 4, 5), kTransactions[i].date);
+    EXPECT_EQ(all.text(9, 1, 8), "-> 02-02");
+    EXPECT_EQ(kes::trim_right(s["deleted"].text(9, 1, 80)), "");
+
+    std::vector<TypedTransaction> left = first_transactions();
+    left.pop_back();
+    expect_ledger_matches(h.home.path, left);
+}
