@@ -4,6 +4,7 @@
 
 #include "accounts/account_screen.h"
 #include "accounts/ledger_view.h"
+#include "accounts/page_cursor.h"
 #include "accounts/module.h"
 #include "console/menu.h"
 #include "console/messages.h"
@@ -65,13 +66,11 @@ namespace {
 constexpr int kFirstRow = 4;
 constexpr int kPageRows = 19;
 
-struct AccountList {
+struct AccountList : PageCursor {
     std::string place;
     int category = 0;
     std::vector<int> positions;
     std::vector<char> marks;
-    int top = 0;     // index of the entry on the first row
-    int cursor = 0;  // index of the selected entry
 };
 
 std::string key_text(const OpenLedger& L, int pos) { return key_of_account_number(index_number_at(L, pos)); }
@@ -170,30 +169,17 @@ void draw_list(const AccountList& a) {
 }
 
 void move_cursor(AccountList& a, int to) {
-    const int n = static_cast<int>(a.positions.size());
-    if (n == 0) return;
-    to = std::clamp(to, 0, n - 1);
     const int old = a.cursor;
-    a.cursor = to;
-    if (to < a.top) {
-        a.top = to;
-        draw_rows(a);
-    } else if (to >= a.top + kPageRows) {
-        a.top = to - kPageRows + 1;
+    if (a.move_to(to, static_cast<int>(a.positions.size()), kPageRows)) {
         draw_rows(a);
     } else {
         draw_row(a, old);
-        draw_row(a, to);
+        draw_row(a, a.cursor);
     }
 }
 
 void page(AccountList& a, int dir) {
-    const int n = static_cast<int>(a.positions.size());
-    const int maxTop = std::max(0, n - kPageRows);
-    a.top = std::clamp(a.top + dir * kPageRows, 0, maxTop);
-    a.cursor = std::clamp(a.cursor + dir * kPageRows, 0, n - 1);
-    if (a.cursor < a.top) a.cursor = a.top;
-    if (a.cursor >= a.top + kPageRows) a.cursor = a.top + kPageRows - 1;
+    a.page(dir, static_cast<int>(a.positions.size()), kPageRows);
     draw_rows(a);
 }
 
@@ -201,10 +187,7 @@ void reload(AccountList& a) {
     const StateBlock& s = state();
     a.positions = list_positions(s, a.category, s.subAccountsIncluded != 0);
     a.marks.assign(a.positions.size(), ' ');
-    const int n = static_cast<int>(a.positions.size());
-    a.cursor = std::clamp(a.cursor, 0, std::max(0, n - 1));
-    a.top = std::clamp(a.top, 0, std::max(0, n - kPageRows));
-    if (a.cursor < a.top) a.top = a.cursor;
+    a.keep_inside(static_cast<int>(a.positions.size()), kPageRows);
 }
 
 void deleting_bar(const AccountList& a) {
@@ -271,8 +254,7 @@ void edit_selected(AccountList& a) {
         if (next < 0 || next >= static_cast<int>(a.positions.size())) break;
         a.cursor = next;
     }
-    if (a.cursor < a.top) a.top = a.cursor;
-    if (a.cursor >= a.top + kPageRows) a.top = a.cursor - kPageRows + 1;
+    a.keep_inside(static_cast<int>(a.positions.size()), kPageRows);
     draw_list(a);
 }
 

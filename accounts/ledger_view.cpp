@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accounts/module.h"
+#include "accounts/page_cursor.h"
 #include "accounts/money_text.h"
 #include "accounts/transaction_entry.h"
 #include "accounts/transaction_form.h"
@@ -99,13 +100,11 @@ namespace {
 
 // --- the view on the screen -----------------------------------------------------------
 
-struct View {
+struct View : PageCursor {
     std::string path;
     ViewLayout layout;
     LedgerList list;
     int firstRow = 4;
-    int top = 0;
-    int cursor = 0;
     int beginSlot = 0;  // print range marks
     int endSlot = 0;
     double budget = 0;
@@ -199,30 +198,18 @@ void draw_view(View& v) {
     draw_legend(v);
 }
 
-// The cursor on entry i, the page following it by one entry at its edges.
 void move_cursor(View& v, int to) {
-    const int n = v.list.size();
-    if (n == 0) return;
-    to = std::clamp(to, 0, n - 1);
     const int old = v.cursor;
-    v.cursor = to;
-    if (to < v.top) {
-        v.top = to;
-        draw_entries(v);
-    } else if (to >= v.top + v.rows()) {
-        v.top = to - v.rows() + 1;
+    if (v.move_to(to, v.list.size(), v.rows())) {
         draw_entries(v);
     } else {
         draw_entry(v, old);
-        draw_entry(v, to);
+        draw_entry(v, v.cursor);
     }
 }
 
 void page(View& v, int dir) {
-    const int n = v.list.size();
-    const int maxTop = std::max(0, n - v.rows());
-    v.top = std::clamp(v.top + dir * v.rows(), 0, maxTop);
-    v.cursor = std::clamp(v.cursor + dir * v.rows(), v.top, std::min(n, v.top + v.rows()) - 1);
+    v.page(dir, v.list.size(), v.rows());
     draw_entries(v);
 }
 
@@ -237,12 +224,9 @@ void show_newest(View& v) {
 // is still listed.
 void refresh(View& v, int slot) {
     v.list.reload();
-    const int n = v.list.size();
     const int at = v.list.index_of_slot(slot);
-    v.cursor = std::clamp(at >= 0 ? at : v.cursor, 0, std::max(0, n - 1));
-    if (v.cursor < v.top) v.top = v.cursor;
-    if (v.cursor >= v.top + v.rows()) v.top = v.cursor - v.rows() + 1;
-    v.top = std::clamp(v.top, 0, std::max(0, n - v.rows()));
+    if (at >= 0) v.cursor = at;
+    v.keep_inside(v.list.size(), v.rows());
     if (v.beginSlot && v.list.index_of_slot(v.beginSlot) < 0) v.beginSlot = 0;
     if (v.endSlot && v.list.index_of_slot(v.endSlot) < 0) v.endSlot = 0;
 }
