@@ -192,7 +192,7 @@ void draw_view(View& v) {
         if (v.layout.budget) print_at(2, 51, colour(2), "ANNUAL BUDGET: " + money_text(v.budget, kFigureWidth));
     }
     const int headingRow = v.firstRow - 2;
-    print_at(headingRow, 1, colour(2), view_heading(v.layout));
+    print_at(headingRow, 1, colour(2), screen_currency(view_heading(v.layout)));
     print_at(headingRow + 1, 1, colour(2), std::string(80, '\xC4'));
     draw_entries(v);
     draw_legend(v);

@@ -61,12 +61,6 @@ void type_codes() {
         write_raw(s.printerSetupCodes + std::string(1, static_cast<char>(s.printerCompressedCode)));
 }
 
-std::string screen_currency(std::string line) {
-    const std::string& c = state().currencyScreenChar;
-    if (!c.empty() && c[0] != '$') std::replace(line.begin(), line.end(), '$', c[0]);
-    return line;
-}
-
 // After a plain-screen line: the first run of each bar character is
 // redrawn in the title and highlight attributes (solid on a colour display).
 void colour_bar_runs(int row, const std::string& line) {
@@ -138,6 +132,12 @@ bool append_browse(const std::string& line) {
 bool print_browse();
 
 }  // namespace
+
+std::string screen_currency(std::string line) {
+    const std::string& c = state().currencyScreenChar;
+    if (!c.empty() && c[0] != '$') std::replace(line.begin(), line.end(), '$', c[0]);
+    return line;
+}
 
 ReportContext& report() {
     static ReportContext r;

@@ -53,6 +53,9 @@ struct BrowseBuffer {
 };
 BrowseBuffer& browse();
 
+// A line as the screen shows it: every "$" as the screen currency character.
+std::string screen_currency(std::string line);
+
 // Page geometry from the settings.
 int body_length();
 int top_margin();

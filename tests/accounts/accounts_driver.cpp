@@ -11,7 +11,8 @@
 //                            record a transaction (closed months allowed;
 //                            description "TEST" unless given)
 // ACC_OPTIONS: letters: d DEBIT/CREDIT notation, e closed-month editing,
-//   y year closed (the flag only, after the setup), n printer port NONE
+//   y year closed (the flag only, after the setup), n printer port NONE,
+//   m screen currency "#"
 // Afterwards the index files are saved as the program before this one saves
 // them on its way out, so the module starts with both change flags clear.
 // Without "new" the ledger C:\BOOKS\HOME is read into the state block as the
@@ -66,6 +67,7 @@ void prepare_state() {
     if (o.find('d') != std::string::npos) s.notationDebitCredit = -1;
     if (o.find('e') != std::string::npos) s.editClosedMonths = -1;
     if (o.find('n') != std::string::npos) s.printerType = 3;
+    if (o.find('m') != std::string::npos) s.currencyScreenChar = "#";
 }
 
 void setup_ledger() {

@@ -61,9 +61,9 @@ TEST(LedgerView, OneEntryHeadingsAndNotation) {
     EXPECT_EQ(r.snaps[3].text(5, 65, 10), "    900.00");
 
     Session d;
-    r = d.run("RA{F1}{snap}{Esc}{F2}{snap}{Esc}{Esc}{Esc}{Esc}", setup, "1", {{"ACC_OPTIONS", "d"}});
+    r = d.run("RA{F1}{snap}{Esc}{F2}{snap}{Esc}{Esc}{Esc}{Esc}", setup, "1", {{"ACC_OPTIONS", "dm"}});
     ASSERT_EQ(r.snaps.size(), 3u);
-    EXPECT_EQ(r.snaps[0].text(3, 44, 19), "$DEBIT      $CREDIT");
+    EXPECT_EQ(r.snaps[0].text(3, 44, 19), "#DEBIT      #CREDIT");  // the screen's currency character
     EXPECT_EQ(r.snaps[1].text(3, 40, 24), "  CHECK   DEBIT# CREDIT#");
     d.open();
 
