@@ -15,7 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include "accounts/ledger_list.h"
 #include "console/state.h"
+#include "ledger/chart.h"
 #include "ledger/store.h"
 #include "platform/console.h"
 #include "console/report_engine.h"
@@ -97,6 +99,22 @@ int main() {
     const auto bsSize = static_cast<long long>(fs::file_size(dir / "BS.TXT"));
     const double tModuleOpenTb = median_ms(runs, [&] { module_open(); to_disk(true, C); }, fresh_reports);
     const double tOpenTb = median_ms(runs, [&] { open(); to_disk(true, C); }, fresh_reports);
+    // a ledger view: the list of one account followed along its chains, and
+    // the running balance above its oldest entry (every entry's record read)
+    int busiest = 0, busiestSize = 0, sparse = 0, sparseSize = 1 << 30;
+    for (int p = 1; p <= live_account_count(state()); ++p) {
+        const int n = static_cast<int>(build_list(state(), ListKind::Merged, list_accounts(state(), ListKind::Merged, p)).size());
+        if (n > busiestSize) { busiest = p; busiestSize = n; }
+        if (n > 0 && n < sparseSize) { sparse = p; sparseSize = n; }
+    }
+    auto view = [&](int pos) {
+        LedgerList l(F, state(), ListKind::Merged, pos);
+        volatile double b = l.balance_before(0);
+        (void)b;
+    };
+    const double tViewBusy = median_ms(runs, [&] { view(busiest); });
+    const double tViewSparse = median_ms(runs, [&] { view(sparse); });
+    const double tAll = median_ms(runs, [&] { LedgerList l(F, state(), ListKind::AllTransactions, 0); });
     std::printf("median of %d runs:\n", runs);
     std::printf("  open ledger (store, verified)  %8.3f ms\n", tOpen);
     std::printf("  open in the reports module     %8.3f ms\n", tModuleOpen);
@@ -105,6 +123,9 @@ int main() {
     std::printf("  balance sheet (current month)  %8.3f ms\n", tBs);
     std::printf("  module open + trial balance    %8.3f ms\n", tModuleOpenTb);
     std::printf("  verified open + trial balance  %8.3f ms  (aim: well under 10 ms)\n", tOpenTb);
+    std::printf("  ledger view, %4d entries        %8.3f ms\n", busiestSize, tViewBusy);
+    std::printf("  ledger view, %4d entries        %8.3f ms\n", sparseSize, tViewSparse);
+    std::printf("  list of all transactions       %8.3f ms\n", tAll);
     std::printf("  report file sizes: TB.TXT %lld bytes, BS.TXT %lld bytes\n", tbSize, bsSize);
     struct rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
