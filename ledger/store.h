@@ -113,7 +113,8 @@ NewLedgerSpec new_ledger_spec(const std::string& title, int endMonth, int endDay
 // replaced. Then opens it like open_ledger_files.
 // A ledger made by copying a chart of accounts ("<copy>" title): its header
 // gets the new title and fiscal year as create_ledger writes them; the
-// copied chart and budgets stay. The spec's category ranges are not used.
+// copied chart and budgets stay, with the chart's own category ranges (those of
+// the NewLedgerSpec argument are not used).
 void set_up_copied_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec);
 OpenSummary create_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec,
                           LedgerFiles& F, OpenLedger& L);
