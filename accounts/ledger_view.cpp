@@ -38,11 +38,6 @@ std::string padded(std::string s, size_t n) {
     return s;
 }
 
-std::string trim_end(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 std::string view_heading(const ViewLayout& v) {
@@ -180,7 +175,7 @@ std::string account_title(const View& v) {
     const StateBlock& s = state();
     const int pos = v.list.position();
     const AccountRecord r = ledger_files().read_account(record_of_position(s, pos));
-    return key_of_account_number(index_number_at(s, pos)) + " " + trim_end(r.description) + " (" +
+    return key_of_account_number(index_number_at(s, pos)) + " " + trim_right(r.description) + " (" +
            kCategoryNames[v.list.category()] + ")";
 }
 
@@ -260,38 +255,31 @@ void print_range(View& v) {
     }
     // a cancel inside the printout leaves the reports' output device as it was
     const int16_t device = s.outputDevice;
-    std::string heading = trim_end(view_heading(v.layout));
     ReportContext& r = report();
-    open_printer_report(print_title(v), heading, 0);
-    std::vector<std::string> lines;
-    if (v.layout.mode == ViewMode::Ledger && v.layout.account) {
-        const double before = v.list.balance_before(first);
-        lines.push_back(trim_end(balance_forward_line(v.layout, v.layout.budget ? add_cents(v.budget, -before) : before)));
-    }
-    bool stopped = false;
+    open_printer_report(print_title(v), trim_right(view_heading(v.layout)), 0);
+    // each line checked against the page; false once Esc stopped the printout
     auto print_line = [&](const std::string& text) {
         page_heading();
-        emit_line(text);
+        emit_line(trim_right(text));
         if (r.lastKey == kKeyEsc) return false;
         ++r.linesOnPage;
         after_line();
         return true;
     };
-    for (const std::string& l : lines)
-        if (!print_line(l)) { stopped = true; break; }
-    for (int i = first; !stopped && i <= last; ++i) {
-        const ListEntry& e = v.list.entry(i);
-        std::string l = view_line(v.layout, v.list.record(i), e.sides, v.layout.account ? shown_balance(v, i) : 0,
-                                  v.list.signed_amount(i), false);
-        if (!print_line(trim_end(l))) stopped = true;
+    bool going = true;
+    if (v.layout.mode == ViewMode::Ledger && v.layout.account) {
+        const double before = v.list.balance_before(first);
+        going = print_line(balance_forward_line(v.layout, v.layout.budget ? add_cents(v.budget, -before) : before));
     }
-    if (!stopped) {
+    for (int i = first; going && i <= last; ++i)
+        going = print_line(view_line(v.layout, v.list.record(i), v.list.entry(i).sides,
+                                     v.layout.account ? shown_balance(v, i) : 0, v.list.signed_amount(i), false));
+    if (going) {
         finish_report();
         page_footer();
     }
     close_report_output();
     s.outputDevice = device;
-    r.device = device;
     draw_legend(v);
     draw_entries(v);
 }
@@ -390,7 +378,7 @@ bool account_view(const std::string& path, int pos, ViewMode mode) {
     View v(F, s, kind, pos);
     if (v.list.size() == 0) {
         const AccountRecord r = F.read_account(record_of_position(s, pos));
-        show_text("NONE ON FILE FOR " + trim_end(r.description));
+        show_text("NONE ON FILE FOR " + trim_right(r.description));
         return false;
     }
     const char* name = mode == ViewMode::Ledger ? "LEDGER" : mode == ViewMode::Transactions ? "TRANSACTIONS" : "RECONCILE";
