@@ -67,6 +67,15 @@ TEST(LedgerView, OneEntryHeadingsAndNotation) {
     EXPECT_EQ(r.snaps[1].text(3, 40, 24), "  CHECK   DEBIT# CREDIT#");
     d.open();
 
+    // F8 in the module's menus switches the notation the views use
+    Session f;
+    r = f.run("{F8}{snap}RA{F1}{snap}{Esc}{Esc}{F8}A{F1}{snap}{Esc}{Esc}{Esc}{Esc}", setup, "1");
+    ASSERT_EQ(r.snaps.size(), 4u);
+    EXPECT_EQ(r.snaps[0].text(23, 36, 13), "<F8>:NOTATION");
+    EXPECT_EQ(r.snaps[0].text(24, 37, 12), "DEBIT/CREDIT");
+    EXPECT_EQ(r.snaps[1].text(3, 44, 19), "$DEBIT      $CREDIT");
+    EXPECT_EQ(r.snaps[2].text(3, 44, 19), "$  TO       $ FROM ");
+
     // an account without transactions: its name on the message line, no view
     Session e;
     r = e.run("RE{F1}{snap}{Esc}{Esc}{Esc}", kBooks, "1");
