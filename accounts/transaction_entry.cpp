@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/state.h"
@@ -22,11 +23,6 @@ std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string display_date(const std::string& monthFirst) {
-    if (state().dateFormatMonthFirst || monthFirst.size() < 5) return monthFirst;
-    return monthFirst.substr(3, 2) + "-" + monthFirst.substr(0, 2);
 }
 
 bool edit_closed() { return state().editClosedMonths != 0; }
@@ -58,7 +54,7 @@ void reference_newest(LedgerFiles& F, FormContext& c) {
 
 // Sets the date field to monthFirst and accepts it when it is enterable.
 bool prefill_date(FormValues& v, const std::string& monthFirst) {
-    v.text[kFieldDate] = display_date(monthFirst);
+    v.text[kFieldDate] = swap_day_month(monthFirst);
     const DateCheck d = check_date(state(), v.text[kFieldDate], entry_options());
     if (d.message) { v.done[kFieldDate] = false; return false; }
     v.text[kFieldDate] = d.display;

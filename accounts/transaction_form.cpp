@@ -41,11 +41,6 @@ std::string trim(const std::string& s) {
 
 std::string rjust(const std::string& s, size_t n) { return s.size() >= n ? s : std::string(n - s.size(), ' ') + s; }
 
-std::string display_date(const std::string& monthFirst) {
-    if (state().dateFormatMonthFirst || monthFirst.size() < 5) return monthFirst;
-    return monthFirst.substr(3, 2) + "-" + monthFirst.substr(0, 2);
-}
-
 std::string label_of(int f) {
     const bool dc = state().notationDebitCredit != 0;
     switch (f) {
@@ -127,7 +122,7 @@ std::string reference_field(const FormContext& c, int f) {
     if (!c.hasReference) return "";
     const TransactionRecord& r = c.reference;
     switch (f) {
-        case kFieldDate: return display_date(r.date);
+        case kFieldDate: return swap_day_month(r.date);
         case kFieldDescription: return trim(r.description);
         case kFieldAmount: return r.amount > 0 ? amount_text(r.amount) : "";
         case kFieldFirst: return r.firstKey;
@@ -205,7 +200,7 @@ std::string side_name(int side) {
 
 FormValues form_values_of(LedgerFiles& F, const TransactionRecord& rec, int fiscalDay) {
     FormValues v;
-    v.text[kFieldDate] = display_date(rec.date);
+    v.text[kFieldDate] = swap_day_month(rec.date);
     v.text[kFieldDescription] = trim(rec.description);
     v.text[kFieldAmount] = amount_text(rec.amount);
     v.text[kFieldFirst] = trim(rec.firstKey);
