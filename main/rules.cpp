@@ -32,11 +32,16 @@ constexpr const char* kFileNameChars = "!#$%&'()-@^_`{}~";
 
 std::string num_text(long n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
 
-TypedPath normalize_typed_path(const std::string& typed) {
+TypedPath normalize_typed_path(const std::string& typed, const std::function<bool(const std::string&)>& isHostDir,
+                               bool keepSpaces) {
     TypedPath r;
     std::string p;
-    for (char c : typed)
-        if (c != ' ') p.push_back(c);
+    if (keepSpaces) {
+        p = trim(typed);
+    } else {
+        for (char c : typed)
+            if (c != ' ') p.push_back(c);
+    }
     p = upper(p);
     if (p.empty() || !is_letter(p[0])) {
         r.message = 33;
@@ -61,11 +66,14 @@ TypedPath normalize_typed_path(const std::string& typed) {
                 r.message = 34;
                 return r;
             }
+            bool dosName = true;
             for (char c : part)
-                if (!std::strchr(kDirectoryChars, c) || c == '\0') {
-                    r.message = 34;
-                    return r;
-                }
+                if (!std::strchr(kDirectoryChars, c) || c == '\0') dosName = false;
+            // what the host holds is usable as it is named there
+            if (!dosName && !(isHostDir && isHostDir(p.substr(0, 3 + (at == std::string::npos ? rest.size() : at))))) {
+                r.message = 34;
+                return r;
+            }
             if (at == std::string::npos) break;
             start = at + 1;
         }
