@@ -64,6 +64,17 @@ std::array<double, 5> year_to_date_totals(const StateBlock& s, const std::array<
 // "BOOKS ARE IN BALANCE." or "BOOKS SHOW NET INCOME OF $12.50" / "... EXPENDITURE ...".
 std::string balance_text(double ledgerBalance);
 
+// The purge of closed transactions: the first fiscal month offered (the
+// first whose month end lies after the oldest transaction's day) and the
+// last (the last closed month); first is 0 when there is nothing to purge
+// (no transaction, or the oldest dated in the current month or later).
+struct PurgeMonths { int first = 0; int last = 0; };
+PurgeMonths purge_months(const StateBlock& s);
+// The range shown in the utilities menu's purge item: "NONE", a month name
+// ("JANUARY"), or the first three letters of the first and the last month
+// joined by "-" ("JAN-MAR").
+std::string purge_range_text(const StateBlock& s);
+
 // Number as the system writes it into a text: " 300", "-5".
 std::string num_text(long n);
 
