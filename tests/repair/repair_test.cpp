@@ -18,7 +18,7 @@
 #include "ledger/repair.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
-#include "tests/reports/ledger_builder.h"
+#include "ledger/close.h"
 #include "tests/support/script_run.h"
 
 using namespace kes;
@@ -106,8 +106,8 @@ void make_sound(const fs::path& dir) {
     tx(F, L, 2, 12, "401", "", 10, "CASH PAID");
     const int gone = tx(F, L, 2, 14, "401", "801", 7, "MISTAKE");
     delete_transaction(F, L, gone, false);
-    kes::testing_reports::close_month(F, L);
-    kes::testing_reports::close_month(F, L);
+    kes::close_month(F, L);
+    kes::close_month(F, L);
     tx(F, L, 3, 2, "901", "801", 50, "LOAN REPAYMENT");
     tx(F, L, 3, 8, "801", "101.01", 80, "SHOP TAKINGS");
     tx(F, L, 4, 1, "401", "801", 300, "APR RENT");
