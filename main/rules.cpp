@@ -33,11 +33,16 @@ constexpr const char* kFileNameChars = "!#$%&'()-@^_`{}~";
 
 std::string num_text(long n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
 
-TypedPath normalize_typed_path(const std::string& typed) {
+TypedPath normalize_typed_path(const std::string& typed, const std::function<bool(const std::string&)>& isHostDir,
+                               bool keepSpaces) {
     TypedPath r;
     std::string p;
-    for (char c : typed)
-        if (c != ' ') p.push_back(c);
+    if (keepSpaces) {
+        p = trim(typed);
+    } else {
+        for (char c : typed)
+            if (c != ' ') p.push_back(c);
+    }
     p = upper(p);
     if (p.empty() || !is_letter(p[0])) {
         r.message = 33;
@@ -62,11 +67,14 @@ TypedPath normalize_typed_path(const std::string& typed) {
                 r.message = 34;
                 return r;
             }
+            bool dosName = true;
             for (char c : part)
-                if (!std::strchr(kDirectoryChars, c) || c == '\0') {
-                    r.message = 34;
-                    return r;
-                }
+                if (!std::strchr(kDirectoryChars, c) || c == '\0') dosName = false;
+            // what the host holds is usable as it is named there
+            if (!dosName && !(isHostDir && isHostDir(p.substr(0, 3 + (at == std::string::npos ? rest.size() : at))))) {
+                r.message = 34;
+                return r;
+            }
             if (at == std::string::npos) break;
             start = at + 1;
         }
@@ -153,6 +161,12 @@ int month_of_day_of_year(const StateBlock& s, int doy) {
     return m;
 }
 }  // namespace
+
+void set_february_tables(StateBlock& s) {
+    s.daysInMonth[2] = s.februaryDays;
+    s.monthStartDay = month_start_days(s.februaryDays);
+    s.daysInYear = static_cast<int16_t>(days_in_year(s.februaryDays));
+}
 
 CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t) {
     int doy = s.fiscalStartDay + t - 1;

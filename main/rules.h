@@ -3,6 +3,7 @@
 // calendar. The dialogues (dialogue.cpp, open.cpp, menu.cpp) draw around them.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 
 #include "console/state.h"
@@ -17,11 +18,17 @@ inline constexpr const char* kDirectoryChars = "$&#@!%'`()-{}_/1234567890ABCDEFG
 // backslash form ("c" -> "C:", "cdata" -> "C:\DATA", "c:data" -> "C:\DATA").
 // message 0 when acceptable, else 33 (no drive letter) or 34 (a directory
 // name with a character outside kDirectoryChars, or an empty one).
+// isHostDir, when given, is asked about a DOS path ("C:\MY BOOKS") whose
+// last directory name breaks that rule: a name of an existing host
+// directory is accepted all the same. keepSpaces keeps the spaces inside
+// the text (only its ends are trimmed), for a path as the system showed it.
 struct TypedPath {
     int message = 0;
     std::string path;
 };
-TypedPath normalize_typed_path(const std::string& typed);
+TypedPath normalize_typed_path(const std::string& typed,
+                               const std::function<bool(const std::string&)>& isHostDir = {},
+                               bool keepSpaces = false);
 
 // A typed ledger name (trimmed). Beep: a "." or ":" (refused with a beep
 // only); otherwise message 35 (empty) or 36 (not a letter first, or a
@@ -42,6 +49,10 @@ struct RangeCheck {
     std::array<int16_t, 5> ends{};
 };
 RangeCheck check_category_ranges(const StateBlock& s, const std::array<int16_t, 5>& starts);
+
+// The state block's month tables (February entry of daysInMonth,
+// monthStartDay, daysInYear) for the open ledger's own February.
+void set_february_tables(StateBlock& s);
 
 // Calendar month and day of fiscal day t of the open ledger.
 struct CalendarDay { int month; int day; };
