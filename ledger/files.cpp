@@ -60,6 +60,7 @@ void set_write_hook(WriteHook hook) { g_hook = hook; }
 static void hook(const char* step) {
     if (fault_injection::g_hook) fault_injection::g_hook(step);
 }
+void fault_injection::write_step(const char* step) { hook(step); }
 
 const char* ledger_extension(LedgerFile f) {
     static const char* ext[] = {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"};

@@ -188,6 +188,8 @@ namespace fault_injection {
 // stop a process at an exact point. nullptr: no hook.
 using WriteHook = void (*)(const char* step);
 void set_write_hook(WriteHook hook);
+// Reports a physical write step made outside LedgerFiles (new file sets).
+void write_step(const char* step);
 }  // namespace fault_injection
 
 }  // namespace kes
