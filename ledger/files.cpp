@@ -55,12 +55,14 @@ namespace kes {
 namespace fault_injection {
 static WriteHook g_hook = nullptr;
 void set_write_hook(WriteHook hook) { g_hook = hook; }
+void write_step(const char* step) {
+    if (g_hook) g_hook(step);
+}
 }  // namespace fault_injection
 
 static void hook(const char* step) {
     if (fault_injection::g_hook) fault_injection::g_hook(step);
 }
-void fault_injection::write_step(const char* step) { hook(step); }
 
 const char* ledger_extension(LedgerFile f) {
     static const char* ext[] = {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"};

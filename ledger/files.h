@@ -188,7 +188,8 @@ namespace fault_injection {
 // stop a process at an exact point. nullptr: no hook.
 using WriteHook = void (*)(const char* step);
 void set_write_hook(WriteHook hook);
-// Reports a physical write step made outside LedgerFiles (new file sets).
+// Reports a write step of an operation outside LedgerFiles (a file put in
+// place by rename) to the hook.
 void write_step(const char* step);
 }  // namespace fault_injection
 

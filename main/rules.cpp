@@ -162,6 +162,12 @@ int month_of_day_of_year(const StateBlock& s, int doy) {
 }
 }  // namespace
 
+void set_february_tables(StateBlock& s) {
+    s.daysInMonth[2] = s.februaryDays;
+    s.monthStartDay = month_start_days(s.februaryDays);
+    s.daysInYear = static_cast<int16_t>(days_in_year(s.februaryDays));
+}
+
 CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t) {
     int doy = s.fiscalStartDay + t - 1;
     while (doy > s.daysInYear) doy -= s.daysInYear;

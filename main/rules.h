@@ -50,6 +50,10 @@ struct RangeCheck {
 };
 RangeCheck check_category_ranges(const StateBlock& s, const std::array<int16_t, 5>& starts);
 
+// The state block's month tables (February entry of daysInMonth,
+// monthStartDay, daysInYear) for the open ledger's own February.
+void set_february_tables(StateBlock& s);
+
 // Calendar month and day of fiscal day t of the open ledger.
 struct CalendarDay { int month; int day; };
 CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t);
