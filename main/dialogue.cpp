@@ -250,6 +250,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
             show_value(nameRow, f.col + 1, nc.name, 8);
             out.dir = dir;
             out.name = nc.name;
+            out.nameRow = nameRow;
             return out;
         }
         if (back) {
