@@ -61,6 +61,8 @@ void type_codes() {
         write_raw(s.printerSetupCodes + std::string(1, static_cast<char>(s.printerCompressedCode)));
 }
 
+}  // namespace
+
 // After a plain-screen line: the first run of each bar character is
 // redrawn in the title and highlight attributes (solid on a colour display).
 void colour_bar_runs(int row, const std::string& line) {
@@ -77,6 +79,8 @@ void colour_bar_runs(int row, const std::string& line) {
         if (a < 80) print_at(row, static_cast<int>(a) + 1, attrs[k], std::string(std::min(b, size_t{80}) - a, draw));
     }
 }
+
+namespace {
 
 // A line to the plain screen; false when the user pressed Esc at the pause.
 void plain_line(const std::string& line) {
