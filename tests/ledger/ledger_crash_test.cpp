@@ -12,8 +12,11 @@
 #include <set>
 #include <thread>
 
+#include "ledger/budget_reset.h"
 #include "ledger/chart.h"
+#include "ledger/chart_copy.h"
 #include "ledger/check.h"
+#include "ledger/close.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 
@@ -79,6 +82,7 @@ void operation(int kind, LedgerFiles& F, OpenLedger& L) {
             change_account(F, L, lookup_account_key(L, "500.00"), c);
             break;
         }
+        case 6: close_month(F, L); break;
     }
 }
 
@@ -87,7 +91,7 @@ void operation(int kind, LedgerFiles& F, OpenLedger& L) {
 TEST(LedgerCrash, StopAtEveryWriteStep) {
     TempDir tpl, run;
     make_template(tpl.path);
-    for (int kind = 0; kind <= 5; ++kind) {
+    for (int kind = 0; kind <= 6; ++kind) {
         bool completed = false;
         int sawOld = 0, sawNew = 0;
         for (int stop = 1; !completed && stop < 200; ++stop) {
@@ -126,6 +130,85 @@ TEST(LedgerCrash, StopAtEveryWriteStep) {
                 case 3: isNew = lookup_account_key(L, "450.00") != 0; break;
                 case 4: isNew = lookup_account_key(L, "400.00") == 0; break;
                 case 5: isNew = acct(F, L, "500").description == "CHANGED"; break;
+                case 6: isNew = closed_months(L) == 1; break;
+            }
+            (isNew ? sawNew : sawOld)++;
+            if (completed) {
+                EXPECT_TRUE(isNew) << "kind " << kind;
+            }
+        }
+        EXPECT_TRUE(completed) << "kind " << kind;
+        EXPECT_GT(sawOld, 0) << kind;
+        EXPECT_GT(sawNew, 0) << kind;
+    }
+}
+
+// The ledger-wide services stopped at every write step: resetting the
+// budgets leaves them as before or wholly reset; a chart copy leaves no
+// ledger of the new name or a whole one, the source untouched, and the next
+// copy replaces what a stopped one left.
+TEST(LedgerCrash, ResetBudgetsAndChartCopyStoppedAtEveryStep) {
+    TempDir tpl, run;
+    make_template(tpl.path);
+    for (int kind = 0; kind <= 1; ++kind) {
+        bool completed = false;
+        int sawOld = 0, sawNew = 0;
+        for (int stop = 1; !completed && stop < 200; ++stop) {
+            copy_ledger(tpl.path, run.path);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                LedgerFiles F;
+                OpenLedger L;
+                OpenOptions o;
+                o.sync = false;
+                open_ledger_files(run.path, "CR", F, L, o);
+                g_stopAt = stop;
+                g_steps = 0;
+                fault_injection::set_write_hook(stop_hook);
+                if (kind == 0) {
+                    reset_budgets(F, L);
+                } else {
+                    ChartCopyOptions co;
+                    co.copyBudgets = true;
+                    co.sync = false;
+                    write_chart_copy(F, L, run.path, "CP", co);
+                }
+                _exit(3);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << "kind " << kind << " stop " << stop;
+            completed = WEXITSTATUS(status) == 3;
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            ASSERT_NO_THROW(open_ledger_files(run.path, "CR", F, L, o)) << "kind " << kind << " stop " << stop;
+            ASSERT_EQ(join(check_ledger(F, L)), "") << "kind " << kind << " stop " << stop;
+            bool isNew = false;
+            if (kind == 0) {
+                isNew = acct(F, L, "500").budgetOrOpening == 0;
+                EXPECT_EQ(F.read_budget(acct(F, L, "500").budgetRecord).budget[6], isNew ? 0 : 100)
+                    << "stop " << stop;
+            } else {
+                EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1200);
+                isNew = fs::exists(run.path / "CP.GL");
+                if (!isNew) {
+                    // what the stop left is replaced by the next copy
+                    ChartCopyOptions co;
+                    co.sync = false;
+                    ASSERT_NO_THROW(write_chart_copy(F, L, run.path, "CP", co)) << "stop " << stop;
+                }
+                LedgerFiles C;
+                OpenLedger M;
+                ASSERT_TRUE(open_ledger_files(run.path, "CP", C, M, o).copyMode) << "stop " << stop;
+                C.close();
+                NewLedgerSpec spec = new_ledger_spec("NEXT", 12, 31, 94);
+                set_up_copied_ledger(run.path, "CP", spec);
+                ASSERT_NO_THROW(open_ledger_files(run.path, "CP", C, M, o)) << "stop " << stop;
+                EXPECT_EQ(join(check_ledger(C, M)), "") << "stop " << stop;
+                EXPECT_EQ(M.accountCount, L.accountCount) << "stop " << stop;
             }
             (isNew ? sawNew : sawOld)++;
             if (completed) {
