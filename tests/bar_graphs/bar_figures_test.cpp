@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ledger/chart.h"
+#include "ledger/close.h"
 #include "reports/bar_figures.h"
 #include "reports/figures.h"
 #include "tests/bar_graphs/bar_ledger.h"
@@ -232,7 +233,7 @@ TEST_F(BarLedger, AccountSeriesFromClosedAndOpenMonths) {
 
 TEST_F(BarLedger, AYearClosedShowsTwelveClosedMonths) {
     // the months 3 .. 12 closed with nothing more posted after April
-    for (int k = 3; k <= 12; ++k) testing_reports::close_month(F, L);
+    for (int k = 3; k <= 12; ++k) close_month(F, L);
     const MonthView m = month_view(L);
     ASSERT_TRUE(m.yearClosed);
     const std::array<double, 13> bank = account_month_figures(load_chart(F, L)[3].record, 3, m);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ledger/close.h"
 #include "ledger/store.h"
 #include "tests/reports/ledger_builder.h"
 
@@ -21,10 +22,10 @@ void make_bar_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedge
     add(F, L, "901.00", "LOAN", 400);
     post(F, L, "01-10", "801.00", "101.00", 1000);
     post(F, L, "01-20", "401.00", "801.00", 400);
-    testing_reports::close_month(F, L);
+    close_month(F, L);
     post(F, L, "02-10", "801.00", "101.01", 500);
     post(F, L, "02-20", "401.00", "801.00", 400);
-    testing_reports::close_month(F, L);
+    close_month(F, L);
     post(F, L, "03-10", "801.00", "101.00", 300);
     post(F, L, "04-10", "801.00", "101.00", 200);
 }

@@ -1,5 +1,5 @@
-// The ledger of the bar graph tests: known figures over two closed months,
-// the current month 3 and the month after it.
+// The ledger of the bar graph tests: known figures over two months closed
+// by the store's month close, the current month 3 and the month after it.
 //
 //   101.00 SALES   income, budget 1200 (100 a month)
 //   101.01 SHOP    its sub-account, no budget
