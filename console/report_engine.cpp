@@ -573,13 +573,15 @@ void emit_line(const std::string& line) {
     if (k == kKeyEsc) return to_screen();
     // A full page ends before the line, whatever the routine counted (a
     // group kept together may be longer than the body). A page always takes
-    // one line after its sub-title.
-    if (!r.headingDone) page_heading();
-    const int subTitleLines = r.subTitle.empty() ? 0 : 1;
-    if (r.bodyWritten >= std::max(page_limit(), subTitleLines + 1)) {
-        page_footer();
-        page_heading();
-        r.linesOnPage = r.bodyWritten + 1;
+    // one line after its sub-title. A bar graph has no pages.
+    if (!r.barGraph) {
+        if (!r.headingDone) page_heading();
+        const int subTitleLines = r.subTitle.empty() ? 0 : 1;
+        if (r.bodyWritten >= std::max(page_limit(), subTitleLines + 1)) {
+            page_footer();
+            page_heading();
+            r.linesOnPage = r.bodyWritten + 1;
+        }
     }
     device_line(line);
     ++r.bodyWritten;
