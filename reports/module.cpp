@@ -21,6 +21,7 @@
 #include "platform/errors.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
+#include "reports/listings.h"
 #include "reports/periods.h"
 
 namespace kes {
@@ -90,7 +91,6 @@ void cycle_output_device() {
     draw_device_indicator();
 }
 
-namespace {
 MenuHooks module_hooks(bool withSubAccounts) {
     MenuHooks h;
     h.on_draw = [withSubAccounts] {
@@ -112,6 +112,7 @@ MenuHooks module_hooks(bool withSubAccounts) {
     return h;
 }
 
+namespace {
 std::string trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return "";
@@ -156,6 +157,15 @@ void reports_menu() {
         const std::string item = trimmed(def.items[static_cast<size_t>(choice)].substr(1));
         module().menuPathTitle = def.title + ">" + item;
         switch (choice) {
+        case 1:
+            account_list_menu();
+            break;
+        case 2:
+            run_cash_flow();
+            break;
+        case 3:
+            journal_menus();
+            break;
         case 4:
             for (int p; (p = period_menu(PeriodReport::TrialBalance, "Trial Balance")) != 0;) {
                 report().legendDue = 0;
@@ -167,6 +177,9 @@ void reports_menu() {
                 report().legendDue = 0;
                 run_balance_sheet(p);
             }
+            break;
+        case 10:
+            run_budget_projection();
             break;
         case 13:
             select_accounts_screen();
@@ -408,7 +421,8 @@ void reports_module_run() {
         [](int point) {
             close_report_output();
             report().goOn = false;
-            if (point == kAtReportsMenu) reports_menu();
+            if (point == kAtChartOfAccountsMenu) account_list_menu();
+            if (point == kAtReportsMenu || point == kAtChartOfAccountsMenu) reports_menu();
             module_main_menu();
         });
 }
