@@ -10,6 +10,9 @@
 namespace kes {
 
 void reserve_block(int n) {
+    // the heading first: a page that the last line ended must not take the
+    // block's lines twice
+    page_heading();
     ensure_room(n);
     if (!report().headingDone) {
         page_heading();
