@@ -45,9 +45,14 @@ inline int record(LedgerFiles& F, OpenLedger& L, const std::string& date, const 
 //   01-05 SHOP TAKINGS   BANK <- SHOP      100.00
 //   01-07 STAMPS         RENT (one-sided)   25.25  check 1234
 //   01-10 JANUARY RENT   RENT <- BANK       50.00
-//   01-12 REFUND         BANK <- 450.00      7.50  (the key names no account)
+//   01-12 REFUND         BANK <- 450.00      7.50  (posted to RENT; the
+//                                                  record then names an
+//                                                  account not in the chart,
+//                                                  unless missingAccount is
+//                                                  false)
 //   02-03 LOAN PAID IN   BANK <- LOAN       30.00
-inline void make_journal_books(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L) {
+inline void make_journal_books(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L,
+                               bool missingAccount = true) {
     create_ledger(dir, "JBOOKS", new_ledger_spec("JOURNAL BOOKS", 12, 31, 93), F, L);
     F.set_sync(false);
     add(F, L, "101.00", "SALES");
@@ -58,12 +63,12 @@ inline void make_journal_books(const std::filesystem::path& dir, LedgerFiles& F,
     record(F, L, "01-05", "801.00", "101.01", 100, "SHOP TAKINGS");
     record(F, L, "01-07", "401.00", "", 25.25, "STAMPS", 1234);
     record(F, L, "01-10", "401.00", "801.00", 50, "JANUARY RENT");
-    // posted against RENT, then the record names an account the chart does
-    // not have (as a ledger keeps it after that account has gone)
     const int refund = record(F, L, "01-12", "801.00", "401.00", 7.5, "REFUND");
-    TransactionRecord t = F.read_transaction(refund);
-    t.secondKey = "450.00";
-    F.write_transaction(refund, t);
+    if (missingAccount) {
+        TransactionRecord t = F.read_transaction(refund);
+        t.secondKey = "450.00";
+        F.write_transaction(refund, t);
+    }
     record(F, L, "02-03", "801.00", "901.00", 30, "LOAN PAID IN");
 }
 
