@@ -1,5 +1,5 @@
 // KESTRLC4: the options module. Its screens are not built yet: it says so
-// and hands back to the main module, which shows its menu.
+// and hands back to the main module's utilities menu.
 #include <cstdio>
 
 #include "console/messages.h"
@@ -10,15 +10,12 @@
 using namespace kes;
 
 int main() {
-    if (!program_start()) {
-        std::fprintf(stderr, "KESTRLC4.OVL is started by KESTRL.\n");
-        return 1;
-    }
+    if (!program_start()) refuse_start("KESTRLC4.OVL");
     install_error_trap("KESTRLC4.OVL", TrapForm::Options);
     run_trapped([] {
         show_text("OPTIONS ARE NOT AVAILABLE YET. PRESS ANY KEY.");
         wait_key();
-        state().mainMenuChoice = -1;
+        state().mainMenuChoice = 6;
         state().errorContext = 0;
         start_module("KESTRLC1.OVL");
     });
