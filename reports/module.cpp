@@ -22,6 +22,7 @@
 #include "console/report_engine.h"
 #include "console/report_format.h"
 #include "reports/bar_graphs.h"
+#include "reports/listings.h"
 #include "reports/periods.h"
 
 namespace kes {
@@ -155,6 +156,15 @@ void reports_menu() {
         const std::string item = trimmed(def.items[static_cast<size_t>(choice)].substr(1));
         module().menuPathTitle = def.title + ">" + item;
         switch (choice) {
+        case 1:
+            account_list_menu();
+            break;
+        case 2:
+            run_cash_flow();
+            break;
+        case 3:
+            journal_menus();
+            break;
         case 4:
             for (int p; (p = period_menu(PeriodReport::TrialBalance, "Trial Balance")) != 0;) {
                 report().legendDue = 0;
@@ -166,6 +176,9 @@ void reports_menu() {
                 report().legendDue = 0;
                 run_balance_sheet(p);
             }
+            break;
+        case 10:
+            run_budget_projection();
             break;
         case 13:
             select_accounts_screen();
@@ -444,7 +457,8 @@ void reports_module_run() {
         [](int point) {
             close_report_output();
             report().goOn = false;
-            if (point == kAtReportsMenu) reports_menu();
+            if (point == kAtChartOfAccountsMenu) account_list_menu();
+            if (point == kAtReportsMenu || point == kAtChartOfAccountsMenu) reports_menu();
             if (point == kAtBarGraphMenu) bar_graphs_menu();
             module_main_menu();
         });
