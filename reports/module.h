@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "console/menu.h"
 #include "ledger/files.h"
 #include "reports/periods.h"
 #include "reports/figures.h"
@@ -38,6 +39,7 @@ bool balance_sheet_report(const Chart& chart, int p);
 
 // Menus.
 // F10 (device cycle) and F9 (sub-accounts) of the module's menus.
+MenuHooks module_hooks(bool withSubAccounts);
 void draw_device_indicator();
 void draw_subaccount_indicator();
 void cycle_output_device();
@@ -52,7 +54,8 @@ void reports_module_run();
 // ".sel" files: text of a selection of slots 1..count and the merge by
 // account number.
 std::string selection_text(const OpenLedger& L, const Selection& sel, int count);
-void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text);
+// false (and sel unchanged) when the text is not a selection file.
+bool merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text);
 
 // Month name of fiscal month p as the month menu shows it.
 std::string period_name(int p);
