@@ -21,13 +21,13 @@
 #include "platform/errors.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
+#include "reports/bar_graphs.h"
+#include "reports/listings.h"
 #include "reports/periods.h"
 
 namespace kes {
 
 namespace {
-// recovery points of the error trap (errorContext)
-enum Recovery { kAtMainMenu = 1, kAtReportsMenu = 2, kAtBarGraphMenu = 3 };
 constexpr int kSelLocation = 6200;
 }  // namespace
 
@@ -90,7 +90,6 @@ void cycle_output_device() {
     draw_device_indicator();
 }
 
-namespace {
 MenuHooks module_hooks(bool withSubAccounts) {
     MenuHooks h;
     h.on_draw = [withSubAccounts] {
@@ -112,6 +111,7 @@ MenuHooks module_hooks(bool withSubAccounts) {
     return h;
 }
 
+namespace {
 std::string trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return "";
@@ -156,6 +156,15 @@ void reports_menu() {
         const std::string item = trimmed(def.items[static_cast<size_t>(choice)].substr(1));
         module().menuPathTitle = def.title + ">" + item;
         switch (choice) {
+        case 1:
+            account_list_menu();
+            break;
+        case 2:
+            run_cash_flow();
+            break;
+        case 3:
+            journal_menus();
+            break;
         case 4:
             for (int p; (p = period_menu(PeriodReport::TrialBalance, "Trial Balance")) != 0;) {
                 report().legendDue = 0;
@@ -167,6 +176,9 @@ void reports_menu() {
                 report().legendDue = 0;
                 run_balance_sheet(p);
             }
+            break;
+        case 10:
+            run_budget_projection();
             break;
         case 13:
             select_accounts_screen();
@@ -190,21 +202,37 @@ std::string selection_text(const OpenLedger& L, const Selection& sel, int count)
     return out;
 }
 
-void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text) {
-    count = std::min(count, kMaxAccounts);
+bool merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text) {
+    // The whole file is read first: every line a stored number and a flag
+    // (-1 or 0) separated by a comma, at least one line. Anything else is
+    // not a selection file and changes nothing.
+    std::vector<std::pair<long, long>> pairs;
     std::istringstream in(text);
     std::string line;
-    int pos = 1;
-    while (pos <= count && std::getline(in, line)) {
+    auto whole_number = [](const std::string& t, bool allowSign, long& v) {
+        size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+        if (a == std::string::npos) return false;
+        std::string d = t.substr(a, b - a + 1);
+        const bool negative = allowSign && !d.empty() && d[0] == '-';
+        if (negative) d.erase(0, 1);
+        if (d.empty() || d.size() > 9 || d.find_first_not_of("0123456789") != std::string::npos) return false;
+        v = std::stol(d) * (negative ? -1 : 1);
+        return true;
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
         const size_t comma = line.find(',');
-        if (comma == std::string::npos) continue;
         long number = 0, flag = 0;
-        try {
-            number = std::stol(line.substr(0, comma));
-            flag = std::stol(line.substr(comma + 1));
-        } catch (...) {
-            continue;
-        }
+        if (comma == std::string::npos || !whole_number(line.substr(0, comma), false, number) ||
+            !whole_number(line.substr(comma + 1), true, flag) || (flag != 0 && flag != -1))
+            return false;
+        pairs.emplace_back(number, flag);
+    }
+    if (pairs.empty()) return false;
+    count = std::min(count, kMaxAccounts);
+    int pos = 1;
+    for (const auto& [number, flag] : pairs) {
         while (pos <= count && index_number_at(L, pos) < number) ++pos;
         if (pos > count) break;
         if (index_number_at(L, pos) == number) {
@@ -213,29 +241,33 @@ void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::
         }
         // a pair below the current slot's number is skipped
     }
+    return true;
 }
 
 namespace {
-void save_selection() {
+// SAVE and LOAD return the text for the message line ("" none), shown once
+// the list is drawn again.
+std::string save_selection() {
     FileDialogTexts t{"DRIVE:\\PATH TO SAVE TO? ", "SELECTIONS ON FILE:", "sel", "SAVE TO? "};
     const std::string path = file_dialog(t);
-    if (path.empty()) return;
+    if (path.empty()) return "";
     auto host = dos_to_host(path);
     // the file is reached by its full name; the ledger's directory is the
     // current one again, as after a report's output set-up
     ledger_dir_current();
-    if (!host) return;
+    if (!host) return state().messages[37];  // never silent: the user would think it saved
     std::FILE* f = std::fopen(host->c_str(), "wb");
     if (!f) throw_errno(kSelLocation, path);
     const std::string text = selection_text(state(), state().accountSelected, module().accountCount);
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) throw_errno(kSelLocation, path);
+    return "";
 }
 
-void load_selection() {
+std::string load_selection() {
     FileDialogTexts t{"DRIVE:\\PATH TO LOAD FROM? ", "SELECTIONS ON FILE:", "sel", "LOAD FROM? "};
     const std::string path = file_dialog(t);
-    if (path.empty()) return;
+    if (path.empty()) return "";
     auto host = dos_to_host(path);
     ledger_dir_current();
     std::ifstream in;
@@ -243,11 +275,13 @@ void load_selection() {
     if (!host || !in) throw DosError(kErrFileNotFound, kSelLocation, path, "selection file not found");
     std::stringstream ss;
     ss << in.rdbuf();
-    merge_selection(state(), state().accountSelected, module().accountCount, ss.str());
+    if (!merge_selection(state(), state().accountSelected, module().accountCount, ss.str()))
+        return "FILE " + path + " IS NOT A SELECTION FILE.";
+    return "";
 }
 }  // namespace
 
-void select_accounts_screen() {
+void select_accounts_screen(const AccountListGraph* graph) {
     StateBlock& s = state();
     ReportsModule& m = module();
     clear();
@@ -275,6 +309,11 @@ void select_accounts_screen() {
         print_at(2, 25, colour(1), "NUMBER   ACCOUNT DESCRIPTION");
         print_at(3, 1, colour(1), std::string(79, '='));
         print_at(22, 1, colour(1), std::string(79, '='));
+        if (graph) {
+            print_at(22, 3, colour(1), " position pointer, press <Enter> for bar graph ");
+            if (graph->keys.on_draw) graph->keys.on_draw();
+            return;
+        }
         int col = 1;
         const char* labels[6] = {"MARK", "UNMARK", "MARK ALL", "UNMARK ALL", "SAVE", "LOAD"};
         for (int k = 0; k < 6; ++k) {
@@ -296,7 +335,7 @@ void select_accounts_screen() {
             desc.resize(30, ' ');
             print_at(row, 24, colour(1), std::string(r.inactiveMonth ? "*" : " ") +
                                              format_amount(index_number_at(s, pos) / 100.0, 7) + desc);
-            if (selected(s.accountSelected, pos)) print_at(row, 62, colour(2), std::string(1, static_cast<char>(17)));
+            if (!graph && selected(s.accountSelected, pos)) print_at(row, 62, colour(2), std::string(1, static_cast<char>(17)));
             if (top + i == cur) print_at(row, 22, colour(3), "->");
         }
     };
@@ -306,6 +345,16 @@ void select_accounts_screen() {
         const int k = wait_key();
         const int visibleLast = std::min(top + 17, n - 1);
         if (k == kKeyEsc) return;
+        if (graph) print_at(25, 1, colour(1), std::string(79, ' '));  // a message of the last Enter
+        if (graph && k == kKeyEnter) {
+            if (n > 0 && graph->on_enter && graph->on_enter(shown[static_cast<size_t>(cur)])) draw_frame();
+            continue;
+        }
+        if (graph && k >= key_f(1) && k <= key_f(6)) {
+            beep();
+            continue;
+        }
+        if (graph && graph->keys.on_key && graph->keys.on_key(k).action != MenuKeyAction::Ignored) continue;
         if (k == kKeyUp) {
             if (cur > 0) { --cur; if (cur < top) top = cur; }
         } else if (k == kKeyDown) {
@@ -324,9 +373,9 @@ void select_accounts_screen() {
         } else if (k == key_f(3) || k == key_f(4)) {
             for (int pos = 1; pos <= m.accountCount; ++pos) s.accountSelected[static_cast<size_t>(pos)] = k == key_f(3) ? -1 : 0;
         } else if (k == key_f(5) || k == key_f(6)) {
-            if (k == key_f(5)) save_selection();
-            else load_selection();
+            const std::string msg = k == key_f(5) ? save_selection() : load_selection();
             draw_frame();
+            if (!msg.empty()) show_text(msg.substr(0, 79));
         } else {
             beep();
         }
@@ -376,7 +425,7 @@ void module_main_menu() {
             reports_menu();
             break;
         case 4:
-            not_available("BAR GRAPHS");
+            enter_bar_graphs();
             break;
         default:
             hand_over("KESTRLC1.OVL", choice);
@@ -398,7 +447,7 @@ void reports_module_run() {
             ledger_dir_current();
             reports_module_load(files);
             if (static_cast<int>(s.mainMenuChoice) == 4) {
-                not_available("BAR GRAPHS");
+                enter_bar_graphs();
             } else {
                 select_all_accounts();
                 reports_menu();
@@ -408,7 +457,9 @@ void reports_module_run() {
         [](int point) {
             close_report_output();
             report().goOn = false;
-            if (point == kAtReportsMenu) reports_menu();
+            if (point == kAtChartOfAccountsMenu) account_list_menu();
+            if (point == kAtReportsMenu || point == kAtChartOfAccountsMenu) reports_menu();
+            if (point == kAtBarGraphMenu) bar_graphs_menu();
             module_main_menu();
         });
 }

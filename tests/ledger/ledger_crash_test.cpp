@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -16,6 +18,8 @@
 #include "ledger/chart.h"
 #include "ledger/chart_copy.h"
 #include "ledger/check.h"
+#include "ledger/newset.h"
+#include "platform/hostfs.h"
 #include "ledger/close.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
@@ -141,6 +145,104 @@ TEST(LedgerCrash, StopAtEveryWriteStep) {
         EXPECT_GT(sawOld, 0) << kind;
         EXPECT_GT(sawNew, 0) << kind;
     }
+}
+
+// Next year's ledger stopped at every write step: the closed ledger stays
+// as it was, and the new one is either absent (no file of its name) or whole
+// and sound once the leftovers are cleared.
+TEST(LedgerCrash, NextYearStoppedAtEveryWriteStep) {
+    TempDir tpl, run;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_template(tpl.path);
+        OpenOptions o;
+        o.sync = false;
+        open_ledger_files(tpl.path, "CR", F, L, o);
+        ASSERT_EQ(deactivate_account(F, L, lookup_account_key(L, "400.00")), 0);
+        for (int m = 1; m <= 12; ++m) close_month(F, L);
+        for (int i = 1; i <= 3; ++i) {
+            TransactionRecord r;
+            r.date = format_month_day(1, 10 + i);
+            r.firstKey = "500.00";
+            r.secondKey = "800.01";
+            r.amount = i;
+            r.description = "NEXT";
+            record_transaction(F, L, r, L.daysInYear + 10 + i, false);
+        }
+    }
+    auto files_of = [](const fs::path& dir) {
+        std::map<std::string, std::string> m;
+        for (auto& e : fs::directory_iterator(dir)) {
+            if (e.is_directory()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            m[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return m;
+    };
+    bool completed = false;
+    int sawAbsent = 0, sawWhole = 0;
+    for (int stop = 1; !completed && stop < 400; ++stop) {
+        copy_ledger(tpl.path, run.path);
+        {
+            // the old ledger as the open ledger leaves it (month ends rewritten)
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            open_ledger_files(run.path, "CR", F, L, o);
+        }
+        const auto oldFiles = files_of(run.path);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            open_ledger_files(run.path, "CR", F, L, o);
+            g_stopAt = stop;
+            g_steps = 0;
+            fault_injection::set_write_hook(stop_hook);
+            NextYearOptions ny;
+            ny.sync = false;
+            open_next_year(F, L, run.path, "NY", ny);
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "stop " << stop;
+        completed = WEXITSTATUS(status) == 3;
+        // nothing of it is listed before the leftovers are cleared, unless whole
+        const bool listed = ledger_exists(run.path, "NY");
+        recover_new_ledger_sets(run.path);
+        auto now = files_of(run.path);
+        for (auto& [n, data] : oldFiles) EXPECT_EQ(now[n], data) << n << " stop " << stop;
+        LedgerFiles F;
+        OpenLedger L;
+        OpenOptions o;
+        o.sync = false;
+        ASSERT_NO_THROW(open_ledger_files(run.path, "CR", F, L, o)) << "stop " << stop;
+        ASSERT_EQ(join(check_ledger(F, L)), "") << "stop " << stop;
+        if (ledger_exists(run.path, "NY")) {
+            ++sawWhole;
+            LedgerFiles G;
+            OpenLedger N;
+            ASSERT_NO_THROW(open_ledger_files(run.path, "NY", G, N, o)) << "stop " << stop;
+            EXPECT_EQ(N.transactionSlots, 3) << "stop " << stop;
+            EXPECT_EQ(lookup_account_key(N, "400.00"), 0) << "stop " << stop;
+        } else {
+            EXPECT_FALSE(listed) << "stop " << stop;
+            ++sawAbsent;
+            for (auto& e : fs::directory_iterator(run.path))
+                EXPECT_EQ(upper_ascii(e.path().filename().string()).rfind("NY.", 0), std::string::npos)
+                    << e.path() << " stop " << stop;
+        }
+        if (completed) EXPECT_GT(sawWhole, 0);
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(sawAbsent, 0);
+    EXPECT_GT(sawWhole, 0);
 }
 
 // The ledger-wide services stopped at every write step: resetting the
