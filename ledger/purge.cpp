@@ -8,20 +8,6 @@
 
 namespace kes {
 
-PurgeMonths purge_months(const OpenLedger& L) {
-    PurgeMonths m;
-    const int oldest = L.oldestTransaction;
-    if (oldest <= 0) return m;
-    const int day = L.transactionDays[oldest];
-    const int closed = closed_months(L);
-    int first = 1;
-    while (first <= 13 && L.monthEnds[first] < day) ++first;  // the month that holds the oldest
-    if (first > closed) return m;
-    m.first = first;
-    m.last = closed;
-    return m;
-}
-
 int purge_in_batch(LedgerFiles& F, OpenLedger& L, int limit, const PurgeProgress& progress) {
     if (limit > static_cast<int>(L.currentMonthStart))
         throw std::invalid_argument("only transactions of closed months can be purged");

@@ -23,12 +23,6 @@ struct PurgeProgress {
 // The purge limit of fiscal month m: every transaction dated before it goes.
 inline int purge_limit_of_month(const OpenLedger& L, int month) { return L.monthEnds[month] + 1; }
 
-// The months a purge can offer: from the month that holds the oldest
-// transaction to the last closed month. first = 0 when nothing can be purged
-// (no transaction, or the oldest is not in a closed month).
-struct PurgeMonths { int first = 0; int last = 0; };
-PurgeMonths purge_months(const OpenLedger& L);
-
 // Frees every transaction whose fiscal day is below purgeLimit, as one
 // journalled batch with the header and both index files (ledger/store.cpp
 // runs it): a stop at any moment leaves the ledger as before or wholly

@@ -15,6 +15,7 @@
 #include "ledger/money.h"
 #include "ledger/records.h"
 #include "main/main_module.h"
+#include "main/utilities.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
@@ -336,5 +337,9 @@ void export_menu(ExportKind kind) {
         run_export(kind, static_cast<ExportFormat>(choice));
     }
 }
+
+void accounts_export() { export_menu(ExportKind::Accounts); }
+void budgets_export() { export_menu(ExportKind::Budgets); }
+void transactions_export() { export_menu(ExportKind::Transactions); }
 
 }  // namespace kes

@@ -1,40 +1,31 @@
-#include "main/purge_screen.h"
+// PURGE TRANSACTIONS of the utilities menu: the month menu and the progress
+// screen around the ledger store's purge.
+#include "main/purge.h"
+
+#include <algorithm>
 
 #include "console/menu.h"
 #include "console/messages.h"
 #include "console/screen.h"
+#include "console/state.h"
 #include "ledger/calendar.h"
 #include "ledger/purge.h"
 #include "main/main_module.h"
 #include "main/rules.h"
+#include "main/utilities.h"
 
 namespace kes {
 
-namespace {
-
-const std::string& month_name(const StateBlock& s, int fiscalMonth) {
-    return s.monthNames[static_cast<size_t>(calendar_month_of_fiscal_month(s, fiscalMonth))];
-}
-
-}  // namespace
-
-std::string purge_range_text(const StateBlock& s) {
-    const PurgeMonths m = purge_months(s);
-    if (m.first == 0) return "NONE";
-    if (m.first == m.last) return month_name(s, m.first);
-    return month_name(s, m.first).substr(0, 3) + "-" + month_name(s, m.last).substr(0, 3);
-}
-
 std::string purge_month_item(const std::string& name) {
-    const bool last = name == "MARCH" || name == "JUNE" || name == "JULY" || name == "AUGUST";
     if (name.empty()) return name;
+    const bool last = name == "MARCH" || name == "JUNE" || name == "JULY" || name == "AUGUST";
     return std::string(1, last ? name.back() : name.front()) + name;
 }
 
-void purge_screen() {
+void purge_transactions(const std::string& range) {
     StateBlock& s = state();
     const PurgeMonths months = purge_months(s);
-    if (months.first == 0) {
+    if (range == "NONE" || months.first == 0) {
         sound();
         print_at(13, 26, s.attrHighlight, " NO TRANSACTIONS TO PURGE! ");
         wait_key();
@@ -42,7 +33,8 @@ void purge_screen() {
     }
     const int count = months.last - months.first + 1;
     for (int i = 1; i <= count; ++i)
-        s.currentMenu[static_cast<size_t>(i)] = purge_month_item(month_name(s, months.first + i - 1));
+        s.currentMenu[static_cast<std::size_t>(i)] = purge_month_item(
+            s.monthNames[static_cast<std::size_t>(calendar_month_of_fiscal_month(s, months.first + i - 1))]);
     clear();
     const int choice = show_menu("PURGE TRANSACTIONS THRU", count, 3);
     if (choice <= 0) return;
@@ -50,13 +42,13 @@ void purge_screen() {
 
     clear();
     const int normal = colour(1), high = colour(3);
-    int row = 1;
+    int row = 0;
+    // a label on the next row; the column after it
     auto label = [&](const std::string& text) {
         ++row;
         print_at(row, 1, normal, text);
         return static_cast<int>(text.size()) + 1;
     };
-    row = 0;
     const int freedCol = label("PROCESSING TRANSACTION NO.");
     const int freedRow = row;
     int relinkRow = 0, relinkCol = 0, slotRow = 0, slotCol = 0, accountRow = 0, accountCol = 0;
@@ -80,7 +72,9 @@ void purge_screen() {
             accountCol = label("UPDATING ACCOUNTS: ");
             accountRow = row;
         }
-        print_at(accountRow, accountCol, high, key + " " + description + std::string(31 - std::min<size_t>(30, description.size()), ' '));
+        std::string d = description.substr(0, 30);
+        d.append(30 - d.size(), ' ');
+        print_at(accountRow, accountCol, high, key + " " + d);
     };
     purge_transactions(ledger_files(), s, limit, p);
 }
