@@ -29,7 +29,13 @@ std::string account_text(const ChartEntry& e, bool residual) {
     std::string desc = e.record.description.substr(0, 30);
     desc.resize(30, ' ');
     if (residual) return "   .00 " + desc;
-    const AccountNumberText n = format_account_number(e.number, 7, state().subAccountBlankMain != 0);
+    // A sub-account printed without its main account above it (a partial
+    // selection) keeps its whole number, so it cannot be read as a
+    // sub-account of the account printed before it.
+    ReportContext& rc = report();
+    if (e.is_main()) rc.listedMain = e.main();
+    const bool blanking = state().subAccountBlankMain != 0 && (e.is_main() || rc.listedMain == e.main());
+    const AccountNumberText n = format_account_number(e.number, 7, blanking);
     if (n.text.size() > 3 && n.text[3] == ' ') return n.text.substr(0, 4) + desc + "   ";
     return n.text + desc;
 }

@@ -144,7 +144,9 @@ TEST(Purge, ThroughTheLastClosedMonthKeepsFiguresAndTheCurrentMonthsLinks) {
         EXPECT_GT(L.transactionDays[r], 0);
         for (int k = 1; k <= 3; ++k) {
             const int older = std::abs(L.transactionLinks[k][r]);
-            if (older) EXPECT_GT(L.transactionDays[older], 0) << "slot " << r << " chain " << k;
+            if (older) {
+                EXPECT_GT(L.transactionDays[older], 0) << "slot " << r << " chain " << k;
+            }
         }
     }
     // the bank's chain: newest MAY RENT (second side) down to APR ONE SIDE (first side)
