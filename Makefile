@@ -9,17 +9,17 @@ HOME_DIR := $(CURDIR)/home
 all: build
 
 $(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build "$(BUILD)" -j $(JOBS)
 
 run: build
-	mkdir -p $(HOME_DIR)
-	cd $(HOME_DIR) && $(CURDIR)/$(BUILD)/bin/KESTRL
+	mkdir -p "$(HOME_DIR)"
+	cd "$(HOME_DIR)" && "$(CURDIR)/$(BUILD)/bin/KESTRL"
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS)
 
 # the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
 asan:
@@ -28,8 +28,8 @@ asan:
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target kes_bench
-	$(BUILD)/bin/kes_bench
+	cmake --build "$(BUILD)" -j $(JOBS) --target kes_bench
+	"$(BUILD)/bin/kes_bench"
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf "$(BUILD)" build-asan

@@ -222,6 +222,8 @@ void add_accounts(const std::string& place, const std::string& number) {
         nf.row = 2;
         nf.col = kFieldCol;
         nf.width = 6;
+        nf.cls = 'Y';  // digits and the point only
+        nf.separator = '.';
         nf.text = numberText;
         nf.exitKeys = {key_alt_letter('L'), key_alt_letter('R')};
         const FieldResult nr = edit_field(nf);
@@ -230,7 +232,8 @@ void add_accounts(const std::string& place, const std::string& number) {
             scroll_chart_window(F, windows, nr.key == key_alt_letter('L') ? 1 : 2);
             continue;
         }
-        if (nr.exitCode == kExitEsc) return;
+        // a message of this screen must not stay behind on the screen returned to
+        if (nr.exitCode == kExitEsc) { clear_message(); return; }
         numberText = trim(nr.text);
         if (numberText.empty()) continue;
         const std::string key = normalize_account_key(numberText);
@@ -289,7 +292,7 @@ void add_accounts(const std::string& place, const std::string& number) {
                 stage = 2;
             }
         }
-        if (leave) return;
+        if (leave) { clear_message(); return; }
         if (back) {
             numberText = key;
             continue;

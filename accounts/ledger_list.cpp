@@ -167,11 +167,18 @@ int LedgerList::index_of_slot(int slot) const {
     return -1;
 }
 
-bool markable(const TransactionRecord& rec) {
+bool markable(const TransactionRecord& rec, const std::vector<int>& listed) {
     const int a = account_number_of_key(rec.firstKey);
     const int b = account_number_of_key(rec.secondKey);
     if (a < 0 || b < 0) return true;  // a one-sided entry
-    return main_number(a) != main_number(b);
+    auto in_list = [&](int n) { return std::find(listed.begin(), listed.end(), n) != listed.end(); };
+    return !(in_list(a) && in_list(b));
+}
+
+std::vector<int> listed_numbers(const OpenLedger& L, const std::vector<int>& positions) {
+    std::vector<int> out;
+    for (int p : positions) out.push_back(index_number_at(L, p));
+    return out;
 }
 
 void toggle_figures(ReconcileFigures& f, double s, bool on) {

@@ -83,8 +83,12 @@ private:
 
 // --- reconciliation -----------------------------------------------------------
 
-// A transfer between two accounts of the same main number cannot be marked.
-bool markable(const TransactionRecord& rec);
+// A transfer between two accounts that are both in the list being
+// reconciled (index numbers listed) nets to nothing there and cannot be
+// marked; one to an account outside the list is a real movement of it.
+bool markable(const TransactionRecord& rec, const std::vector<int>& listed);
+// Index numbers of the accounts a list shows (positions from list_accounts).
+std::vector<int> listed_numbers(const OpenLedger& L, const std::vector<int>& positions);
 
 struct ReconcileFigures {
     double current = 0;      // the account's balance

@@ -310,7 +310,8 @@ TransactionList list_of(const View& v) {
 
 void toggle_mark(View& v) {
     const ListEntry& e = v.list.entry(v.cursor);
-    if (!markable(v.list.record(v.cursor))) {
+    const OpenLedger& L = state();
+    if (!markable(v.list.record(v.cursor), listed_numbers(L, list_accounts(L, v.list.kind(), v.list.position())))) {
         beep();
         return;
     }

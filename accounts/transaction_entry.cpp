@@ -99,24 +99,35 @@ int record_form(LedgerFiles& F, const FormValues& v) {
     return record_transaction(F, state(), record_of_form(v), v.fiscalDay, edit_closed());
 }
 
-int offer_gst_split(const TransactionScreen& s, const TransactionRecord& rec, int fiscalDay) {
-    StateBlock& st = state();
-    LedgerFiles& F = *s.files;
-    if (!st.gstEnabled) return 0;
-    const double rate = gst_rate_value(st.gstRate);
-    if (rate == 0) return 0;
+namespace {
+
+// The tax question is asked after a new transaction when GST is on with a
+// rate and exactly one side is an income or expense account.
+bool gst_offered(const TransactionRecord& rec, int& c1, int& c2) {
+    const StateBlock& st = state();
+    if (!st.gstEnabled || gst_rate_value(st.gstRate) == 0) return false;
     auto category_of_key = [&](const std::string& k) {
         const int n = account_number_of_key(k);
         return n > 0 ? category_of_number(st, n) : 0;
     };
-    const int c1 = category_of_key(rec.firstKey), c2 = category_of_key(rec.secondKey);
-    if (!gst_applies(c1, c2)) return 0;
+    c1 = category_of_key(rec.firstKey);
+    c2 = category_of_key(rec.secondKey);
+    return gst_applies(c1, c2);
+}
+
+bool tax_included_answer() {
     print_at(8, 35, colour(2), " TAX included (Y,N)? ");
     print_at(8, 56, colour(7), "[N]");
     const int key = wait_key();
     print_at(8, 35, colour(1), std::string(24, ' '));
-    if (key != 'Y' && key != 'y') return 0;
-    const double tax = gst_included(rec.amount, rate);
+    return key == 'Y' || key == 'y';
+}
+
+// The split of an answered yes.
+int record_gst_split(const TransactionScreen& s, const TransactionRecord& rec, int fiscalDay, int c1, int c2) {
+    StateBlock& st = state();
+    LedgerFiles& F = *s.files;
+    const double tax = gst_included(rec.amount, gst_rate_value(st.gstRate));
     if (tax <= 0) return 0;  // nothing to move (a cent or less of tax rounds to zero)
     // The tax account must be a live account; otherwise the split cannot be recorded.
     const std::string gstKey = normalize_account_key(trim(st.gstLiabilityAccount));
@@ -128,6 +139,40 @@ int offer_gst_split(const TransactionScreen& s, const TransactionRecord& rec, in
     if (slot) show_summary(F, g);
     return slot;
 }
+
+}  // namespace
+
+int offer_gst_split(const TransactionScreen& s, const TransactionRecord& rec, int fiscalDay) {
+    int c1 = 0, c2 = 0;
+    if (!gst_offered(rec, c1, c2)) return 0;
+    if (!tax_included_answer()) return 0;
+    return record_gst_split(s, rec, fiscalDay, c1, c2);
+}
+
+namespace {
+
+// Records a new transaction of the form and offers its tax split. With room
+// for one transaction only, the tax question comes first: a split that
+// cannot be recorded refuses the whole entry (message 23) rather than leave
+// the gross amount without its tax. Returns the slot, 0 when nothing was
+// recorded.
+int record_new_with_split(const TransactionScreen& s, const FormValues& v) {
+    StateBlock& st = state();
+    LedgerFiles& F = *s.files;
+    const TransactionRecord rec = record_of_form(v);
+    int c1 = 0, c2 = 0;
+    const bool offered = gst_offered(rec, c1, c2);
+    const bool askFirst = offered && !transaction_room_for(st, 2);
+    const bool split = askFirst && tax_included_answer();
+    if (split) { show_message(23); wait_key(); return 0; }
+    const int slot = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
+    if (slot == 0) { show_message(23); wait_key(); return 0; }
+    show_summary(F, rec);
+    if (offered && !askFirst && tax_included_answer()) record_gst_split(s, rec, v.fiscalDay, c1, c2);
+    return slot;
+}
+
+}  // namespace
 
 void add_transactions(const TransactionScreen& s) {
     StateBlock& st = state();
@@ -166,14 +211,11 @@ void add_transactions(const TransactionScreen& s) {
         const int key = fill_form(c, v, start);
         if (key == kKeyEsc) { clear_message(); return; }
         const TransactionRecord rec = record_of_form(v);
-        const int slot = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
-        if (slot == 0) { show_message(23); wait_key(); return; }
+        if (record_new_with_split(s, v) == 0) return;
         g_firstAdditionDone = true;
         lastDate = rec.date;
-        show_summary(F, rec);
         c.reference = rec;
         c.hasReference = true;
-        offer_gst_split(s, rec, v.fiscalDay);
     }
 }
 
@@ -233,12 +275,7 @@ bool copy_transaction(const TransactionScreen& s, int slot) {
     draw_lower_display(F);
     const int key = fill_form(c, v, kFieldDate);
     if (key == kKeyEsc || key == kKeyCtrlPgUp || key == kKeyCtrlPgDn) return false;
-    const TransactionRecord rec = record_of_form(v);
-    const int r = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
-    if (r == 0) { show_message(23); wait_key(); return false; }
-    show_summary(F, rec);
-    offer_gst_split(s, rec, v.fiscalDay);
-    return true;
+    return record_new_with_split(s, v) != 0;
 }
 
 bool delete_transaction_entry(const TransactionScreen& s, int slot, int row) {

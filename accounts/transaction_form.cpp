@@ -178,6 +178,10 @@ int validate_field(const FormContext& c, FormValues& v, int f, bool up, bool& mo
         default: {
             const double n = check_number_value(t);
             t = n == 0 ? "" : trim(check_number_text(n));
+            if (n == 0 && state().requireCheckNumber) {
+                if (up) { moveBack = true; return 0; }
+                return 15;
+            }
             return 0;
         }
     }
@@ -279,6 +283,11 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
         if (key == '"') {
             const std::string r = reference_field(c, f);
             if (!r.empty()) { text = r; v.changed[static_cast<size_t>(f)] = true; }
+            if (f == kFieldFirst || f == kFieldSecond) {
+                // the number is new and not yet checked: no description beside it
+                v.done[static_cast<size_t>(f)] = false;
+                show_account_text(F, f - kFieldFirst + 1, v);
+            }
             continue;
         }
         if (key == key_alt_letter('A') || key == key_alt_letter('T')) {
@@ -340,6 +349,13 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
         for (int g = 1; g <= lastRequired; ++g)
             if (!v.done[static_cast<size_t>(g)]) { next = g; break; }
         if (next) { f = next; continue; }
+        if (state().requireCheckNumber && check_number_value(v.text[kFieldCheck]) == 0) {
+            // a loaded transaction without one, when the option was switched on later
+            show_message(15);
+            v.done[kFieldCheck] = false;
+            f = kFieldCheck;
+            continue;
+        }
         const int pair = check_account_pair(v.key[1], v.key[2]);
         if (pair) {
             show_message(pair);

@@ -182,7 +182,8 @@ std::string summary_line(const TransactionRecord& rec, bool monthFirst) {
     std::string amt = amount_text(rec.amount);
     if (amt.size() < 9) amt = std::string(9 - amt.size(), ' ') + amt;
     auto key = [](const std::string& k) { std::string s = k; s.resize(6, ' '); return s; };
-    return date + " " + desc + amt + "\xB3" + "  " + key(rec.firstKey) + " " + key(rec.secondKey) +
+    // a blank before the check number: seven digits would run into the key
+    return date + " " + desc + amt + "\xB3" + "  " + key(rec.firstKey) + " " + key(rec.secondKey) + " " +
            check_number_text(rec.checkNumber);
 }
 

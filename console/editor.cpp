@@ -1,6 +1,7 @@
 #include "console/editor.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "console/screen.h"
 #include "console/state.h"
@@ -26,23 +27,37 @@ bool allowed(const FieldSpec& f, int key) {
 
 class FieldEditor {
 public:
-    explicit FieldEditor(const FieldSpec& f) : f_(f), width_(std::clamp(f.width, 1, 80)) {}
+    explicit FieldEditor(const FieldSpec& f)
+        : f_(f), width_(std::clamp(f.width, 1, 80)), cap_(std::clamp(f.maxLength, width_, 4096)),
+          buf_(static_cast<std::size_t>(cap_), ' ') {}
 
     FieldResult run();
 
 private:
-    int16_t& cell(int i) { return state().editBuffer[static_cast<std::size_t>(i + 1)]; }
+    // Text cell i; the cells of the field show cells first_ .. first_ + width_ - 1.
+    int16_t& cell(int i) { return buf_[static_cast<std::size_t>(i)]; }
     // screen column (0-based) of text cell i
-    int screen_col(int i) const { return f_.col + i; }
+    int screen_col(int i) const { return f_.col + i - first_; }
     int screen_row() const { return f_.row - 1; }
     std::string text_from(int from) {
         std::string s;
-        for (int i = from; i < width_; ++i) s.push_back(static_cast<char>(cell(i)));
+        for (int i = std::max(from, first_); i < first_ + width_; ++i) s.push_back(static_cast<char>(cell(i)));
         return s;
     }
-    void redraw_from(int from) { print_at(f_.row, f_.col + 1 + from, attr_, text_from(from)); }
+    void redraw_from(int from) {
+        from = std::max(from, first_);
+        print_at(f_.row, f_.col + 1 + from - first_, attr_, text_from(from));
+    }
     void show_cursor(int to) {
-        recolor_cells(screen_col(cursor_), screen_row(), attr_, screen_col(to), screen_row(), cursorAttr_);
+        // a text longer than the field scrolls to keep the cursor in sight
+        const int first = to < first_ ? to : to >= first_ + width_ ? to - width_ + 1 : first_;
+        if (first != first_) {
+            first_ = first;
+            redraw_from(first_);
+            recolor_cells(screen_col(to), screen_row(), cursorAttr_, screen_col(to), screen_row(), cursorAttr_);
+        } else {
+            recolor_cells(screen_col(cursor_), screen_row(), attr_, screen_col(to), screen_row(), cursorAttr_);
+        }
         cursor_ = to;
     }
     void draw_mode() {
@@ -56,6 +71,9 @@ private:
 
     const FieldSpec& f_;
     int width_;
+    int cap_;  // longest text; the width unless the field scrolls
+    std::vector<int16_t> buf_;
+    int first_ = 0;  // first text cell shown
     int len_ = 0;
     int cursor_ = 0;
     bool insert_ = false;
@@ -76,7 +94,7 @@ void FieldEditor::delete_at_cursor() {
 
 void FieldEditor::type(int key) {
     if (insert_) {
-        if (len_ == width_) {
+        if (len_ == cap_) {
             sound();
             return;
         }
@@ -91,7 +109,7 @@ void FieldEditor::type(int key) {
         print_at(f_.row, f_.col + 1 + cursor_, attr_, std::string(1, static_cast<char>(key)));
     }
     changed_ = true;
-    show_cursor(cursor_ < width_ - 1 ? cursor_ + 1 : cursor_);
+    show_cursor(cursor_ < cap_ - 1 ? cursor_ + 1 : cursor_);
 }
 
 FieldResult FieldEditor::finish(int key, int code) {
@@ -100,6 +118,8 @@ FieldResult FieldEditor::finish(int key, int code) {
     r.exitCode = code;
     r.changed = changed_;
     for (int i = 0; i < len_; ++i) r.text.push_back(static_cast<char>(cell(i)));
+    // the state block's edit buffer holds what the field shows of the text
+    for (int i = 0; i < 80; ++i) state().editBuffer[static_cast<std::size_t>(i + 1)] = i < cap_ ? cell(i) : int16_t{' '};
     if (f_.cls == 'Y' && !changed_ && len_ < width_)
         r.text = std::string(static_cast<std::size_t>(width_ - len_), ' ') + r.text;
     return r;
@@ -115,8 +135,8 @@ FieldResult FieldEditor::run() {
     insert_ = s.insertMode != 0;
 
     const std::string initial = trim(f_.text);
-    len_ = std::min(static_cast<int>(initial.size()), width_);
-    for (int i = 0; i < width_; ++i) cell(i) = i < len_ ? static_cast<unsigned char>(initial[static_cast<std::size_t>(i)]) : ' ';
+    len_ = std::min(static_cast<int>(initial.size()), cap_);
+    for (int i = 0; i < cap_; ++i) cell(i) = i < len_ ? static_cast<unsigned char>(initial[static_cast<std::size_t>(i)]) : ' ';
 
     print_at(f_.row, f_.col, attr_, "[" + text_from(0) + "]");
     cursor_ = 0;
@@ -165,9 +185,9 @@ FieldResult FieldEditor::run() {
             continue;
         }
         if (key == kKeyHome) { show_cursor(0); continue; }
-        if (key == kKeyEnd) { show_cursor(len_ < width_ ? len_ : width_ - 1); continue; }
+        if (key == kKeyEnd) { show_cursor(len_ < cap_ ? len_ : cap_ - 1); continue; }
         if (key == kKeyLeft) { if (cursor_ > 0) show_cursor(cursor_ - 1); continue; }
-        if (key == kKeyRight) { if (cursor_ < width_ - 1) show_cursor(cursor_ + 1); continue; }
+        if (key == kKeyRight) { if (cursor_ < cap_ - 1) show_cursor(cursor_ + 1); continue; }
         if (key < kExt && allowed(f_, key)) type(key);
     }
     s.attrNormal = savedNormal;

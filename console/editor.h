@@ -12,6 +12,9 @@ struct FieldSpec {
     int row = 1;
     int col = 1;
     int width = 1;              // 1..80 text cells
+    // Longest text the field holds (0: the width). A longer text than the
+    // width scrolls within the field's cells to keep the cursor in sight.
+    int maxLength = 0;
     char cls = 'N';             // 'N' text (codes 31..127 but '"'), 'Y' numeric
     char separator = 0;         // the one non-digit accepted by class 'Y' (0: none)
     bool pageKeys = false;      // PgUp and PgDn end the entry

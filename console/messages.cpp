@@ -7,6 +7,31 @@
 
 namespace kes {
 
+std::string fit_middle(const std::string& text, std::size_t width) {
+    if (text.size() <= width) return text;
+    if (width <= 3) return text.substr(0, width);
+    const std::size_t keep = width - 3, head = keep / 2, tail = keep - head;
+    return text.substr(0, head) + "..." + text.substr(text.size() - tail);
+}
+
+std::vector<std::string> wrap_text(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    if (width == 0) return lines;
+    std::string rest = text;
+    while (rest.size() > width) {
+        std::size_t cut = rest.rfind(' ', width);
+        if (cut == std::string::npos || cut == 0) {
+            lines.push_back(rest.substr(0, width));
+            rest.erase(0, width);
+        } else {
+            lines.push_back(rest.substr(0, cut));
+            rest.erase(0, cut + 1);
+        }
+    }
+    lines.push_back(rest);
+    return lines;
+}
+
 const char* const kMessages[kMessageCount + 1] = {
     "",
     "ACCOUNT NUMBER OUT OF RANGE",

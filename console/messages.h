@@ -2,6 +2,7 @@
 // standard waits and confirmations built on it.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace kes {
 
@@ -9,6 +10,13 @@ constexpr int kMessageCount = 38;
 // The message table, entries 1..38 (entry 0 is empty). The launcher copies
 // it into state().messages.
 extern const char* const kMessages[kMessageCount + 1];
+
+// A text cut to at most width characters by leaving out its middle
+// ("C:\HOME\ANN...\BOOKS.GL"): both ends stay readable. Unchanged when it fits.
+std::string fit_middle(const std::string& text, std::size_t width);
+// The text broken into lines of at most width characters, at spaces where
+// it can be (a longer word is split).
+std::vector<std::string> wrap_text(const std::string& text, std::size_t width);
 
 // Blanks the message line; n > 0 shows state().messages[n] in attrHighlight
 // with a beep. Print position and attribute are kept.

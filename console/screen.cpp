@@ -179,7 +179,9 @@ std::string current_path(bool* ok) {
         return "";
     }
     if (ok) *ok = true;
-    auto cut = dir.find_first_of(std::string(" \0", 2));
+    // The whole directory, spaces included: a host path may hold them, and
+    // a cut one names another directory.
+    auto cut = dir.find('\0');
     if (cut != std::string::npos) dir.resize(cut);
     return std::string(1, static_cast<char>('A' + state().currentDrive - 1)) + ":\\" + dir;
 }

@@ -147,24 +147,29 @@ void close_all_files() {
 std::string recoverable_error_text(const DosError& e) {
     if (!recoverable(e.code)) return "";
     const bool reports = trap().form == TrapForm::Reports;
+    const char* prompt = reports ? " PRESS ANY KEY." : " PRESS <Enter>";
+    const std::string lead = trap().module + " MODULE(" + num(e.location) + "): ";
     std::string text;
     switch (e.code) {
-        case kErrFileNotFound:
+        case kErrFileNotFound: {
+            std::string name = base_name(e.file);
             if (reports) {
                 std::string dir = dir_name(e.file);
                 if (dir.empty() || dir.back() != '\\') dir += '\\';  // the root is "C:\" already
-                text = "FILE " + dir + base_name(e.file) + " NOT FOUND.";
-            } else {
-                text = "FILE " + base_name(e.file) + " NOT FOUND.";
+                name = dir + name;
             }
+            // the whole message and its prompt on the 79 columns of the line:
+            // a long file name loses its middle
+            const std::size_t fixed = lead.size() + 5 + 11 + std::char_traits<char>::length(prompt);
+            text = "FILE " + fit_middle(name, fixed < 79 ? 79 - fixed : 3) + " NOT FOUND.";
             break;
+        }
         case kErrDiskFull: text = "DISK FULL."; break;
         case kErrNotReady: text = "DISK NOT READY."; break;
         case kErrWriteProtected: text = reports ? "DISK WRITE PROTECTED." : "DISK WRITE PROTECTED"; break;
         default: break;
     }
-    const char* prompt = reports ? " PRESS ANY KEY." : " PRESS <Enter>";
-    return trap().module + " MODULE(" + num(e.location) + "): " + text + prompt;
+    return lead + text + prompt;
 }
 
 void end_to_dos(int status) {

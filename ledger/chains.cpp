@@ -13,6 +13,16 @@ bool transaction_table_full(const OpenLedger& L) {
     return L.transactionSlots >= kMaxTransactions && L.transactionFreeHead == 0;
 }
 
+bool transaction_room_for(const OpenLedger& L, int n) {
+    int room = kMaxTransactions - L.transactionSlots;
+    // the free list, walked no further than needed (and never round a loop)
+    for (int r = L.transactionFreeHead, steps = 0; r > 0 && room < n && steps < kMaxTransactions; ++steps) {
+        ++room;
+        r = L.transactionLinks[1][r];
+    }
+    return room >= n;
+}
+
 int allocate_transaction_slot(LedgerFiles& F, OpenLedger& L) {
     if (transaction_table_full(L)) return 0;
     int r;

@@ -16,6 +16,9 @@ inline int16_t& newer_link(OpenLedger& L, int k, int r) { return L.transactionBa
 
 // The table is full: 1200 slots in use and none free (message 23).
 bool transaction_table_full(const OpenLedger& L);
+// Whether n more transactions can be recorded: slots never used plus those
+// on the free list.
+bool transaction_room_for(const OpenLedger& L, int n);
 // Allocates a slot: the free-list head, or a new record of 64
 // spaces after the last. Returns 0 when the table is full. The slot's day
 // and links are left 0.

@@ -31,8 +31,12 @@ std::string normalize_account_key(const std::string& typed) {
         }
     }
     if (mainPart.empty() && subPart.empty()) return "";
-    if (mainPart.size() > 3) mainPart.resize(3);
-    if (subPart.size() > 2) subPart.resize(2);
+    // Digits beyond a part's width are refused, not cut: 1000 is no account,
+    // never 100.00. Leading zeros of the main number and trailing zeros of
+    // the sub-account part do not change the number and are dropped.
+    while (mainPart.size() > 3 && mainPart.front() == '0') mainPart.erase(mainPart.begin());
+    while (subPart.size() > 2 && subPart.back() == '0') subPart.pop_back();
+    if (mainPart.size() > 3 || subPart.size() > 2) return "";
     while (mainPart.size() < 3) mainPart.insert(mainPart.begin(), '0');
     while (subPart.size() < 2) subPart.push_back('0');
     return mainPart + "." + subPart;

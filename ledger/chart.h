@@ -24,9 +24,9 @@ constexpr int sign_of(int side, int category) { return kSignTable[4 * (side - 1)
 // --- account numbers --------------------------------------------------------
 
 // The typed number normalised to its key: "5.1" -> "005.10", "123" ->
-// "123.00", "5.01" -> "005.01". Each part is cut to its width (leftmost
-// digits kept). Spaces around are ignored. "" when the text is not a number
-// (empty, a sign, letters, two points).
+// "123.00", "5.01" -> "005.01". Spaces around are ignored. "" when the text
+// is not a number (empty, a sign, letters, two points) or a part has more
+// digits than its width ("1000", "1.234"; zeros that do not count aside).
 std::string normalize_account_key(const std::string& typed);
 // Index number main * 100 + sub of a key "MMM.SS" (510 for "005.10"); -1
 // when the key is not of that form ("DELETE", spaces). "000.00" is 0.

@@ -59,6 +59,13 @@ void draw_banner() {
     print_at(21, left, c3, "\xC8" + std::string(width, '\xCD') + "\xBC");
 }
 
+// A DOS path that names an existing host directory.
+bool host_dir_exists(const std::string& dosPath) {
+    const auto host = dos_to_host(dosPath);
+    std::error_code ec;
+    return host && fs::is_directory(*host, ec);
+}
+
 // Host directory of the state's ledgerDir.
 std::optional<fs::path> ledger_host_dir() { return dos_to_host(state().ledgerDir); }
 
@@ -133,6 +140,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
             f.row = 2;
             f.col = static_cast<int>(prompt.size()) + 1;
             f.width = 50;
+            f.maxLength = 4096;  // a host path of any length: the field scrolls
             f.text = defaultText;
             const FieldResult r = edit_field(f);
             if (r.exitCode == kExitEsc) {
@@ -146,10 +154,15 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         for (char c : typed)
             if (c != ' ') compact.push_back(c);
         std::string path;
-        if (compact.empty()) {
+        // A directory as the host names it (spaces, dots and all) is taken
+        // as it stands; otherwise the DOS rules of typed paths apply.
+        const TypedPath asShown = normalize_typed_path(typed, host_dir_exists, true);
+        if (!compact.empty() && asShown.message == 0 && host_dir_exists(asShown.path)) {
+            path = asShown.path;
+        } else if (compact.empty()) {
             path = d.emptyPath;
         } else {
-            const TypedPath tp = normalize_typed_path(compact);
+            const TypedPath tp = normalize_typed_path(compact, host_dir_exists);
             if (tp.message) {
                 show_message(tp.message);
                 if (preset) drop_presets();
@@ -199,7 +212,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
             drop_presets();
         }
         drop_presets();
-        print_at(3, 1, colour(2), d.listTitle + " IN " + dir);
+        print_at(3, 1, colour(2), fit_middle(d.listTitle + " IN " + dir, 79));
         const int rc = list_files(dir, d.extension, 5);
         if (rc == kDosPathNotFound) {
             show_message(37);

@@ -12,6 +12,7 @@
 #include "main/lock.h"
 #include "main/main_module.h"
 #include "main/rules.h"
+#include "main/utilities.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 
@@ -100,7 +101,7 @@ void dispatch(int choice) {
         case 3:
         case 4: hand_over("KESTRLC3.OVL");
         case 5: not_available(main_menu_item5_text(s).substr(1)); return;
-        case 6: not_available("UTILITIES & OPTIONS"); return;
+        case 6: utilities_menu(); return;
         case 7: ledger_dialogue(); return;
         default: return;
     }

@@ -118,6 +118,7 @@ bool open_ledger(bool reload) {
     }
     s.ledgerDir = dosDir;
     s.ledgerName = s.ledgerFile;
+    set_february_tables(s);
     if (!reload) blank_message_line();
     if (sum.copyMode) {
         F.close();

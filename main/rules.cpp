@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ledger/calendar.h"
+#include "ledger/chart.h"
 #include "ledger/money.h"
 
 namespace kes {
@@ -32,11 +33,16 @@ constexpr const char* kFileNameChars = "!#$%&'()-@^_`{}~";
 
 std::string num_text(long n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
 
-TypedPath normalize_typed_path(const std::string& typed) {
+TypedPath normalize_typed_path(const std::string& typed, const std::function<bool(const std::string&)>& isHostDir,
+                               bool keepSpaces) {
     TypedPath r;
     std::string p;
-    for (char c : typed)
-        if (c != ' ') p.push_back(c);
+    if (keepSpaces) {
+        p = trim(typed);
+    } else {
+        for (char c : typed)
+            if (c != ' ') p.push_back(c);
+    }
     p = upper(p);
     if (p.empty() || !is_letter(p[0])) {
         r.message = 33;
@@ -61,11 +67,14 @@ TypedPath normalize_typed_path(const std::string& typed) {
                 r.message = 34;
                 return r;
             }
+            bool dosName = true;
             for (char c : part)
-                if (!std::strchr(kDirectoryChars, c) || c == '\0') {
-                    r.message = 34;
-                    return r;
-                }
+                if (!std::strchr(kDirectoryChars, c) || c == '\0') dosName = false;
+            // what the host holds is usable as it is named there
+            if (!dosName && !(isHostDir && isHostDir(p.substr(0, 3 + (at == std::string::npos ? rest.size() : at))))) {
+                r.message = 34;
+                return r;
+            }
             if (at == std::string::npos) break;
             start = at + 1;
         }
@@ -153,6 +162,12 @@ int month_of_day_of_year(const StateBlock& s, int doy) {
 }
 }  // namespace
 
+void set_february_tables(StateBlock& s) {
+    s.daysInMonth[2] = s.februaryDays;
+    s.monthStartDay = month_start_days(s.februaryDays);
+    s.daysInYear = static_cast<int16_t>(days_in_year(s.februaryDays));
+}
+
 CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t) {
     int doy = s.fiscalStartDay + t - 1;
     while (doy > s.daysInYear) doy -= s.daysInYear;
@@ -187,6 +202,30 @@ std::array<double, 5> year_to_date_totals(const StateBlock& s, const std::array<
         out[static_cast<std::size_t>(c)] = v;
     }
     return out;
+}
+
+PurgeMonths purge_months(const StateBlock& s) {
+    PurgeMonths p;
+    const int oldest = s.oldestTransaction;
+    if (oldest < 1 || oldest > s.transactionSlots) return p;
+    const int day = s.transactionDays[static_cast<std::size_t>(oldest)];
+    if (day <= 0 || day >= static_cast<int>(s.currentMonthStart)) return p;
+    p.last = closed_months(s);
+    for (int k = 1; k <= p.last; ++k)
+        if (s.monthEnds[static_cast<std::size_t>(k)] > day) {
+            p.first = k;
+            break;
+        }
+    if (p.first == 0) p.last = 0;
+    return p;
+}
+
+std::string purge_range_text(const StateBlock& s) {
+    const PurgeMonths p = purge_months(s);
+    if (p.first == 0) return "NONE";
+    auto name = [&](int k) { return s.monthNames[static_cast<std::size_t>(calendar_month_of_fiscal_month(s, k))]; };
+    if (p.first < p.last) return name(p.first).substr(0, 3) + "-" + name(p.last).substr(0, 3);
+    return name(p.first);
 }
 
 std::string balance_text(double ledgerBalance) {

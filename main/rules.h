@@ -3,6 +3,7 @@
 // calendar. The dialogues (dialogue.cpp, open.cpp, menu.cpp) draw around them.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 
 #include "console/state.h"
@@ -17,11 +18,17 @@ inline constexpr const char* kDirectoryChars = "$&#@!%'`()-{}_/1234567890ABCDEFG
 // backslash form ("c" -> "C:", "cdata" -> "C:\DATA", "c:data" -> "C:\DATA").
 // message 0 when acceptable, else 33 (no drive letter) or 34 (a directory
 // name with a character outside kDirectoryChars, or an empty one).
+// isHostDir, when given, is asked about a DOS path ("C:\MY BOOKS") whose
+// last directory name breaks that rule: a name of an existing host
+// directory is accepted all the same. keepSpaces keeps the spaces inside
+// the text (only its ends are trimmed), for a path as the system showed it.
 struct TypedPath {
     int message = 0;
     std::string path;
 };
-TypedPath normalize_typed_path(const std::string& typed);
+TypedPath normalize_typed_path(const std::string& typed,
+                               const std::function<bool(const std::string&)>& isHostDir = {},
+                               bool keepSpaces = false);
 
 // A typed ledger name (trimmed). Beep: a "." or ":" (refused with a beep
 // only); otherwise message 35 (empty) or 36 (not a letter first, or a
@@ -43,6 +50,10 @@ struct RangeCheck {
 };
 RangeCheck check_category_ranges(const StateBlock& s, const std::array<int16_t, 5>& starts);
 
+// The state block's month tables (February entry of daysInMonth,
+// monthStartDay, daysInYear) for the open ledger's own February.
+void set_february_tables(StateBlock& s);
+
 // Calendar month and day of fiscal day t of the open ledger.
 struct CalendarDay { int month; int day; };
 CalendarDay calendar_day_of_fiscal_day(const StateBlock& s, int t);
@@ -56,6 +67,17 @@ std::array<double, 5> year_to_date_totals(const StateBlock& s, const std::array<
 
 // "BOOKS ARE IN BALANCE." or "BOOKS SHOW NET INCOME OF $12.50" / "... EXPENDITURE ...".
 std::string balance_text(double ledgerBalance);
+
+// The purge of closed transactions: the first fiscal month offered (the
+// first whose month end lies after the oldest transaction's day) and the
+// last (the last closed month); first is 0 when there is nothing to purge
+// (no transaction, or the oldest dated in the current month or later).
+struct PurgeMonths { int first = 0; int last = 0; };
+PurgeMonths purge_months(const StateBlock& s);
+// The range shown in the utilities menu's purge item: "NONE", a month name
+// ("JANUARY"), or the first three letters of the first and the last month
+// joined by "-" ("JAN-MAR").
+std::string purge_range_text(const StateBlock& s);
 
 // Number as the system writes it into a text: " 300", "-5".
 std::string num_text(long n);

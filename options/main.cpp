@@ -1,5 +1,5 @@
 // KESTRLC4: the options module. Its screens are not built yet: it says so
-// and hands back to the main module, which shows its menu.
+// and hands back to the main module's utilities menu.
 #include <cstdio>
 
 #include "console/messages.h"
@@ -18,7 +18,7 @@ int main() {
     run_trapped([] {
         show_text("OPTIONS ARE NOT AVAILABLE YET. PRESS ANY KEY.");
         wait_key();
-        state().mainMenuChoice = -1;
+        state().mainMenuChoice = 6;
         state().errorContext = 0;
         start_module("KESTRLC1.OVL");
     });

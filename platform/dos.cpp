@@ -6,9 +6,36 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/cp437.h"
 #include "platform/hostfs.h"
 
 namespace kes {
+
+std::string dos_component(const std::string& hostName) {
+    std::string out;
+    for (std::size_t i = 0; i < hostName.size();) {
+        const unsigned char c = static_cast<unsigned char>(hostName[i]);
+        if (c < 0x80) {
+            out += upper_ascii(std::string(1, static_cast<char>(c)));
+            ++i;
+            continue;
+        }
+        // one UTF-8 sequence; a malformed byte counts as one unreadable character
+        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        char32_t cp = len == 4 ? c & 0x07 : len == 3 ? c & 0x0F : c & 0x1F;
+        bool ok = len > 1 && i + len <= hostName.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const unsigned char n = static_cast<unsigned char>(hostName[i + k]);
+            if ((n & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (n & 0x3F);
+        }
+        if (!ok) len = 1;
+        const int b = ok ? unicode_to_cp437(cp) : -1;
+        out.push_back(b >= 0x80 ? static_cast<char>(b) : '?');
+        i += len;
+    }
+    return out;
+}
 
 namespace {
 
@@ -131,6 +158,18 @@ Parsed parse(const std::string& dosPath) {
     return p;
 }
 
+// The entry of dir named by the DOS component c: its name ignoring ASCII
+// case, or else a name whose DOS form (non-ASCII letters in code page 437)
+// is c.
+std::optional<fs::path> find_dos(const fs::path& dir, const std::string& c) {
+    if (auto p = find_ci(dir, c)) return p;
+    const std::string want = upper_ascii(c);
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (dos_component(it->path().filename().string()) == want) return it->path();
+    return std::nullopt;
+}
+
 bool mapped(int drive) { return drive >= 0 && drive < kDrives && table().d[drive].mapped; }
 
 // Walks the components below the drive's root or current directory;
@@ -145,7 +184,7 @@ std::optional<fs::path> walk(const Parsed& p, size_t count) {
             if (at != dr.root) at = at.parent_path();
             continue;
         }
-        auto next = find_ci(at, c);
+        auto next = find_dos(at, c);
         std::error_code ec;
         if (!next || !fs::is_directory(*next, ec)) return std::nullopt;
         at = *next;
@@ -159,7 +198,7 @@ std::string lower_dos_dir(const Drive& dr, const fs::path& dir) {
         const std::string s = c.string();
         if (s.empty() || s == ".") continue;
         if (!out.empty()) out += '\\';
-        out += upper_ascii(s);
+        out += dos_component(s);
     }
     return out;
 }
@@ -262,7 +301,8 @@ std::optional<fs::path> dos_to_host(const std::string& dosPath) {
     if (last == "." || last == "..") return walk(p, p.parts.size());
     auto dir = walk(p, p.parts.size() - 1);
     if (!dir) return std::nullopt;
-    return path_ci(*dir, last);
+    if (auto found = find_dos(*dir, last)) return found;
+    return *dir / upper_ascii(last);
 }
 
 std::string host_to_dos(const fs::path& host) {

@@ -34,6 +34,11 @@ std::string host_to_dos(const std::filesystem::path& host);
 // Host path of the current directory of the current drive.
 std::filesystem::path dos_current_host_dir();
 
+// The DOS form of one host file or directory name: ASCII letters in upper
+// case, other characters as their code page 437 glyph, or "?" where that
+// code page has none. Typed DOS names match a host name by this form too.
+std::string dos_component(const std::string& hostName);
+
 // Wildcard search of normal files (case-insensitive). The search record
 // holds the state between calls; name is NAME.EXT.
 struct FindRecord {

@@ -113,7 +113,8 @@ TEST(LedgerList, ReconciliationFigures) {
         TransactionRecord t;
         t.firstKey = c.first;
         t.secondKey = c.second;
-        EXPECT_EQ(markable(t), c.markable) << c.first << " " << c.second;
+        // the merged list of main account 800.00 and its two sub-accounts
+        EXPECT_EQ(markable(t, {80000, 80001, 80002}), c.markable) << c.first << " " << c.second;
     }
     // a credit card: a charge (second side) is positive, a payment negative
     TransactionRecord charge;

@@ -208,7 +208,11 @@ TEST(LedgerChart, AccountKeys) {
     EXPECT_EQ(account_number_of_key("005.01"), 501);
     EXPECT_EQ(normalize_account_key("123"), "123.00");
     EXPECT_EQ(normalize_account_key(" 100.05 "), "100.05");
-    EXPECT_EQ(normalize_account_key("1234.567"), "123.56");
+    // too many digits: no account rather than a different one
+    EXPECT_EQ(normalize_account_key("1234.567"), "");
+    EXPECT_EQ(normalize_account_key("1000"), "");
+    EXPECT_EQ(normalize_account_key("1.234"), "");
+    EXPECT_EQ(normalize_account_key("0100.500"), "100.50");
     EXPECT_EQ(normalize_account_key(""), "");
     EXPECT_EQ(normalize_account_key("1.2.3"), "");
     EXPECT_EQ(normalize_account_key("-5"), "");

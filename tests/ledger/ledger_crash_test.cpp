@@ -14,6 +14,7 @@
 
 #include "ledger/chart.h"
 #include "ledger/check.h"
+#include "ledger/close.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 
@@ -79,6 +80,7 @@ void operation(int kind, LedgerFiles& F, OpenLedger& L) {
             change_account(F, L, lookup_account_key(L, "500.00"), c);
             break;
         }
+        case 6: close_month(F, L); break;
     }
 }
 
@@ -87,7 +89,7 @@ void operation(int kind, LedgerFiles& F, OpenLedger& L) {
 TEST(LedgerCrash, StopAtEveryWriteStep) {
     TempDir tpl, run;
     make_template(tpl.path);
-    for (int kind = 0; kind <= 5; ++kind) {
+    for (int kind = 0; kind <= 6; ++kind) {
         bool completed = false;
         int sawOld = 0, sawNew = 0;
         for (int stop = 1; !completed && stop < 200; ++stop) {
@@ -126,6 +128,7 @@ TEST(LedgerCrash, StopAtEveryWriteStep) {
                 case 3: isNew = lookup_account_key(L, "450.00") != 0; break;
                 case 4: isNew = lookup_account_key(L, "400.00") == 0; break;
                 case 5: isNew = acct(F, L, "500").description == "CHANGED"; break;
+                case 6: isNew = closed_months(L) == 1; break;
             }
             (isNew ? sawNew : sawOld)++;
             if (completed) {

@@ -12,6 +12,7 @@
 
 #include "ledger/chains.h"
 #include "ledger/chart.h"
+#include "ledger/close.h"
 #include "ledger/check.h"
 #include "ledger/index.h"
 #include "ledger/mbf.h"
@@ -609,18 +610,9 @@ TEST(LedgerProperty, RandomOperations) {
     }
 }
 
-// Closes months 1..n as the month close does, for a ledger whose
-// transactions all lie after month n: every month-end balance is the
-// balance brought forward.
-static void close_months_by_hand(LedgerFiles& F, OpenLedger& L, int n) {
-    L.closedMonths = static_cast<int16_t>(n);
-    derive_calendar(L);
-    rewrite_header(F, L);
-    for (int p = 1; p <= live_account_count(L); ++p) {
-        AccountRecord r = F.read_account(L.accountRecords[p]);
-        for (int m = 1; m <= n; ++m) r.monthEnd[m] = r.broughtForward;
-        F.write_account(L.accountRecords[p], r);
-    }
+// Closes months 1..n through the store's month close.
+static void close_months(LedgerFiles& F, OpenLedger& L, int n) {
+    while (closed_months(L) < n) close_month(F, L);
 }
 
 // The category totals, the digit-overflow table and the active-from month:
@@ -637,7 +629,7 @@ TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
     add(F, L, "500.02", 120);
     add(F, L, "800", 50);
     add(F, L, "800.01", 25);
-    close_months_by_hand(F, L, 4);
+    close_months(F, L, 4);
     int late = add(F, L, "810");  // added in month 5
     tx(F, L, 5, 2, "500.02", "800.01", 7);
     ASSERT_EQ(join(check_ledger(F, L)), "");
@@ -755,7 +747,7 @@ TEST(LedgerAccounts, ChangeAccount) {
     EXPECT_SOUND(F, L);
 
     // an opening balance change of an asset sub-account with closed months
-    close_months_by_hand(F, L, 2);
+    close_months(F, L, 2);
     ASSERT_EQ(join(check_ledger(F, L)), "");
     AccountChange op;
     op.description = "SAVINGS";

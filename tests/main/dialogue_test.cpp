@@ -254,10 +254,10 @@ TEST(MainMenu, MissingModuleEndsInTheFatalScreenAndUnavailableItemsSaySo) {
     fs::copy_file(bin_dir() / "KESTRL", progs.path / "KESTRL");
     fs::copy_file(bin_dir() / "KESTRLC1.OVL", progs.path / "KESTRLC1.OVL");
     const RunResult r = run_script(progs.path / "KESTRL", home.dir.path,
-                                   create_keys("", "BOOKS", "12-31-93") + "C{snap} U{snap} A{snap} ", home.env());
+                                   create_keys("", "BOOKS", "12-31-93") + "C{snap} U{snap}{Esc}A{snap} ", home.env());
     ASSERT_EQ(r.snaps.size(), 5u) << r.stderrText;  // the key after the fatal screen ends the run
     EXPECT_EQ(r.snaps[2].text(25, 1, 38), "CLOSE JANUARY IS NOT AVAILABLE YET.  P");
-    EXPECT_EQ(r.snaps[3].text(25, 1, 36), "UTILITIES & OPTIONS IS NOT AVAILABLE");
+    EXPECT_TRUE(screen_has(r.snaps[3], "PURGE TRANSACTIONS (NONE)"));
     EXPECT_EQ(r.snaps[4].text(1, 1, 26), "Unexpected error number 53");
     EXPECT_TRUE(screen_has(r.snaps[4], "in module KESTRLC1.OVL"));
     EXPECT_NE(r.status, 0);

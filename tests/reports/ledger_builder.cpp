@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ledger/chart.h"
+#include "ledger/close.h"
 #include "ledger/money.h"
 #include "ledger/store.h"
 
@@ -33,39 +34,6 @@ void post(LedgerFiles& F, OpenLedger& L, const std::string& date, const std::str
     t.description = "T " + date;
     if (record_transaction(F, L, t, fiscal_day_of_date(L, date), false) == 0)
         throw std::runtime_error("transaction table full");
-}
-
-void close_month(LedgerFiles& F, OpenLedger& L) {
-    const int c = L.closedMonths + 1;
-    LedgerBatch batch(F);
-    L.closedMonths = static_cast<int16_t>(c);
-    derive_calendar(L);
-    // transactions in open and closed months per named account
-    std::vector<int> open(kLastAccountRecord + 1, 0), closed(kLastAccountRecord + 1, 0);
-    for (int slot = 1; slot <= L.transactionSlots; ++slot) {
-        const TransactionRecord t = F.read_transaction(slot);
-        if (t.date == kFreeDate) continue;
-        const bool isClosed = L.transactionDays[static_cast<size_t>(slot)] < static_cast<int>(L.currentMonthStart);
-        for (const std::string& key : {t.firstKey, t.secondKey}) {
-            if (key.empty()) continue;
-            const int pos = lookup_account_key(L, key);
-            if (pos > 0) ++(isClosed ? closed : open)[static_cast<size_t>(record_of_position(L, pos))];
-        }
-    }
-    const int live = live_account_count(L);
-    for (int pos = 1; pos <= live; ++pos) {
-        const int rec = record_of_position(L, pos);
-        AccountRecord r = F.read_account(rec);
-        r.broughtForward = add_cents(r.broughtForward, r.current);
-        r.monthEnd[static_cast<size_t>(c)] = r.broughtForward;
-        r.current = r.later;
-        r.later = 0;
-        r.openCount = static_cast<int16_t>(open[static_cast<size_t>(rec)]);
-        r.closedCount = static_cast<int16_t>(closed[static_cast<size_t>(rec)]);
-        F.write_account(rec, r);
-    }
-    rewrite_header(F, L);
-    batch.commit();
 }
 
 void make_small_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L) {

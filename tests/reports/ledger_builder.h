@@ -1,9 +1,10 @@
 // Ledgers for the report tests and the benchmark, made through the ledger
-// store; a month close over the records for months that must be closed.
+// store, with months closed by the store's month close.
 #pragma once
 #include <filesystem>
 #include <string>
 
+#include "ledger/close.h"
 #include "ledger/files.h"
 #include "ledger/ledger_state.h"
 
@@ -14,10 +15,7 @@ int add(LedgerFiles& F, OpenLedger& L, const std::string& key, const std::string
 // Records TO first FROM second (either may be empty) on date MM-DD.
 void post(LedgerFiles& F, OpenLedger& L, const std::string& date, const std::string& first,
           const std::string& second, double amount);
-// Closes the current month: month-end balance, brought forward, current and
-// later activity move on one month (the books' own close belongs to the
-// main module).
-void close_month(LedgerFiles& F, OpenLedger& L);
+// Months are closed with the ledger store's close_month (ledger/close.h).
 
 // The small ledger of the hand-written expectations (year Jan..Dec 1993).
 void make_small_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L);

@@ -80,7 +80,7 @@ TEST(ReportsEndToEnd, TrialBalanceToScreenPrinterAndDiskThroughTheHandOvers) {
                              "{F10}{snap}Q"                         // 6 back at the month menu, screen again
                              "BJ{snap}{Esc}"                        // 7 balance sheet in browse
                              "QQ{snap}"                             // 8 the module's MAIN menu
-                             "U{snap} {snap}X";                     // 9, 10 KESTRLC1
+                             "U{snap}{Esc}{snap}X";                 // 9, 10 KESTRLC1
     const RunResult r = books.run(keys);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     ASSERT_EQ(r.snaps.size(), 11u) << r.stderrText;
@@ -164,9 +164,9 @@ TEST(ReportsEndToEnd, TrialBalanceToScreenPrinterAndDiskThroughTheHandOvers) {
     EXPECT_TRUE(has(r.snaps[8], "MAIN MENU"));
     EXPECT_TRUE(has(r.snaps[8], "CLOSE JANUARY"));
     EXPECT_TRUE(has(r.snaps[8], "EXIT KESTREL"));
-    // UTILITIES & OPTIONS hands over to KESTRLC1, which says it has no such
-    // function yet, then shows its own MAIN menu; X ends the run
-    EXPECT_EQ(r.snaps[9].text(25, 1, 57), "UTILITIES & OPTIONS IS NOT AVAILABLE YET.  PRESS ANY KEY.");
+    // UTILITIES & OPTIONS hands over to KESTRLC1, which shows that menu at
+    // once; Esc gives its own MAIN menu; X ends the run
+    EXPECT_TRUE(has(r.snaps[9], "UTILITIES & OPTIONS MENU"));
     EXPECT_TRUE(has(r.snaps[10], "MAIN MENU"));
     EXPECT_TRUE(has(r.snaps[10], "CLOSE JANUARY"));
 }

@@ -175,7 +175,7 @@ std::vector<std::string> numbers_in(const std::string& line) {
 // The row-24 line of a recorded transaction in the TO/FROM strip.
 std::string strip_line(const TypedTransaction& t) {
     return kes::trim_right(std::string(t.date) + " " + ljust(t.description, 32) + rjust(money(t.cents), 9) + "\u2502  " +
-           ljust(t.to, 6) + " " + ljust(t.from, 6) + (t.check ? rjust(std::to_string(t.check), 7) : ""));
+           ljust(t.to, 6) + " " + ljust(t.from, 6) + (t.check ? rjust(std::to_string(t.check), 8) : ""));
 }
 
 // The first user's whole first session: a new ledger, its chart, six

@@ -338,15 +338,24 @@ TEST(TransactionsEntry, FullTableIsRefusedBeforeTheForm) {
     EXPECT_DOUBLE_EQ(edit->tr(7).amount, 5);
     EXPECT_DOUBLE_EQ(edit->balance("400.00"), 1204);
 
-    // the last slot taken by the transaction: its tax split is refused, and so is the next form
-    auto gst = run("{Enter}SUPPLIES{Enter}107.50{Enter}410.1{Enter}800{Enter}Y{snap}{Enter}{snap}{Enter}",
-                   {{"TRANS_FILL", "1199"}, {"TRANS_OPTIONS", "g"}});
+    // one slot left: the tax question comes first; a split that has no room
+    // refuses the whole entry, so GST PAYABLE is never left short
+    const std::string expense = "{Enter}SUPPLIES{Enter}107.50{Enter}410.1{Enter}800{Enter}";
+    auto gst = run(expense + "Y{snap}{Enter}", {{"TRANS_FILL", "1199"}, {"TRANS_OPTIONS", "g"}});
     EXPECT_EQ(trim(gst->message(0)), "TRANSACTIONS FILE FULL, PRESS ANY KEY");
-    EXPECT_EQ(trim(gst->message(1)), "TRANSACTIONS FILE FULL, PRESS ANY KEY");
     EXPECT_EQ(gst->results, "add done\n");
-    ASSERT_EQ(gst->live(), 1200);
-    EXPECT_DOUBLE_EQ(gst->tr(1200).amount, 107.50);
-    EXPECT_DOUBLE_EQ(gst->balance("900.00"), 0);
+    EXPECT_EQ(gst->live(), 1199);
+    EXPECT_DOUBLE_EQ(gst->balance("410.10"), 0);
+    // answered no, the gross amount takes the last slot; the next form is refused
+    auto gross = run(expense + "N{snap}{Enter}", {{"TRANS_FILL", "1199"}, {"TRANS_OPTIONS", "g"}});
+    EXPECT_EQ(trim(gross->message(0)), "TRANSACTIONS FILE FULL, PRESS ANY KEY");
+    ASSERT_EQ(gross->live(), 1200);
+    EXPECT_DOUBLE_EQ(gross->tr(1200).amount, 107.50);
+    EXPECT_DOUBLE_EQ(gross->balance("900.00"), 0);
+    // with room for both, the split follows the recorded transaction as before
+    auto both = run(expense + "Y{Esc}", {{"TRANS_FILL", "1198"}, {"TRANS_OPTIONS", "g"}});
+    ASSERT_EQ(both->live(), 1200);
+    EXPECT_DOUBLE_EQ(both->balance("900.00"), -7.50);  // tax paid: debited to GST PAYABLE
 }
 
 TEST(TransactionsEntry, UpLeavesAFieldBackward) {

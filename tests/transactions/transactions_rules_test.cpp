@@ -168,7 +168,7 @@ TEST(TransactionsRules, RangeFiguresAndSummary) {
     r.checkNumber = 1234;
     r.amount = 999999.99;
     const std::string line = summary_line(r, true);
-    EXPECT_EQ(line, "04-02 SALE                            999999.99\xB3  800.00 100.00   1234");
+    EXPECT_EQ(line, "04-02 SALE                            999999.99\xB3  800.00 100.00    1234");
     EXPECT_EQ(summary_line(r, false).substr(0, 5), "02-04");
 }
 

@@ -1,0 +1,73 @@
+// What the utilities and options tests share: a user's home directory as
+// drive C, and ledgers made through the store for the programs to open.
+#pragma once
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "ledger/check.h"
+#include "ledger/store.h"
+#include "tests/support/script_run.h"
+
+namespace kestest {
+
+struct Home {
+    TempDir dir;
+    std::map<std::string, std::string> env() const { return {{"KESTREL_DRIVES", "C=" + dir.path.string()}}; }
+    RunResult run(const std::string& keys, std::map<std::string, std::string> extra = {}) const {
+        auto e = env();
+        for (auto& [k, v] : extra) e[k] = v;
+        return run_script(bin_dir() / "KESTRL", dir.path, keys, e);
+    }
+};
+
+inline bool screen_has(const Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
+
+// A calendar-year ledger for 12-31-93 made through the store.
+inline void make_ledger(const fs::path& dir, const std::string& name, kes::LedgerFiles& F, kes::OpenLedger& L) {
+    kes::NewLedgerSpec spec = kes::new_ledger_spec("Household accounts", 12, 31, 93);
+    spec.createdDate = "03-15-2026";
+    spec.createdTime = "09:05:00";
+    kes::create_ledger(dir, name, spec, F, L);
+}
+
+inline int add_account(kes::LedgerFiles& F, kes::OpenLedger& L, const std::string& key, double amount,
+                       const std::string& desc, double monthly = 0) {
+    kes::NewAccount a;
+    a.key = key;
+    a.description = desc;
+    a.amount = amount;
+    for (int m = 1; m <= 12; ++m) a.monthly[m] = monthly;
+    const kes::AccountResult r = kes::add_account(F, L, a);
+    return r.message == 0 ? r.position : -r.message;
+}
+
+inline int add_transaction(kes::LedgerFiles& F, kes::OpenLedger& L, const std::string& date, const std::string& first,
+                           const std::string& second, double amount, const std::string& desc) {
+    kes::TransactionRecord t;
+    t.date = date;
+    t.firstKey = first;
+    t.secondKey = second;
+    t.amount = amount;
+    t.description = desc;
+    return kes::record_transaction(F, L, t, kes::fiscal_day_of_date(L, date), false);
+}
+
+// Keys that open ledger name in the home directory and pass its summary.
+inline std::string open_keys(const std::string& name) { return "{Enter}" + name + "{Enter} "; }
+
+// Runs build/bin/ledgercheck on the ledger: its report, "" when it is sound
+// (exit status 0).
+inline std::string ledgercheck(const fs::path& dir, const std::string& name) {
+    const std::string cmd = "'" + (bin_dir() / "ledgercheck").string() + "' '" + dir.string() + "' '" + name + "' 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return "ledgercheck could not be started";
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = ::pclose(p);
+    return status == 0 ? std::string() : out.empty() ? "ledgercheck failed" : out;
+}
+
+}  // namespace kestest
