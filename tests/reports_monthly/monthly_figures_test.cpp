@@ -134,7 +134,7 @@ TEST(MonthlyFigures, EveryCaseOfTheMonthAgainstTheCurrentOne) {
 
 TEST(MonthlyFigures, ClosedYearComparesTheWholeYearInItsTwelfthMonth) {
     Books b;
-    for (int i = 5; i <= 12; ++i) close_one_month(b.F, state());
+    for (int i = 5; i <= 12; ++i) close_month(b.F, state());
     const MonthView m = month_view(state());
     ASSERT_TRUE(m.yearClosed);
     ASSERT_EQ(m.current, 12);
@@ -229,7 +229,7 @@ TEST(MonthlyFigures, TotalsAgreeWithTheTransactions) {
     for (int m = 1; m <= 5; ++m) {
         for (int i = 0; i < 25; ++i) post_random(m);
         for (int i = 0; i < 5; ++i) post_random(m + 1);
-        close_one_month(b.F, L);
+        close_month(b.F, L);
     }
     for (int i = 0; i < 20; ++i) post_random(6 + i % 2);
     b.reload();

@@ -2,23 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include "ledger/close.h"
 #include "ledger/store.h"
 
 namespace kes::testing_monthly {
-
-void close_one_month(LedgerFiles& F, OpenLedger& L) {
-    // the width of the month's largest category total, as the close stores it
-    const int c = L.closedMonths + 1;
-    double largest = 0;
-    for (int cat = 1; cat <= 4; ++cat) largest = std::max(largest, std::fabs(F.read_account(cat).monthEnd[static_cast<size_t>(c)]));
-    int digits = 0;
-    for (double limit = 100000; std::floor(largest + 0.5) >= limit; limit *= 10) ++digits;
-    close_month(F, L);
-    L.digitOverflow[static_cast<size_t>(c)] = static_cast<int16_t>(digits);
-    rewrite_header(F, L);
-}
 
 void make_monthly_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L) {
     create_ledger(dir, "MONTHS", new_ledger_spec("MONTH BOOKS", 12, 31, 93), F, L);
@@ -33,14 +20,14 @@ void make_monthly_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenL
     post(F, L, "01-10", "401.00", "801.00", 50);
     post(F, L, "02-03", "801.00", "101.01", 30);
     post(F, L, "02-15", "401.00", "801.00", 50);
-    close_one_month(F, L);
+    close_month(F, L);
     post(F, L, "03-04", "801.00", "101.00", 40);
     post(F, L, "03-20", "401.00", "801.00", 50);
-    close_one_month(F, L);
+    close_month(F, L);
     post(F, L, "04-02", "801.00", "101.01", 60);
     post(F, L, "04-12", "901.00", "801.00", 100);
-    close_one_month(F, L);
-    close_one_month(F, L);
+    close_month(F, L);
+    close_month(F, L);
     add(F, L, "450.00", "POSTAGE", 120);
     add(F, L, "850.00", "SAFE", 300);
     post(F, L, "05-03", "450.00", "801.00", 10);

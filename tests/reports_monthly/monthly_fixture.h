@@ -8,6 +8,7 @@
 
 #include "console/report_engine.h"
 #include "console/state.h"
+#include "ledger/close.h"
 #include "ledger/files.h"
 #include "ledger/ledger_state.h"
 #include "reports/module.h"
@@ -19,10 +20,7 @@ namespace kes::testing_monthly {
 
 using namespace kes::testing_reports;
 
-// Closes the current month of the open ledger.
-void close_one_month(LedgerFiles& F, OpenLedger& L);
-
-// Year JAN..DEC 1993.
+// Year JAN..DEC 1993, months closed through the store's close_month.
 //   101.00 SALES  budget 1200      101.01 SHOP budget 600
 //   401.00 RENT   budget 2400      450.00 POSTAGE budget 120 (added in May)
 //   801.00 BANK   opening 1000     850.00 SAFE opening 300 (added in May)
