@@ -9,10 +9,7 @@
 using namespace kes;
 
 int main() {
-    if (!program_start()) {
-        std::fprintf(stderr, "KESTRLC2.OVL is started by KESTRL.\n");
-        return 1;
-    }
+    if (!program_start()) refuse_start("KESTRLC2.OVL");
     install_error_trap("KESTRLC2.OVL", TrapForm::Accounts);
     on_close_all_files([] { ledger_files().close(); });
     run_trapped([] { run_accounts_module(); }, [](int context) { resume_accounts_module(context); });

@@ -1,6 +1,7 @@
 #include "console/program.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,20 +44,30 @@ std::string cells_bytes(const ScreenCells& cells) {
     return out;
 }
 
+// A hand-over work file was named to this program.
+bool g_handedOver = false;
+
 }  // namespace
 
-bool program_start() {
+bool program_start(bool launcher) {
     Console& con = Console::get();
     con.open_from_environment();
-    auto payload = take_handover_payload();
-    if (!payload) return false;
-    std::size_t pos = 0;
-    std::string st, cells, console, clock, dos;
-    if (!get_section(*payload, pos, st) || !get_section(*payload, pos, cells) ||
-        !get_section(*payload, pos, console) || !get_section(*payload, pos, clock) ||
-        !get_section(*payload, pos, dos) || !deserialize_state(st, state()) ||
-        cells.size() != con.cells().size() * 2)
+    g_handedOver = handover_named();
+    if (launcher) {
+        forget_handover();
         return false;
+    }
+    // the content is checked whole before the work file is removed
+    std::string st, cells, console, clock, dos;
+    StateBlock received;
+    auto payload = take_handover_payload([&](const std::string& data) {
+        std::size_t pos = 0;
+        return get_section(data, pos, st) && get_section(data, pos, cells) && get_section(data, pos, console) &&
+               get_section(data, pos, clock) && get_section(data, pos, dos) && pos == data.size() &&
+               deserialize_state(st, received) && cells.size() == con.cells().size() * 2;
+    });
+    if (!payload) return false;
+    state() = std::move(received);
     for (std::size_t i = 0; i < con.cells().size(); ++i)
         con.cells()[i] = Cell{static_cast<uint8_t>(cells[2 * i]), static_cast<uint8_t>(cells[2 * i + 1])};
     con.restore_state(console);
@@ -78,6 +89,16 @@ void start_module(const std::string& moduleFile) {
     // the console stays as it is: the next program takes the terminal over
     // with the settings to restore at the end, and redraws the screen
     exec_with_payload(moduleFile, payload);
+}
+
+void refuse_start(const std::string& moduleFile) {
+    Console::get().shutdown();
+    if (g_handedOver)
+        std::fprintf(stderr, "KESTREL: %s could not take over the run: its hand-over work file is missing or unusable.\n",
+                     moduleFile.c_str());
+    else
+        std::fprintf(stderr, "%s is started by KESTRL.\n", moduleFile.c_str());
+    std::exit(1);
 }
 
 void end_run(int status) {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "console/editor.h"
 #include "console/messages.h"
@@ -120,6 +122,17 @@ void blank_lines(int n) {
 
 std::string rule(int width) { return std::string(static_cast<size_t>(std::max(width - 1, 0)), '='); }
 
+bool on_paper() { return report().device != kDeviceScreen; }
+
+// Blank body lines up to the page's limit.
+void fill_body() {
+    ReportContext& r = report();
+    while (r.bodyWritten < page_limit()) {
+        device_line("");
+        ++r.bodyWritten;
+    }
+}
+
 bool append_browse(const std::string& line) {
     BrowseBuffer& b = browse();
     b.text += line;
@@ -196,6 +209,17 @@ int check_dos_path(std::string& p) {
         return 34;
     }
     return 0;
+}
+
+bool file_name_characters(const std::string& name) {
+    // letters, digits and the marks a file name may hold; never a path
+    // separator or a wildcard
+    static const std::string extra = "$&#@!%'`()-{}_";
+    for (char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) continue;
+        if (extra.find(c) == std::string::npos) return false;
+    }
+    return true;
 }
 
 std::string file_dialog(const FileDialogTexts& t) {
@@ -280,7 +304,7 @@ std::string file_dialog(const FileDialogTexts& t) {
                 continue;
             }
             name = to_upper(name);
-            if (name.empty() || name[0] < 'A' || name[0] > 'Z') {
+            if (name.empty() || name[0] < 'A' || name[0] > 'Z' || !file_name_characters(name)) {
                 msg = 36;
                 continue;
             }
@@ -309,6 +333,7 @@ void reset_page() {
     ReportContext& r = report();
     r.headingDone = false;
     r.linesOnPage = 0;
+    r.bodyWritten = 0;
     r.screenRow = 0;
 }
 
@@ -322,6 +347,7 @@ void open_report_output() {
     r.lastKey = 0;
     r.title = r.name + " for " + s.ledgerTitle + "/" + s.yearLabel;
     r.currency = "$";
+    r.listedMain = -1;
     reset_page();
     auto cancel = [&] {
         r.goOn = false;
@@ -333,13 +359,18 @@ void open_report_output() {
         r.screenRow = 0;
         return;
     }
+    // Nothing is opened or written before the title is accepted: Esc there
+    // leaves no file and sends no codes.
+    std::optional<std::filesystem::path> host;
+    std::string path;
     if (r.device == kDeviceDisk) {
-        const std::string path = file_dialog({});
+        path = file_dialog({});
         if (path.empty()) return cancel();
-        auto host = dos_to_host(path);
-        if (!host) return cancel();
-        r.file = std::fopen(host->c_str(), "ab");
-        if (!r.file) throw_errno(kReportLocation, path);
+        host = dos_to_host(path);
+        if (!host) {
+            show_message(37);
+            return cancel();
+        }
         if (s.currencyScreenChar == s.currencyPrinterChar) {
             r.currency = s.currencyPrinterChar;
         } else {
@@ -356,11 +387,8 @@ void open_report_output() {
     } else {
         if (s.printerType == 3) return cancel();
         if (port_tested() && !printer_check()) return cancel();
-        printer_open();
-        r.printerOpen = true;
         r.currency = s.currencyPrinterChar;
     }
-    type_codes();
     if (!r.barGraph) {
         clear();
         print_at(2, 1, colour(1), "REPORT TITLE:");
@@ -376,6 +404,14 @@ void open_report_output() {
         }
         r.title = trim_right(res.text);
     }
+    if (host) {
+        r.file = std::fopen(host->c_str(), "ab");
+        if (!r.file) throw_errno(kReportLocation, path);
+    } else {
+        printer_open();
+        r.printerOpen = true;
+    }
+    type_codes();
     clear();
     print_at(12, 35, colour(3), "PRINTING");
     ledger_dir_current();
@@ -409,6 +445,7 @@ void page_heading() {
     if (!r.subTitle.empty()) {
         lines.push_back(r.subTitle);
         ++r.linesOnPage;
+        if (on_paper()) ++r.bodyWritten;
     }
     lines.push_back(std::string(static_cast<size_t>(std::max(r.indent, 0)), ' ') + r.columnHeading);
     lines.push_back(rule(r.width));
@@ -434,7 +471,7 @@ void ensure_room(int n) {
     }
     if (plain_screen()) return;
     if (r.device != kDeviceScreen && r.linesOnPage < limit) {
-        blank_lines(limit - r.linesOnPage);
+        fill_body();
         r.linesOnPage += n;
     }
     after_line();
@@ -453,16 +490,25 @@ std::string footer_date_line(int year, int month, int day, int page, int width) 
 void page_footer() {
     ReportContext& r = report();
     ++r.pageNumber;
+    int bottom = bottom_margin();
+    if (on_paper()) {
+        // the body ends at its limit: blank lines make up a short one; a
+        // body that had to run over (a page too short for its sub-title and
+        // one line) takes the lines from the bottom margin
+        fill_body();
+        bottom = std::max(0, bottom - (r.bodyWritten - page_limit()));
+    }
     if (!browsing()) {
         device_line("");
         if (r.legendDue) device_line("  * indicates an inactive account.");
         device_line(rule(r.width));
         const DateTime now = clock_now();
         device_line(footer_date_line(now.year, now.month, now.day, r.pageNumber, r.width));
-        if (bottom_margin() > 0) blank_lines(bottom_margin());
+        if (bottom > 0) blank_lines(bottom);
     }
     r.headingDone = false;
     r.linesOnPage = 0;
+    r.bodyWritten = 0;
     if (plain_screen()) {
         show_message(32);
         wait_key();
@@ -470,10 +516,9 @@ void page_footer() {
 }
 
 void finish_report() {
-    ReportContext& r = report();
-    if (r.device == kDeviceScreen) return;
-    const int limit = page_limit();
-    if (r.linesOnPage < limit) blank_lines(limit - r.linesOnPage);
+    if (!on_paper()) return;
+    if (!report().headingDone) page_heading();  // a page is never without its heading
+    fill_body();
 }
 
 void emit_line(const std::string& line) {
@@ -522,7 +567,18 @@ void emit_line(const std::string& line) {
     }
     const int k = poll_key();
     if (k == kKeyEsc) return to_screen();
+    // A full page ends before the line, whatever the routine counted (a
+    // group kept together may be longer than the body). A page always takes
+    // one line after its sub-title.
+    if (!r.headingDone) page_heading();
+    const int subTitleLines = r.subTitle.empty() ? 0 : 1;
+    if (r.bodyWritten >= std::max(page_limit(), subTitleLines + 1)) {
+        page_footer();
+        page_heading();
+        r.linesOnPage = r.bodyWritten + 1;
+    }
     device_line(line);
+    ++r.bodyWritten;
 }
 
 bool browse_view(bool offerContinue) {

@@ -20,6 +20,13 @@ struct ReportContext {
     int width = 80;
     int pageNumber = 0;
     int linesOnPage = 0;
+    // body lines (the sub-title included) actually written on the current
+    // printed page; the engine breaks and pads pages by it, so every page
+    // keeps its length whatever the report routine counted
+    int bodyWritten = 0;
+    // main number of the last main-account line written: a sub-account's
+    // main number is blanked only under its own main account
+    int listedMain = -1;
     int legendDue = 0;            // 0 or -1
     bool headingDone = false;
     std::string currency = "$";
@@ -100,6 +107,9 @@ struct FileDialogTexts {
     std::string namePrompt = "OUTPUT FILE NAME? ";
 };
 std::string file_dialog(const FileDialogTexts& texts);
+// Whether every character of a typed file name may stand in a file name
+// (letters, digits, "$&#@!%'`()-{}_"): no path separator, no wildcard.
+bool file_name_characters(const std::string& name);
 
 // The path checks of the dialogue: 0 when valid, else message 33 or 34.
 // The text is normalised: upper case, ":" and "\" supplied.

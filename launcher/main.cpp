@@ -4,11 +4,13 @@
 #include "console/screen.h"
 #include "console/trap.h"
 #include "launcher/start.h"
+#include "platform/handover.h"
 
 using namespace kes;
 
 int main() {
-    program_start();
+    program_start(true);
+    remove_stale_handover_files();  // of runs killed during a hand-over
     install_error_trap("KESTRL", TrapForm::Launcher);
     run_trapped([] {
         launcher_start();

@@ -77,3 +77,291 @@ MonthCloseResult close_month(LedgerFiles& F, OpenLedger& L, const AccountProgres
 }
 
 }  // namespace kes
+
+// --- next year's ledger -----------------------------------------------------------
+
+#include <vector>
+
+#include "ledger/calendar.h"
+#include "ledger/index.h"
+#include "ledger/newset.h"
+#include "platform/hostfs.h"
+
+namespace kes {
+
+std::string next_year_end(const std::string& yearEnd, int febDays, int febDiff) {
+    int m = 0, d = 0, y = 0;
+    if (yearEnd.size() < 8 || std::sscanf(yearEnd.c_str(), "%d-%d-%d", &m, &d, &y) != 3 || m < 1 || m > 12)
+        throw std::invalid_argument("the year-end date '" + yearEnd + "' is not MM-DD-YY");
+    if (m == 2 && d == febDays) d = febDays + febDiff;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", m, d, (y + 1) % 100);
+    return buf;
+}
+
+namespace {
+
+struct Carry {
+    AccountRecord old;
+    int category = 0;
+    int number = 0;
+    int carried = 0;      // carried transactions naming it
+    int16_t head = 0;     // newest carried, old numbering (signed)
+    int16_t oldest = 0;   // oldest carried, old numbering (signed)
+    bool keep = true;
+};
+
+}  // namespace
+
+NextYearResult open_next_year(const LedgerFiles& F, const OpenLedger& L, const fs::path& dir,
+                              const std::string& name, const NextYearOptions& opt, const NextYearHooks& hooks) {
+    if (L.yearClosed == 0) throw std::invalid_argument("next year's ledger needs a closed year");
+    NextYearResult res;
+    const std::string base = upper_ascii(name);
+    std::error_code ec;
+    if (base == upper_ascii(F.name()) && fs::equivalent(dir, F.dir(), ec)) {
+        res.status = NextYearResult::Status::SameLedger;
+        return res;
+    }
+    recover_new_ledger_sets(dir);
+    if (ledger_exists(dir, base)) {
+        res.status = NextYearResult::Status::Exists;
+        return res;
+    }
+
+    const int diy = L.daysInYear;
+    const int slots = L.transactionSlots;
+    // carried transactions, oldest first along the date chain
+    std::vector<int> carried;
+    std::vector<int> newNo(static_cast<size_t>(slots) + 1, 0);
+    for (int p = L.oldestTransaction, guard = slots + 1; p > 0 && p <= slots && guard-- > 0;
+         p = L.transactionBackLinks[1][p])
+        if (L.transactionDays[p] > diy) {
+            carried.push_back(p);
+            newNo[static_cast<size_t>(p)] = static_cast<int>(carried.size());
+        }
+    const int n = static_cast<int>(carried.size());
+    res.carriedTransactions = n;
+    auto relink = [&](int v) -> int16_t {
+        const int p = std::abs(v);
+        if (v == 0 || p > slots || newNo[static_cast<size_t>(p)] == 0) return 0;
+        return static_cast<int16_t>(v > 0 ? newNo[static_cast<size_t>(p)] : -newNo[static_cast<size_t>(p)]);
+    };
+
+    // the old chart: what is carried
+    const int live = live_account_count(L);
+    std::vector<Carry> acc(static_cast<size_t>(live) + 1);
+    for (int pos = 1; pos <= live; ++pos) {
+        Carry& a = acc[static_cast<size_t>(pos)];
+        const int rec = record_of_position(L, pos);
+        a.old = F.read_account(rec);
+        a.number = index_number_at(L, pos);
+        a.category = category_of_number(L, a.number);
+        int v = account_head(L, rec);
+        if (v != 0 && std::abs(v) <= slots && L.transactionDays[std::abs(v)] > diy) a.head = static_cast<int16_t>(v);
+        for (int guard = 2 * slots + 2; v != 0 && std::abs(v) <= slots && guard-- > 0;) {
+            const int p = std::abs(v);
+            if (L.transactionDays[p] <= diy) break;
+            ++a.carried;
+            a.oldest = static_cast<int16_t>(v);
+            v = L.transactionLinks[v > 0 ? 2 : 3][p];
+        }
+        const bool inactive = a.old.inactiveMonth != 0;
+        a.keep = !(inactive && a.number != kNetIncomeAccount &&
+                   (is_income_or_expense(a.category) || std::fabs(a.old.broughtForward) < 0.01)) ||
+                 a.carried > 0;
+    }
+    for (int pos = 1; pos <= live; ++pos)
+        if (acc[static_cast<size_t>(pos)].keep) {
+            const int mp = main_account_position(L, pos);
+            if (mp > 0) acc[static_cast<size_t>(mp)].keep = true;
+        }
+    // the year's net income: every income and expense main account, carried or not
+    int64_t netIncome = 0;
+    for (int pos = 1; pos <= live; ++pos) {
+        const Carry& a = acc[static_cast<size_t>(pos)];
+        if (!is_main_account(a.number)) continue;
+        if (a.category == kIncome) netIncome += to_cents(a.old.monthEnd[12]);
+        if (a.category == kExpense) netIncome -= to_cents(a.old.monthEnd[12]);
+    }
+    res.netIncome = from_cents(netIncome);
+
+    NewLedgerSet set(dir, base, opt.sync);
+    LedgerFiles& W = set.files();
+
+    // carried transactions: records unchanged, index renumbered
+    OpenLedger N;
+    N.transactionSlots = static_cast<int16_t>(n);
+    if (n > 0 && hooks.transactions) hooks.transactions(n);
+    std::vector<std::vector<uint8_t>> trd;
+    for (int i = 1; i <= n; ++i) {
+        const int p = carried[static_cast<size_t>(i - 1)];
+        std::vector<uint8_t> b(kTransactionLength);
+        F.read_record(LedgerFile::Transactions, p, b.data());
+        TransactionBytes tb;
+        std::copy(b.begin(), b.end(), tb.begin());
+        const TransactionRecord t = decode_transaction(tb);
+        N.transactionDays[i] = static_cast<int16_t>(L.transactionDays[p] - diy);
+        N.transactionLinks[1][i] = static_cast<int16_t>(i - 1);
+        N.transactionBackLinks[1][i] = static_cast<int16_t>(i < n ? i + 1 : 0);
+        const bool named[4] = {false, false, !t.firstKey.empty(), !t.secondKey.empty()};
+        for (int k = 2; k <= 3; ++k) {
+            N.transactionLinks[k][i] = named[k] ? relink(L.transactionLinks[k][p]) : 0;
+            N.transactionBackLinks[k][i] = named[k] ? relink(L.transactionBackLinks[k][p]) : 0;
+        }
+        trd.push_back(std::move(b));
+    }
+
+    // the new chart
+    if (hooks.chart) hooks.chart();
+    struct NewBudget { std::string key; int owner; int oldRecord; };
+    std::vector<AccountRecord> records;  // from record 5 on
+    std::vector<NewBudget> budgets;      // from budget record 3 on
+    int64_t openSum[5] = {}, carriedSum[5] = {};
+    std::array<int16_t, 5> first{}, last{};
+    for (int pos = 1; pos <= live; ++pos) {
+        const Carry& a = acc[static_cast<size_t>(pos)];
+        if (hooks.account) hooks.account(a.old, !a.keep);
+        if (!a.keep) {
+            ++res.droppedAccounts;
+            continue;
+        }
+        const int newPos = static_cast<int>(records.size()) + 1;
+        const int rec = kFirstAccountRecord + newPos - 1;
+        const bool ie = is_income_or_expense(a.category);
+        double opening = ie ? 0 : a.old.broughtForward;
+        if (a.number == kNetIncomeAccount) {
+            opening = add_cents(opening, res.netIncome);
+            res.netIncomeAccountFound = true;
+        }
+        AccountRecord r;
+        r.key = a.old.key;
+        r.description = a.old.description;
+        r.unused36 = 0;
+        r.inactiveMonth = 0;
+        r.openCount = static_cast<int16_t>(a.carried);
+        r.broughtForward = opening;
+        r.current = a.old.current;
+        r.later = a.old.later;
+        r.oldestLink = relink(a.oldest);
+        r.closedCount = 0;
+        r.activeFrom = 1;
+        r.budgetOrOpening = ie ? a.old.budgetOrOpening : opening;
+        r.budgetRecord = 0;
+        if (ie) {
+            budgets.push_back({r.key, rec, a.old.budgetRecord});
+            r.budgetRecord = static_cast<int16_t>(2 + budgets.size());
+        }
+        r.monthEnd.fill(0);
+        r.categoryDigit = static_cast<char>('0' + a.category);
+        records.push_back(r);
+        N.accountNumbers[newPos] = static_cast<float>(a.number);
+        N.accountRecords[newPos] = static_cast<int16_t>(rec);
+        account_head(N, rec) = relink(a.head);
+        if (first[a.category] == 0) first[a.category] = static_cast<int16_t>(newPos);
+        last[a.category] = static_cast<int16_t>(newPos);
+        if (is_main_account(a.number)) {
+            openSum[a.category] += to_cents(r.budgetOrOpening);
+            carriedSum[a.category] += to_cents(r.current);
+        }
+    }
+    res.accounts = static_cast<int>(records.size());
+    N.accountCount = static_cast<int16_t>(records.size());
+    const int64_t balance = carriedSum[kIncome] - carriedSum[kExpense] - carriedSum[kAsset] + carriedSum[kLiability];
+    res.ledgerBalance = from_cents(balance);
+
+    // the header
+    const LedgerHeader old = F.read_header();
+    res.yearEnd = next_year_end(old.yearEnd, L.februaryDays, L.februaryDifference);
+    const int ym = std::atoi(res.yearEnd.substr(0, 2).c_str()), yd = std::atoi(res.yearEnd.substr(3, 2).c_str()),
+              yy = std::atoi(res.yearEnd.substr(6, 2).c_str());
+    const FiscalYear fy = fiscal_year_from_year_end(ym, yd, yy);
+    LedgerHeader h;
+    h.title = L.ledgerTitle;
+    h.yearEnd = fy.yearEndText;
+    h.openingDate = fy.openingText;
+    h.yearLabel = fy.yearLabel;
+    h.closedMonths = 0;
+    for (int c = 1; c <= 4; ++c) {
+        h.categoryLow[c] = L.categoryStart[c];
+        h.categoryHigh[c] = L.categoryEnd[c];
+        h.categoryFirst[c] = first[c];
+        h.categoryLast[c] = last[c];
+    }
+    h.categoryHigh[4] = 999;
+    h.fiscalStartDay = static_cast<int16_t>(fy.fiscalStartDay);
+    h.februaryDays = static_cast<int16_t>(fy.febDays);
+    h.februaryDifference = static_cast<int16_t>(fy.febDiff);
+    h.digitOverflow.fill(0);
+    h.monthEnds = fy.monthEnds;
+    h.newestTransaction = static_cast<int16_t>(n);
+    h.newestTransactionDay = n > 0 ? N.transactionDays[n] : 0;
+    h.oldestTransaction = static_cast<int16_t>(n > 0 ? 1 : 0);
+    h.ledgerBalance = res.ledgerBalance;
+    // the carried descriptions keep their length: the reports' column width
+    h.longestDescription = L.longestDescription;
+    h.accountEntries = N.accountCount;
+    h.transactionFreeHead = 0;
+    h.budgetCount = static_cast<int16_t>(2 + budgets.size());
+    h.formatVersion = L.formatVersion;
+    h.budgetFreeHead = 0;
+    h.createdDate = opt.createdDate;
+    h.createdTime = opt.createdTime;
+
+    // budgets: each carried budget record's months; records 1 and 2 the
+    // totals of the income and of the expense main accounts
+    const int oldBudgets = F.record_count(LedgerFile::Budgets);
+    std::vector<BudgetRecord> bug;
+    for (const NewBudget& b : budgets) {
+        BudgetRecord br;
+        br.key = b.key;
+        br.owner = static_cast<int16_t>(b.owner);
+        br.budget.fill(0);
+        if (b.oldRecord >= 3 && b.oldRecord <= oldBudgets) br.budget = F.read_budget(b.oldRecord).budget;
+        bug.push_back(br);
+    }
+    std::array<BudgetRecord, 3> totals;
+    for (int c = 1; c <= 2; ++c) {
+        BudgetRecord& t = totals[static_cast<size_t>(c)];
+        const BudgetRecord o = c <= oldBudgets ? F.read_budget(c) : BudgetRecord{};
+        t.key = o.key;
+        t.owner = static_cast<int16_t>(c);
+        int64_t sum[13] = {};
+        for (size_t i = 0; i < records.size(); ++i) {
+            const AccountRecord& r = records[i];
+            if (r.categoryDigit != '0' + c || !is_main_account(account_number_of_key(r.key)) || r.budgetRecord < 3) continue;
+            for (int m = 1; m <= 12; ++m) sum[m] += to_cents(bug[static_cast<size_t>(r.budgetRecord - 3)].budget[m]);
+        }
+        t.budget.fill(0);
+        for (int m = 1; m <= 12; ++m) t.budget[m] = from_cents(sum[m]);
+    }
+
+    // write the set: header, categories, accounts, budgets, transactions, indexes
+    W.write_header(h, true);
+    for (int c = 1; c <= 4; ++c) {
+        const CategoryRecord o = F.read_account(c);
+        CategoryRecord cr;
+        cr.key = o.key;
+        cr.description = o.description;
+        cr.activeFrom = o.activeFrom;
+        cr.budgetRecord = o.budgetRecord;
+        cr.categoryDigit = o.categoryDigit;
+        cr.budgetOrOpening = from_cents(openSum[c]);
+        cr.monthEnd.fill(0);
+        cr.monthEnd[1] = from_cents(carriedSum[c]);
+        cr.current = 0;
+        cr.later = 0;
+        W.write_account(c, cr);
+    }
+    for (size_t i = 0; i < records.size(); ++i) W.write_account(kFirstAccountRecord + static_cast<int>(i), records[i]);
+    W.write_budget(1, totals[1]);
+    W.write_budget(2, totals[2]);
+    for (size_t i = 0; i < bug.size(); ++i) W.write_budget(3 + static_cast<int>(i), bug[i]);
+    for (int i = 1; i <= n; ++i) W.write_record(LedgerFile::Transactions, i, trd[static_cast<size_t>(i - 1)].data());
+    W.write_text(LedgerFile::AccountIndex, format_account_index(N));
+    W.write_text(LedgerFile::TransactionIndex, format_transaction_index(N, TriForm::OneLine));
+    set.install();
+    return res;
+}
+
+}  // namespace kes

@@ -55,6 +55,9 @@ namespace kes {
 namespace fault_injection {
 static WriteHook g_hook = nullptr;
 void set_write_hook(WriteHook hook) { g_hook = hook; }
+void write_step(const char* step) {
+    if (g_hook) g_hook(step);
+}
 }  // namespace fault_injection
 
 static void hook(const char* step) {

@@ -188,6 +188,9 @@ namespace fault_injection {
 // stop a process at an exact point. nullptr: no hook.
 using WriteHook = void (*)(const char* step);
 void set_write_hook(WriteHook hook);
+// Reports a write step of an operation outside LedgerFiles (a file put in
+// place by rename) to the hook.
+void write_step(const char* step);
 }  // namespace fault_injection
 
 }  // namespace kes

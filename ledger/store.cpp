@@ -14,6 +14,7 @@
 #include "ledger/index.h"
 #include "ledger/mbf.h"
 #include "ledger/money.h"
+#include "ledger/newset.h"
 #include "platform/hostfs.h"
 
 namespace kes {
@@ -155,6 +156,8 @@ void check_length(const LedgerFiles& F, LedgerFile f, int minRecords) {
 OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, LedgerFiles& F,
                               OpenLedger& L, const OpenOptions& opt) {
     OpenSummary sum;
+    // a new file set of this name that a stopped run left half put in place
+    if (!opt.readOnly && new_ledger_set_pending(dir, name)) recover_new_ledger_sets(dir);
     F.open(dir, name, opt.readOnly ? LedgerFiles::Mode::ReadOnly : LedgerFiles::Mode::ReadWrite, false);
     F.set_sync(opt.sync);
     try {

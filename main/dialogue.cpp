@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "console/settings.h"
 #include "console/state.h"
+#include "ledger/newset.h"
 #include "ledger/store.h"
 #include "main/lock.h"
 #include "main/main_module.h"
@@ -213,6 +214,8 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         }
         drop_presets();
         print_at(3, 1, colour(2), fit_middle(d.listTitle + " IN " + dir, 79));
+        // a new ledger a stopped run left half in place is finished or removed first
+        if (const auto host = dos_to_host(dir)) recover_new_ledger_sets(*host);
         const int rc = list_files(dir, d.extension, 5);
         if (rc == kDosPathNotFound) {
             show_message(37);
@@ -247,6 +250,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
             show_value(nameRow, f.col + 1, nc.name, 8);
             out.dir = dir;
             out.name = nc.name;
+            out.nameRow = nameRow;
             return out;
         }
         if (back) {

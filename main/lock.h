@@ -1,8 +1,10 @@
 // One ledger, one user: while a run of the system has a ledger open it holds
-// an exclusive lock on the ledger's lock file NAME.LCK (flock). The lock's
-// descriptor is kept open across every hand-over (no close-on-exec, its
-// number in KESTREL_LEDGER_LOCK), so the lock lasts as long as the run and
-// ends with it, however it ends.
+// an exclusive lock on the ledger's lock file NAME.LCK (flock) and a socket
+// bound to the ledger's own name (its directory and name, in the abstract
+// namespace), which no file operation can remove. The descriptors are kept
+// open across every hand-over (no close-on-exec, their numbers in
+// KESTREL_LEDGER_LOCK), so the lock lasts as long as the run and ends with
+// it, however it ends.
 #pragma once
 #include <filesystem>
 #include <string>

@@ -10,10 +10,7 @@
 using namespace kes;
 
 int main() {
-    if (!program_start()) {
-        std::fprintf(stderr, "KESTRLC1.OVL is started by KESTRL.\n");
-        return 1;
-    }
+    if (!program_start()) refuse_start("KESTRLC1.OVL");
     install_error_trap("KESTRLC1.OVL", TrapForm::Main);
     run_trapped([] {
         main_module_entry_settings(state());

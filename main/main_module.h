@@ -27,6 +27,7 @@ struct PathAndName {
     bool pathRefused = false;  // the path step ended without a valid path
     std::string dir;           // "C:\DATA"
     std::string name;          // "BOOKS"
+    int nameRow = 0;           // row of the name field when the name was typed
 };
 struct PathDialogue {
     std::string pathDefault;   // default text of the path field when none is current

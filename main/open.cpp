@@ -13,6 +13,7 @@
 #include "main/rules.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/handover.h"
 
 namespace kes {
 
@@ -36,6 +37,28 @@ void loading_message(const std::string& what) {
     const int row = state().screenLines;
     print_at(row, 1, colour(1), std::string(79, ' '));
     print_at(row, 1, colour(3), " PLEASE WAIT, LOADING " + what + " DATA ");
+}
+
+// The repair tool's command for a refused ledger, wrapped to the screen's
+// width (host paths can be long); returns the row after the text.
+int repair_advice(int row, const std::filesystem::path& dir, const std::string& name) {
+    std::string d = dir.string();
+    if (d.find_first_of(" '\"\\$`") != std::string::npos) {
+        std::string q = "'";
+        for (char c : d) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        d = q + "'";
+    }
+    const std::string tool = (program_dir() / "ledgerrepair").string();
+    const std::string lines[] = {
+        "TO REPAIR IT, END KESTREL AND RUN:",
+        "  " + tool + " " + d + " " + name,
+        "IT FIRST COPIES THE LEDGER'S FILES INTO A NEW FOLDER IN THAT DIRECTORY:",
+        "  " + name + "-BACKUP-YYYYMMDD-HHMMSS",
+    };
+    for (const std::string& l : lines) {
+        for (size_t at = 0; at < l.size() && row < 24; at += 79) print_at(row++, 1, colour(2), l.substr(at, 79));
+    }
+    return row;
 }
 
 void blank_message_line() { print_at(state().screenLines, 1, colour(1), std::string(79, ' ')); }
@@ -105,9 +128,10 @@ bool open_ledger(bool reload) {
                 print_at(3, 1, colour(1), std::string(e.what()).substr(0, 79));
                 int row = 4;
                 for (const std::string& f : e.faults) {
-                    if (row > 20) break;
+                    if (row > 16) break;
                     print_at(row++, 1, colour(1), f.substr(0, 79));
                 }
+                row = repair_advice(row + 1, *host, s.ledgerFile);
                 print_at(row + 1, 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
                 wait_key();
                 break;

@@ -1,13 +1,23 @@
 // The UTILITIES & OPTIONS menu: one function per item, dispatched below.
 #include "main/utilities.h"
 
+#include <fstream>
+#include <stdexcept>
+
+#include "console/editor.h"
 #include "console/menu.h"
 #include "console/messages.h"
 #include "console/program.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "ledger/budget_reset.h"
+#include "ledger/chart.h"
+#include "ledger/chart_copy.h"
+#include "ledger/store.h"
+#include "main/main_module.h"
 #include "main/rules.h"
 #include "platform/dos.h"
+#include "platform/hostfs.h"
 
 namespace kes {
 
@@ -56,8 +66,131 @@ void utilities_menu() {
     }
 }
 
-void ledger_data() { not_available_yet("LEDGER DATA"); }
-void copy_chart() { not_available_yet("COPY CHART OF ACCOUNTS"); }
-void reset_budgets_screen() { not_available_yet("RESET BUDGETS TO ZERO"); }
+void ledger_data() {
+    StateBlock& s = state();
+    LedgerFiles& F = ledger_files();
+    clear();
+    const bool accepted = ledger_title_and_categories(false);
+    // the title is recorded once accepted, the ranges when the four are
+    LedgerHeader h = F.read_header();
+    h.title = s.ledgerTitle;
+    if (accepted) {
+        for (int c = 1; c <= 4; ++c) {
+            h.categoryLow[static_cast<std::size_t>(c)] = s.categoryStart[static_cast<std::size_t>(c)];
+            h.categoryHigh[static_cast<std::size_t>(c)] = s.categoryEnd[static_cast<std::size_t>(c)];
+        }
+    }
+    F.write_header(h, true);
+    if (!accepted) return;
+    // the year end only while nothing is dated in the year
+    if (closed_months(s) != 0 || F.record_count(LedgerFile::Transactions) != 0) return;
+    std::string yearEnd = h.yearEnd;
+    const std::string before = yearEnd;
+    const int16_t longest = s.longestDescription;
+    FiscalYear fy{};
+    if (!year_end_dialogue(11, yearEnd, fy) || yearEnd == before) return;
+    // the accounts keep their descriptions: the longest stays what it is
+    s.longestDescription = longest;
+    derive_calendar(s);
+    h = F.read_header();
+    header_from_state(s, h);
+    h.yearEnd = fy.yearEndText;
+    h.openingDate = fy.openingText;
+    h.yearLabel = fy.yearLabel;
+    F.write_header(h, true);
+}
+
+namespace {
+
+bool header_has_title(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char b[30] = {};
+    in.read(b, sizeof b);
+    for (int i = 0; i < in.gcount(); ++i)
+        if (b[i] != 0) return true;
+    return false;
+}
+
+// The copy of the open ledger's chart as dir/name (DOS form), showing each
+// account on row.
+void construct_copy(const std::string& dir, const std::string& name, bool budgets, int row) {
+    StateBlock& s = state();
+    const auto host = dos_to_host(dir);
+    if (!host) {
+        show_message(37);
+        return;
+    }
+    ChartCopyOptions o;
+    o.copyBudgets = budgets;
+    o.sync = ledger_files().sync_enabled();
+    o.progress = [&](const AccountRecord& a, bool dropped) {
+        print_at(row, 1, colour(1), std::string(79, ' '));
+        print_at(row, 1, colour(2), (a.key + "  " + a.description).substr(0, 39));
+        if (dropped) print_at(row, 41, colour(3), " DELETED ");
+    };
+    write_chart_copy(ledger_files(), s, *host, name, o);
+}
+
+}  // namespace
+
+void copy_chart() {
+    StateBlock& s = state();
+    for (;;) {
+        clear();
+        PathDialogue d;
+        d.pathDefault = s.ledgerDir;
+        d.suffix = "FOR COPY ";
+        d.emptyPath = s.ledgerDir;
+        d.listTitle = "LEDGERS ON FILE";
+        d.namePrompt = "LEDGER COPY FILE NAME? ";
+        d.extension = "GL";
+        const PathAndName r = choose_path_and_name(d);
+        if (r.escaped || r.pathRefused) break;
+        int row = r.nameRow + 1;
+        const auto host = dos_to_host(r.dir);
+        const bool itself = r.name == s.ledgerFile && r.dir == s.ledgerDir;
+        if (itself) {
+            sound();
+            print_at(row, 1, colour(3), "FILES CANNOT BE COPIED ONTO THEMSELVES!");
+            press_space();
+            continue;
+        }
+        if (host) {
+            const auto gl = find_ci(*host, r.name + ledger_extension(LedgerFile::Header));
+            if (gl && header_has_title(*gl)) {
+                print_at(row, 1, colour(3), " LEDGER ALREADY EXISTS - CANCELLING COPY REQUEST.  Press any key... ");
+                wait_key();
+                break;
+            }
+        }
+        ++row;
+        const std::string q = "COPY BUDGETS (Y,N)? ";
+        print_at(row, 1, colour(1), q);
+        FieldSpec f;
+        f.row = row;
+        f.col = static_cast<int>(q.size()) + 1;
+        f.width = 1;
+        const FieldResult a = edit_field(f);
+        if (a.exitCode == kExitEsc) break;
+        const bool budgets = a.text == "Y" || a.text == "y";
+        show_value(row, f.col + 1, budgets ? "Y" : "N", 1);
+        row += 2;
+        print_at(row, 1, colour(2), "CONSTRUCTING NEW CHART OF ACCOUNTS");
+        try {
+            construct_copy(r.dir, r.name, budgets, row + 2);
+        } catch (const std::invalid_argument&) {
+            // the same files under another spelling of the directory
+            print_at(row, 1, colour(1), std::string(79, ' '));
+            sound();
+            print_at(row, 1, colour(3), "FILES CANNOT BE COPIED ONTO THEMSELVES!");
+            press_space();
+            continue;
+        }
+        break;
+    }
+    change_drive_and_dir(s.ledgerDir);
+}
+
+void reset_budgets_screen() { reset_budgets(ledger_files(), state()); }
 
 }  // namespace kes

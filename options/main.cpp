@@ -10,10 +10,7 @@
 using namespace kes;
 
 int main() {
-    if (!program_start()) {
-        std::fprintf(stderr, "KESTRLC4.OVL is started by KESTRL.\n");
-        return 1;
-    }
+    if (!program_start()) refuse_start("KESTRLC4.OVL");
     install_error_trap("KESTRLC4.OVL", TrapForm::Options);
     run_trapped([] {
         show_text("OPTIONS ARE NOT AVAILABLE YET. PRESS ANY KEY.");

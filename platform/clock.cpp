@@ -74,7 +74,10 @@ std::string clock_save_state() { return std::to_string(g_offset); }
 void clock_restore_state(const std::string& s) {
     char* end = nullptr;
     const long long v = std::strtoll(s.c_str(), &end, 10);
-    g_offset = (end && *end == '\0' && !s.empty()) ? v : 0;
+    // an offset beyond a few centuries is no clock setting of a run (and
+    // would overflow the sums with it)
+    constexpr long long kMaxOffset = 400LL * 366 * 86400;
+    g_offset = (end && *end == '\0' && !s.empty() && v >= -kMaxOffset && v <= kMaxOffset) ? v : 0;
 }
 
 }  // namespace kes

@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <cstring>
 
 namespace kes {
@@ -12,10 +14,20 @@ Console& Console::get() {
 
 void Console::open_from_environment() {
     const char* mode = std::getenv("KESTREL_CONSOLE");
-    if (mode && std::strcmp(mode, "script") == 0)
+    if (mode && std::strcmp(mode, "script") == 0) {
         backend_ = make_script_backend();
-    else
+        return;
+    }
+    if (mode && *mode) {
+        std::fprintf(stderr, "KESTREL: unknown KESTREL_CONSOLE value \"%s\" (\"script\" or unset).\n", mode);
+        std::exit(1);
+    }
+    try {
         backend_ = make_terminal_backend();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "KESTREL: %s; start it in a terminal window.\n", e.what());
+        std::exit(1);
+    }
 }
 
 }  // namespace kes

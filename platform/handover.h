@@ -1,8 +1,11 @@
 // Program hand-over: the running program ends and the next one starts in its
 // place (exec), receiving a payload through an owner-only work file whose
-// unpredictable name travels in the environment (KESTREL_HANDOVER).
+// unpredictable name travels in the environment (KESTREL_HANDOVER). The
+// work file is TMPDIR/kestrel-PID-XXXXXX (or under /tmp when TMPDIR is not
+// usable); PID is the run's process, which exec keeps.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,8 +19,20 @@ std::filesystem::path program_dir();
 // work file is removed again).
 [[noreturn]] void exec_with_payload(const std::string& programFile, const std::string& payload);
 
-// At start: the payload handed over by the previous program, if any. The
-// work file is read and removed.
-std::optional<std::string> take_handover_payload();
+// True when the environment names a work file.
+bool handover_named();
+// Clears the name from the environment without touching any file.
+void forget_handover();
+
+// At start: the payload handed over by the previous program, if any. Only a
+// regular file of this run's own naming in the temporary directory, the
+// user's and readable by the user alone, is read (never blocking); it is
+// removed only once accept has found its content good.
+std::optional<std::string> take_handover_payload(const std::function<bool(const std::string&)>& accept);
+
+// Removes the work files of runs that have ended without taking them (a run
+// killed during a hand-over): only the user's own, only those whose process
+// is gone.
+void remove_stale_handover_files();
 
 }  // namespace kes

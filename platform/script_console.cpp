@@ -89,13 +89,23 @@ public:
         return o.str() + script_;
     }
 
+    // "POS SNAPS BEEPS LEN SCRIPT": each number in range (a position within
+    // the script, counters that can still count on), or the run stops.
     void restore_state(const std::string& s) override {
-        std::istringstream in(s);
-        std::size_t len = 0;
-        in >> pos_ >> snaps_ >> beeps_ >> len;
-        in.get();
-        script_.assign(std::istreambuf_iterator<char>(in), {});
-        script_.resize(std::min(script_.size(), len));
+        std::size_t at = 0;
+        unsigned long long v[4] = {};
+        for (auto& n : v) {
+            const std::size_t start = at;
+            while (at < s.size() && at - start < 12 && s[at] >= '0' && s[at] <= '9') n = n * 10 + static_cast<unsigned>(s[at++] - '0');
+            if (at == start || at >= s.size() || s[at] != ' ') fail_state();
+            ++at;
+        }
+        const unsigned long long kMaxCount = 1000000000ULL;
+        if (v[3] != s.size() - at || v[0] > v[3] || v[1] > kMaxCount || v[2] > kMaxCount) fail_state();
+        script_ = s.substr(at);
+        pos_ = static_cast<std::size_t>(v[0]);
+        snaps_ = static_cast<long>(v[1]);
+        beeps_ = static_cast<long>(v[2]);
         loaded_ = true;
     }
 
@@ -117,6 +127,12 @@ private:
         } else {
             script_ = read_all_fd(0);
         }
+    }
+
+    [[noreturn]] void fail_state() {
+        std::fprintf(stderr, "KESTREL: the scripted console's state in the hand-over is out of range\n");
+        std::fflush(nullptr);
+        ::_exit(2);
     }
 
     [[noreturn]] void fail(const std::string& what, std::size_t at) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -53,6 +54,15 @@ void write_all(int fd, const char* p, size_t n) {
         p += w;
         n -= static_cast<size_t>(w);
     }
+}
+
+// Settings a user's shell can work with, made from raw ones.
+void make_sane(struct termios& t) {
+    t.c_iflag |= ICRNL | IXON | BRKINT;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
 }
 
 // Puts the terminal back as it was; safe inside a signal handler.
@@ -127,12 +137,16 @@ public:
         int in = STDIN_FILENO, out = STDOUT_FILENO;
         if (!::isatty(in) || !::isatty(out)) {
             const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-            if (tty < 0) throw std::runtime_error("KESTREL needs a terminal");
+            if (tty < 0) throw std::runtime_error("no terminal to draw on");
             owned_fd_ = tty;
             if (!::isatty(in)) in = tty;
             if (!::isatty(out)) out = tty;
         }
         if (::tcgetattr(in, &g_saved) != 0) throw std::runtime_error("cannot read the terminal settings");
+        // A terminal found raw was left so by the program that handed over;
+        // its saved settings arrive with the hand-over (restore_state). Until
+        // then, and if they never arrive, the end restores sane settings.
+        if (!(g_saved.c_lflag & (ICANON | ECHO))) make_sane(g_saved);
         g_in_fd = in;
         g_out_fd = out;
         if (g_wake[0] < 0 && ::pipe(g_wake) == 0) {
@@ -167,6 +181,11 @@ public:
             install(SIGWINCH, on_winch, SA_RESTART);
         }
         query_size();
+        // an xterm-class terminal may be asked for 80x25; others ignore it
+        if (too_small() && xterm_class()) {
+            static constexpr char kResize[] = "\x1b[8;25;80t";
+            write_all(g_out_fd, kResize, sizeof kResize - 1);
+        }
     }
 
     ~TerminalBackend() override {
@@ -216,10 +235,16 @@ public:
         const long long deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : 0;
         for (;;) {
             if (g_resized) present(cells);
+            if (!too_small() && !held_.empty()) {
+                const int k = held_.front();
+                held_.erase(held_.begin());
+                return k;
+            }
             int key = decoder_.next(false);
             if (key != kNoKey) {
                 if (!too_small()) return key;
-                continue;  // typing blind while the notice shows is dropped
+                hold(key);
+                continue;
             }
             struct pollfd fds[2] = {{g_in_fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
             const bool escWait = decoder_.pending();
@@ -240,7 +265,9 @@ public:
             if (r == 0) {
                 if (!escWait) return kNoKey;
                 key = decoder_.next(true);
-                if (key != kNoKey && !too_small()) return key;
+                if (key == kNoKey) continue;
+                if (!too_small()) return key;
+                hold(key);
                 continue;
             }
             if (fds[1].revents & POLLIN) {
@@ -304,6 +331,23 @@ public:
 private:
     bool too_small() const { return width_ < kCols || height_ < kRows; }
 
+    static bool xterm_class() {
+        const char* term = std::getenv("TERM");
+        return term && std::strncmp(term, "xterm", 5) == 0;
+    }
+
+    // A key typed while the notice shows: Esc or Ctrl-C leaves the run,
+    // anything else waits for the screen to be large enough.
+    void hold(int key) {
+        if (key == kKeyEsc || key == 3) {
+            restore_terminal();
+            static constexpr char kLeft[] = "KESTREL ended: it needs a terminal of 80 columns and 25 lines.\n";
+            write_all(STDERR_FILENO, kLeft, sizeof kLeft - 1);
+            ::_exit(1);
+        }
+        held_.push_back(key);
+    }
+
     void query_size() {
         struct winsize ws {};
         if (::ioctl(g_out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -331,7 +375,7 @@ private:
     void show_notice() {
         const std::string text = "KESTREL needs a terminal of at least 80 columns and 25 lines; this one has " +
                                  std::to_string(width_) + " columns and " + std::to_string(height_) +
-                                 " lines. Please enlarge it.";
+                                 " lines. Please enlarge it, or press Esc or Ctrl-C to leave.";
         std::string out = "\x1b[0m\x1b[H\x1b[2J";
         // Word-wrapped to the width (the terminal does not wrap for us).
         std::string line;
@@ -358,6 +402,7 @@ private:
     }
 
     KeyDecoder decoder_;
+    std::vector<int> held_;  // keys typed while the screen was too small
     ScreenCells shown_{};
     bool valid_ = false;  // shown_ is what the terminal shows
     bool notice_shown_ = false;

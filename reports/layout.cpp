@@ -32,7 +32,13 @@ std::string account_text(const ChartEntry& e, bool residual, int descriptionWidt
     std::string desc = e.record.description.substr(0, w);
     desc.resize(w, ' ');
     if (residual) return "   .00 " + desc;
-    const AccountNumberText n = format_account_number(e.number, 7, state().subAccountBlankMain != 0);
+    // A sub-account printed without its main account above it (a partial
+    // selection) keeps its whole number, so it cannot be read as a
+    // sub-account of the account printed before it.
+    ReportContext& rc = report();
+    if (e.is_main()) rc.listedMain = e.main();
+    const bool blanking = state().subAccountBlankMain != 0 && (e.is_main() || rc.listedMain == e.main());
+    const AccountNumberText n = format_account_number(e.number, 7, blanking);
     if (n.text.size() > 3 && n.text[3] == ' ') return n.text.substr(0, 4) + desc + "   ";
     return n.text + desc;
 }

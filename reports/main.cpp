@@ -5,10 +5,7 @@
 #include "reports/module.h"
 
 int main() {
-    if (!kes::program_start()) {
-        std::fprintf(stderr, "KESTRLC3.OVL is started by KESTRL.\n");
-        return 1;
-    }
+    if (!kes::program_start()) kes::refuse_start("KESTRLC3.OVL");
     kes::reports_module_run();
     kes::end_run(0);
 }

@@ -198,21 +198,37 @@ std::string selection_text(const OpenLedger& L, const Selection& sel, int count)
     return out;
 }
 
-void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text) {
-    count = std::min(count, kMaxAccounts);
+bool merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text) {
+    // The whole file is read first: every line a stored number and a flag
+    // (-1 or 0) separated by a comma, at least one line. Anything else is
+    // not a selection file and changes nothing.
+    std::vector<std::pair<long, long>> pairs;
     std::istringstream in(text);
     std::string line;
-    int pos = 1;
-    while (pos <= count && std::getline(in, line)) {
+    auto whole_number = [](const std::string& t, bool allowSign, long& v) {
+        size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+        if (a == std::string::npos) return false;
+        std::string d = t.substr(a, b - a + 1);
+        const bool negative = allowSign && !d.empty() && d[0] == '-';
+        if (negative) d.erase(0, 1);
+        if (d.empty() || d.size() > 9 || d.find_first_not_of("0123456789") != std::string::npos) return false;
+        v = std::stol(d) * (negative ? -1 : 1);
+        return true;
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
         const size_t comma = line.find(',');
-        if (comma == std::string::npos) continue;
         long number = 0, flag = 0;
-        try {
-            number = std::stol(line.substr(0, comma));
-            flag = std::stol(line.substr(comma + 1));
-        } catch (...) {
-            continue;
-        }
+        if (comma == std::string::npos || !whole_number(line.substr(0, comma), false, number) ||
+            !whole_number(line.substr(comma + 1), true, flag) || (flag != 0 && flag != -1))
+            return false;
+        pairs.emplace_back(number, flag);
+    }
+    if (pairs.empty()) return false;
+    count = std::min(count, kMaxAccounts);
+    int pos = 1;
+    for (const auto& [number, flag] : pairs) {
         while (pos <= count && index_number_at(L, pos) < number) ++pos;
         if (pos > count) break;
         if (index_number_at(L, pos) == number) {
@@ -221,29 +237,33 @@ void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::
         }
         // a pair below the current slot's number is skipped
     }
+    return true;
 }
 
 namespace {
-void save_selection() {
+// SAVE and LOAD return the text for the message line ("" none), shown once
+// the list is drawn again.
+std::string save_selection() {
     FileDialogTexts t{"DRIVE:\\PATH TO SAVE TO? ", "SELECTIONS ON FILE:", "sel", "SAVE TO? "};
     const std::string path = file_dialog(t);
-    if (path.empty()) return;
+    if (path.empty()) return "";
     auto host = dos_to_host(path);
     // the file is reached by its full name; the ledger's directory is the
     // current one again, as after a report's output set-up
     ledger_dir_current();
-    if (!host) return;
+    if (!host) return state().messages[37];  // never silent: the user would think it saved
     std::FILE* f = std::fopen(host->c_str(), "wb");
     if (!f) throw_errno(kSelLocation, path);
     const std::string text = selection_text(state(), state().accountSelected, module().accountCount);
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) throw_errno(kSelLocation, path);
+    return "";
 }
 
-void load_selection() {
+std::string load_selection() {
     FileDialogTexts t{"DRIVE:\\PATH TO LOAD FROM? ", "SELECTIONS ON FILE:", "sel", "LOAD FROM? "};
     const std::string path = file_dialog(t);
-    if (path.empty()) return;
+    if (path.empty()) return "";
     auto host = dos_to_host(path);
     ledger_dir_current();
     std::ifstream in;
@@ -251,7 +271,9 @@ void load_selection() {
     if (!host || !in) throw DosError(kErrFileNotFound, kSelLocation, path, "selection file not found");
     std::stringstream ss;
     ss << in.rdbuf();
-    merge_selection(state(), state().accountSelected, module().accountCount, ss.str());
+    if (!merge_selection(state(), state().accountSelected, module().accountCount, ss.str()))
+        return "FILE " + path + " IS NOT A SELECTION FILE.";
+    return "";
 }
 }  // namespace
 
@@ -332,9 +354,9 @@ void select_accounts_screen() {
         } else if (k == key_f(3) || k == key_f(4)) {
             for (int pos = 1; pos <= m.accountCount; ++pos) s.accountSelected[static_cast<size_t>(pos)] = k == key_f(3) ? -1 : 0;
         } else if (k == key_f(5) || k == key_f(6)) {
-            if (k == key_f(5)) save_selection();
-            else load_selection();
+            const std::string msg = k == key_f(5) ? save_selection() : load_selection();
             draw_frame();
+            if (!msg.empty()) show_text(msg.substr(0, 79));
         } else {
             beep();
         }

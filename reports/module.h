@@ -52,7 +52,8 @@ void reports_module_run();
 // ".sel" files: text of a selection of slots 1..count and the merge by
 // account number.
 std::string selection_text(const OpenLedger& L, const Selection& sel, int count);
-void merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text);
+// false (and sel unchanged) when the text is not a selection file.
+bool merge_selection(const OpenLedger& L, Selection& sel, int count, const std::string& text);
 
 // Month name of fiscal month p as the month menu shows it.
 std::string period_name(int p);

@@ -8,12 +8,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
 
+#include "ledger/budget_reset.h"
 #include "ledger/chart.h"
+#include "ledger/chart_copy.h"
 #include "ledger/check.h"
+#include "ledger/newset.h"
+#include "platform/hostfs.h"
 #include "ledger/close.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
@@ -129,6 +135,182 @@ TEST(LedgerCrash, StopAtEveryWriteStep) {
                 case 4: isNew = lookup_account_key(L, "400.00") == 0; break;
                 case 5: isNew = acct(F, L, "500").description == "CHANGED"; break;
                 case 6: isNew = closed_months(L) == 1; break;
+            }
+            (isNew ? sawNew : sawOld)++;
+            if (completed) {
+                EXPECT_TRUE(isNew) << "kind " << kind;
+            }
+        }
+        EXPECT_TRUE(completed) << "kind " << kind;
+        EXPECT_GT(sawOld, 0) << kind;
+        EXPECT_GT(sawNew, 0) << kind;
+    }
+}
+
+// Next year's ledger stopped at every write step: the closed ledger stays
+// as it was, and the new one is either absent (no file of its name) or whole
+// and sound once the leftovers are cleared.
+TEST(LedgerCrash, NextYearStoppedAtEveryWriteStep) {
+    TempDir tpl, run;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_template(tpl.path);
+        OpenOptions o;
+        o.sync = false;
+        open_ledger_files(tpl.path, "CR", F, L, o);
+        ASSERT_EQ(deactivate_account(F, L, lookup_account_key(L, "400.00")), 0);
+        for (int m = 1; m <= 12; ++m) close_month(F, L);
+        for (int i = 1; i <= 3; ++i) {
+            TransactionRecord r;
+            r.date = format_month_day(1, 10 + i);
+            r.firstKey = "500.00";
+            r.secondKey = "800.01";
+            r.amount = i;
+            r.description = "NEXT";
+            record_transaction(F, L, r, L.daysInYear + 10 + i, false);
+        }
+    }
+    auto files_of = [](const fs::path& dir) {
+        std::map<std::string, std::string> m;
+        for (auto& e : fs::directory_iterator(dir)) {
+            if (e.is_directory()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            m[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return m;
+    };
+    bool completed = false;
+    int sawAbsent = 0, sawWhole = 0;
+    for (int stop = 1; !completed && stop < 400; ++stop) {
+        copy_ledger(tpl.path, run.path);
+        {
+            // the old ledger as the open ledger leaves it (month ends rewritten)
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            open_ledger_files(run.path, "CR", F, L, o);
+        }
+        const auto oldFiles = files_of(run.path);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            open_ledger_files(run.path, "CR", F, L, o);
+            g_stopAt = stop;
+            g_steps = 0;
+            fault_injection::set_write_hook(stop_hook);
+            NextYearOptions ny;
+            ny.sync = false;
+            open_next_year(F, L, run.path, "NY", ny);
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "stop " << stop;
+        completed = WEXITSTATUS(status) == 3;
+        // nothing of it is listed before the leftovers are cleared, unless whole
+        const bool listed = ledger_exists(run.path, "NY");
+        recover_new_ledger_sets(run.path);
+        auto now = files_of(run.path);
+        for (auto& [n, data] : oldFiles) EXPECT_EQ(now[n], data) << n << " stop " << stop;
+        LedgerFiles F;
+        OpenLedger L;
+        OpenOptions o;
+        o.sync = false;
+        ASSERT_NO_THROW(open_ledger_files(run.path, "CR", F, L, o)) << "stop " << stop;
+        ASSERT_EQ(join(check_ledger(F, L)), "") << "stop " << stop;
+        if (ledger_exists(run.path, "NY")) {
+            ++sawWhole;
+            LedgerFiles G;
+            OpenLedger N;
+            ASSERT_NO_THROW(open_ledger_files(run.path, "NY", G, N, o)) << "stop " << stop;
+            EXPECT_EQ(N.transactionSlots, 3) << "stop " << stop;
+            EXPECT_EQ(lookup_account_key(N, "400.00"), 0) << "stop " << stop;
+        } else {
+            EXPECT_FALSE(listed) << "stop " << stop;
+            ++sawAbsent;
+            for (auto& e : fs::directory_iterator(run.path))
+                EXPECT_EQ(upper_ascii(e.path().filename().string()).rfind("NY.", 0), std::string::npos)
+                    << e.path() << " stop " << stop;
+        }
+        if (completed) EXPECT_GT(sawWhole, 0);
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(sawAbsent, 0);
+    EXPECT_GT(sawWhole, 0);
+}
+
+// The ledger-wide services stopped at every write step: resetting the
+// budgets leaves them as before or wholly reset; a chart copy leaves no
+// ledger of the new name or a whole one, the source untouched, and the next
+// copy replaces what a stopped one left.
+TEST(LedgerCrash, ResetBudgetsAndChartCopyStoppedAtEveryStep) {
+    TempDir tpl, run;
+    make_template(tpl.path);
+    for (int kind = 0; kind <= 1; ++kind) {
+        bool completed = false;
+        int sawOld = 0, sawNew = 0;
+        for (int stop = 1; !completed && stop < 200; ++stop) {
+            copy_ledger(tpl.path, run.path);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                LedgerFiles F;
+                OpenLedger L;
+                OpenOptions o;
+                o.sync = false;
+                open_ledger_files(run.path, "CR", F, L, o);
+                g_stopAt = stop;
+                g_steps = 0;
+                fault_injection::set_write_hook(stop_hook);
+                if (kind == 0) {
+                    reset_budgets(F, L);
+                } else {
+                    ChartCopyOptions co;
+                    co.copyBudgets = true;
+                    co.sync = false;
+                    write_chart_copy(F, L, run.path, "CP", co);
+                }
+                _exit(3);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << "kind " << kind << " stop " << stop;
+            completed = WEXITSTATUS(status) == 3;
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            ASSERT_NO_THROW(open_ledger_files(run.path, "CR", F, L, o)) << "kind " << kind << " stop " << stop;
+            ASSERT_EQ(join(check_ledger(F, L)), "") << "kind " << kind << " stop " << stop;
+            bool isNew = false;
+            if (kind == 0) {
+                isNew = acct(F, L, "500").budgetOrOpening == 0;
+                EXPECT_EQ(F.read_budget(acct(F, L, "500").budgetRecord).budget[6], isNew ? 0 : 100)
+                    << "stop " << stop;
+            } else {
+                EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1200);
+                isNew = fs::exists(run.path / "CP.GL");
+                if (!isNew) {
+                    // what the stop left is replaced by the next copy
+                    ChartCopyOptions co;
+                    co.sync = false;
+                    ASSERT_NO_THROW(write_chart_copy(F, L, run.path, "CP", co)) << "stop " << stop;
+                }
+                LedgerFiles C;
+                OpenLedger M;
+                ASSERT_TRUE(open_ledger_files(run.path, "CP", C, M, o).copyMode) << "stop " << stop;
+                C.close();
+                NewLedgerSpec spec = new_ledger_spec("NEXT", 12, 31, 94);
+                set_up_copied_ledger(run.path, "CP", spec);
+                ASSERT_NO_THROW(open_ledger_files(run.path, "CP", C, M, o)) << "stop " << stop;
+                EXPECT_EQ(join(check_ledger(C, M)), "") << "stop " << stop;
+                EXPECT_EQ(M.accountCount, L.accountCount) << "stop " << stop;
             }
             (isNew ? sawNew : sawOld)++;
             if (completed) {

@@ -67,9 +67,11 @@ TEST(PlatformTerminal, SmallTerminalShowsANoticeUntilEnlarged) {
         ScreenCells cells = filled('X', 0x07);
         b->present(cells);
         mark("@1@");
-        const int k = b->read_key(8000, cells);  // the typing before the resize is dropped
+        // the typing before the resize is kept for after it
+        const int k1 = b->read_key(8000, cells);
+        const int k2 = b->read_key(8000, cells);
         mark("@2@");
-        return k == 'q' ? 0 : 1;
+        return k1 == 'p' && k2 == 'q' ? 0 : 1;
     });
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.wait_for("@1@"));
@@ -78,13 +80,40 @@ TEST(PlatformTerminal, SmallTerminalShowsANoticeUntilEnlarged) {
     EXPECT_NE(notice.find("60 columns and 20 lines"), std::string::npos) << notice;
     EXPECT_EQ(notice.find("XXX"), std::string::npos);
     child.type("p");
-    ::usleep(1000000);  // ample time for the child to read (and drop) it
+    ::usleep(1000000);  // ample time for the child to read (and hold) it
     const std::size_t before = child.output().size();
     child.resize(80, 25);
     EXPECT_TRUE(child.wait_for(std::string(80, 'X'), before)) << child.output().substr(before);
     child.type("q");
     EXPECT_EQ(child.wait_exit(), 0) << child.output();
     EXPECT_TRUE(cooked(child.settings()));
+}
+
+TEST(PlatformTerminal, EscOrCtrlCLeavesASmallTerminalRestored) {
+    for (const char* key : {"\x1b", "\x03"}) {
+        SCOPED_TRACE(key[0] == 27 ? "Esc" : "Ctrl-C");
+        PtyChild child(80, 24, [] {
+            ::setenv("TERM", "xterm-256color", 1);
+            auto b = make_terminal_backend();
+            ScreenCells cells = filled('X', 0x07);
+            b->present(cells);
+            mark("@1@");
+            b->read_key(-1, cells);
+            return 9;  // not reached: the key ends the run
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.wait_for("@1@"));
+        const std::string notice = child.output();
+        EXPECT_NE(notice.find("\x1b[8;25;80t"), std::string::npos);  // asked an xterm for 80x25
+        EXPECT_NE(notice.find("press Esc or Ctrl-C to leave"), std::string::npos) << notice;
+        child.type("a");
+        child.type(key);
+        const int st = child.wait_exit();
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+        EXPECT_NE(child.output().find(kLeave, child.output().find("@1@")), std::string::npos);
+        EXPECT_NE(child.output().find("needs a terminal of 80 columns and 25 lines"), std::string::npos);
+        EXPECT_TRUE(cooked(child.settings()));
+    }
 }
 
 TEST(PlatformTerminal, SignalsEndTheRunWithTheTerminalRestored) {

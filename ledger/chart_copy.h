@@ -1,0 +1,56 @@
+// A new ledger built from the chart of accounts of an open one: the chart
+// without its inactive accounts, no transactions, budgets copied or zero.
+// COPY CHART OF ACCOUNTS writes it with the "<copy>" header (the first
+// opening asks for the new title and year); next year's ledger writes it with
+// its own header and opening balances through the options' hooks.
+//
+// The six files are written whole in a hidden directory beside the target
+// (a name no ledger listing shows) and then renamed into place one by one,
+// the header file last: until the header is in place there is no ledger of
+// that name, so a stop at any moment leaves no half ledger. The next write
+// of a copy to that directory removes what a stopped one left.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ledger/files.h"
+#include "ledger/ledger_state.h"
+#include "ledger/records.h"
+
+namespace kes {
+
+struct ChartCopyOptions {
+    // Budgets of income and expense accounts copied (annual and monthly);
+    // otherwise all zero.
+    bool copyBudgets = false;
+    // Called for each account in index order, kept or dropped (inactive),
+    // before anything is put in place (a screen shows the accounts).
+    std::function<void(const AccountRecord& account, bool dropped)> progress;
+    // Changes a kept account's new record (src: its record in the open
+    // ledger), e.g. an opening balance in budgetOrOpening and broughtForward.
+    // The category totals are summed from the records as changed.
+    std::function<void(const AccountRecord& src, AccountRecord& out)> adjust_account;
+    // Completes the new header (built with the title "<copy>", the chart's
+    // ranges and positions, counts and format version, no dates).
+    std::function<void(LedgerHeader& h)> finish_header;
+    bool sync = true;  // fsync the files and the directory (off in tests)
+};
+
+struct ChartCopyResult {
+    int accounts = 0;       // index entries written
+    int dropped = 0;        // inactive accounts left out
+    int budgetRecords = 0;  // budget records written (2 + income and expense accounts)
+};
+
+// Writes the copy of F/L's chart as ledger name in dir. Throws
+// std::invalid_argument when that is the open ledger itself or an existing
+// ledger (a header with a title) is there; DosError on a host failure
+// (nothing is then in place).
+ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, const fs::path& dir,
+                                 const std::string& name, const ChartCopyOptions& options = {});
+
+// The hidden directory a copy to dir/name is built in.
+fs::path chart_copy_work_dir(const fs::path& dir, const std::string& name);
+
+}  // namespace kes
