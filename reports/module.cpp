@@ -21,6 +21,7 @@
 #include "platform/errors.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
+#include "reports/listings.h"
 #include "reports/monthly.h"
 #include "reports/periods.h"
 #include "reports/ytd.h"
@@ -92,7 +93,6 @@ void cycle_output_device() {
     draw_device_indicator();
 }
 
-namespace {
 MenuHooks module_hooks(bool withSubAccounts) {
     MenuHooks h;
     h.on_draw = [withSubAccounts] {
@@ -114,6 +114,7 @@ MenuHooks module_hooks(bool withSubAccounts) {
     return h;
 }
 
+namespace {
 std::string trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return "";
@@ -158,6 +159,15 @@ void reports_menu() {
         const std::string item = trimmed(def.items[static_cast<size_t>(choice)].substr(1));
         module().menuPathTitle = def.title + ">" + item;
         switch (choice) {
+        case 1:
+            account_list_menu();
+            break;
+        case 2:
+            run_cash_flow();
+            break;
+        case 3:
+            journal_menus();
+            break;
         case 4:
             for (int p; (p = period_menu(PeriodReport::TrialBalance, "Trial Balance")) != 0;) {
                 report().legendDue = 0;
@@ -174,6 +184,9 @@ void reports_menu() {
         case 7: run_three_column(ThreeColumnKind::AssetLiability); break;
         case 8: run_three_column(ThreeColumnKind::NetAssetValue); break;
         case 9: run_three_column(ThreeColumnKind::CompareBudgets); break;
+        case 10:
+            run_budget_projection();
+            break;
         case 11: run_ytd(YtdKind::IncomeExpense); break;
         case 12: run_ytd(YtdKind::AssetLiability); break;
         case 13:
@@ -438,7 +451,8 @@ void reports_module_run() {
         [](int point) {
             close_report_output();
             report().goOn = false;
-            if (point == kAtReportsMenu) reports_menu();
+            if (point == kAtChartOfAccountsMenu) account_list_menu();
+            if (point == kAtReportsMenu || point == kAtChartOfAccountsMenu) reports_menu();
             module_main_menu();
         });
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "console/menu.h"
 #include "ledger/files.h"
 #include "reports/periods.h"
 #include "reports/figures.h"
@@ -38,6 +39,7 @@ bool balance_sheet_report(const Chart& chart, int p);
 
 // Menus.
 // F10 (device cycle) and F9 (sub-accounts) of the module's menus.
+MenuHooks module_hooks(bool withSubAccounts);
 void draw_device_indicator();
 void draw_subaccount_indicator();
 void cycle_output_device();
