@@ -30,9 +30,10 @@ TypedPath normalize_typed_path(const std::string& typed,
                                const std::function<bool(const std::string&)>& isHostDir = {},
                                bool keepSpaces = false);
 
-// A typed ledger name (trimmed). Beep: a "." or ":" (refused with a beep
-// only); otherwise message 35 (empty) or 36 (not a letter first, or a
-// character no DOS file name may hold); name is the upper-cased name.
+// A typed ledger name (trimmed). Message 36 for a path ("..\BOOKS",
+// "../BOOKS", ".", ".."); beep: a "." or ":" (refused with a beep only);
+// otherwise message 35 (empty) or 36 (not a letter first, or a character no
+// DOS file name may hold); name is the upper-cased name.
 struct NameCheck {
     int message = 0;
     bool beep = false;
@@ -69,7 +70,8 @@ std::array<double, 5> year_to_date_totals(const StateBlock& s, const std::array<
 std::string balance_text(double ledgerBalance);
 
 // The purge of closed transactions: the first fiscal month offered (the
-// first whose month end lies after the oldest transaction's day) and the
+// one that holds the oldest transaction: its month end is not before the
+// oldest transaction's day) and the
 // last (the last closed month); first is 0 when there is nothing to purge
 // (no transaction, or the oldest dated in the current month or later).
 struct PurgeMonths { int first = 0; int last = 0; };

@@ -21,14 +21,15 @@
 #include "platform/errors.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
+#include "reports/bar_graphs.h"
 #include "reports/listings.h"
+#include "reports/monthly.h"
 #include "reports/periods.h"
+#include "reports/ytd.h"
 
 namespace kes {
 
 namespace {
-// recovery points of the error trap (errorContext)
-enum Recovery { kAtMainMenu = 1, kAtReportsMenu = 2, kAtBarGraphMenu = 3 };
 constexpr int kSelLocation = 6200;
 }  // namespace
 
@@ -178,9 +179,15 @@ void reports_menu() {
                 run_balance_sheet(p);
             }
             break;
+        case 6: run_three_column(ThreeColumnKind::IncomeExpense); break;
+        case 7: run_three_column(ThreeColumnKind::AssetLiability); break;
+        case 8: run_three_column(ThreeColumnKind::NetAssetValue); break;
+        case 9: run_three_column(ThreeColumnKind::CompareBudgets); break;
         case 10:
             run_budget_projection();
             break;
+        case 11: run_ytd(YtdKind::IncomeExpense); break;
+        case 12: run_ytd(YtdKind::AssetLiability); break;
         case 13:
             select_accounts_screen();
             break;
@@ -282,7 +289,7 @@ std::string load_selection() {
 }
 }  // namespace
 
-void select_accounts_screen() {
+void select_accounts_screen(const AccountListGraph* graph) {
     StateBlock& s = state();
     ReportsModule& m = module();
     clear();
@@ -310,6 +317,11 @@ void select_accounts_screen() {
         print_at(2, 25, colour(1), "NUMBER   ACCOUNT DESCRIPTION");
         print_at(3, 1, colour(1), std::string(79, '='));
         print_at(22, 1, colour(1), std::string(79, '='));
+        if (graph) {
+            print_at(22, 3, colour(1), " position pointer, press <Enter> for bar graph ");
+            if (graph->keys.on_draw) graph->keys.on_draw();
+            return;
+        }
         int col = 1;
         const char* labels[6] = {"MARK", "UNMARK", "MARK ALL", "UNMARK ALL", "SAVE", "LOAD"};
         for (int k = 0; k < 6; ++k) {
@@ -331,7 +343,7 @@ void select_accounts_screen() {
             desc.resize(30, ' ');
             print_at(row, 24, colour(1), std::string(r.inactiveMonth ? "*" : " ") +
                                              format_amount(index_number_at(s, pos) / 100.0, 7) + desc);
-            if (selected(s.accountSelected, pos)) print_at(row, 62, colour(2), std::string(1, static_cast<char>(17)));
+            if (!graph && selected(s.accountSelected, pos)) print_at(row, 62, colour(2), std::string(1, static_cast<char>(17)));
             if (top + i == cur) print_at(row, 22, colour(3), "->");
         }
     };
@@ -341,6 +353,16 @@ void select_accounts_screen() {
         const int k = wait_key();
         const int visibleLast = std::min(top + 17, n - 1);
         if (k == kKeyEsc) return;
+        if (graph) print_at(25, 1, colour(1), std::string(79, ' '));  // a message of the last Enter
+        if (graph && k == kKeyEnter) {
+            if (n > 0 && graph->on_enter && graph->on_enter(shown[static_cast<size_t>(cur)])) draw_frame();
+            continue;
+        }
+        if (graph && k >= key_f(1) && k <= key_f(6)) {
+            beep();
+            continue;
+        }
+        if (graph && graph->keys.on_key && graph->keys.on_key(k).action != MenuKeyAction::Ignored) continue;
         if (k == kKeyUp) {
             if (cur > 0) { --cur; if (cur < top) top = cur; }
         } else if (k == kKeyDown) {
@@ -411,7 +433,7 @@ void module_main_menu() {
             reports_menu();
             break;
         case 4:
-            not_available("BAR GRAPHS");
+            enter_bar_graphs();
             break;
         default:
             hand_over("KESTRLC1.OVL", choice);
@@ -433,7 +455,7 @@ void reports_module_run() {
             ledger_dir_current();
             reports_module_load(files);
             if (static_cast<int>(s.mainMenuChoice) == 4) {
-                not_available("BAR GRAPHS");
+                enter_bar_graphs();
             } else {
                 select_all_accounts();
                 reports_menu();
@@ -445,6 +467,7 @@ void reports_module_run() {
             report().goOn = false;
             if (point == kAtChartOfAccountsMenu) account_list_menu();
             if (point == kAtReportsMenu || point == kAtChartOfAccountsMenu) reports_menu();
+            if (point == kAtBarGraphMenu) bar_graphs_menu();
             module_main_menu();
         });
 }
