@@ -90,22 +90,43 @@ struct Books {
     int count = 0;
     int check = 2040;
 
+    struct Entry {
+        int m, d;
+        std::string to, from;
+        double amount;
+        std::string text;
+        bool cheque, gst;
+    };
+    std::vector<Entry> pending;
+
+    // A month's entries are collected first and recorded in date order, so
+    // the cheque numbers run with the dates.
     void post(int m, int d, const std::string& to, const std::string& from, double amount, const std::string& text,
               bool cheque = false, bool gst = false) {
+        pending.push_back({m, d, to, from, amount, text, cheque, gst});
+    }
+
+    void record_month() {
+        std::stable_sort(pending.begin(), pending.end(), [](const Entry& a, const Entry& b) { return a.d < b.d; });
+        for (const Entry& e : pending) record(e);
+        pending.clear();
+    }
+
+    void record(const Entry& e) {
         TransactionRecord t;
-        t.date = format_month_day(m, d);
-        t.firstKey = to;
-        t.secondKey = from;
-        t.amount = round_cents(amount);
-        t.description = text;
-        t.checkNumber = cheque ? ++check : 0;
+        t.date = format_month_day(e.m, e.d);
+        t.firstKey = e.to;
+        t.secondKey = e.from;
+        t.amount = round_cents(e.amount);
+        t.description = e.text;
+        t.checkNumber = e.cheque ? ++check : 0;
         const int day = fiscal_day_of_date(L, t.date);
         if (record_transaction(F, L, t, day, false) == 0) throw std::runtime_error("the demo does not fit");
         ++count;
-        if (!gst) return;
+        if (!e.gst) return;
         // the tax split, as the transaction form makes it
         auto cat = [&](const std::string& k) { return k.empty() ? 0 : category_of_number(L, account_number_of_key(k)); };
-        const int c1 = cat(to), c2 = cat(from);
+        const int c1 = cat(e.to), c2 = cat(e.from);
         const double tax = gst_included(t.amount, kGstRate);
         if (!gst_applies(c1, c2) || tax <= 0) return;
         TransactionRecord g = gst_transaction(t, c1, c2, tax, kGst);
@@ -162,6 +183,9 @@ struct Books {
         if (m == 4) post(m, 19, "500.00", "800.01", 385, "REPAIR SHOP DOOR", true, true);
         if (m == 6) post(m, 30, "510.00", "800.01", 1100, "ACCOUNTANT - HALF YEAR", true, true);
         if (m == 7) post(m, 2, "960.00", "800.01", 1500, "OWNER'S DRAWINGS");
+        if (m == 4) post(m, 7, "800.01", "840.00", 18000, "SALE OF DELIVERY VAN");
+        if (m == 6) post(m, 23, "800.03", "190.00", 85, "SCRAP METAL SOLD", false, true);
+        if (m == 8) post(m, 12, "830.00", "800.01", 1450, "NEW SHOP SHELVING", true);
         // a few one-sided entries (a till shortage, cash found, a rounding), which
         // together leave the books in balance
         if (m == 2) post(m, 24, "", "800.03", 12.40, "TILL SHORT - COUNTED");
@@ -204,6 +228,7 @@ DemoSummary make_demo_ledger(const std::filesystem::path& dir, bool sync) {
         // months 1 to 9 closed; October current, November entered ahead
         for (int m = 1; m <= 11; ++m) {
             b.month(m);
+            b.record_month();
             if (m == 3) {
                 // the van was sold after March: its running costs end there
                 close_month(F, L);
