@@ -170,7 +170,7 @@ struct Books {
         if (m % 2 == 1) post(m, 15, "460.00", "900.00", dice.cents(500, 900), "ADVERTISING - LOCAL PAPER", false, true);
         if (m % 2 == 0) post(m, 20, "470.00", "800.03", dice.cents(50, 240), "OFFICE SUPPLIES", false, true);
         post(m, last, "480.00", "800.01", 22.50, "BANK FEES");
-        post(m, 25, "900.00", "800.01", dice.cents(800, 1200), "CREDIT CARD PAYMENT", true);
+        post(m, 25, "900.00", "800.01", dice.cents(600, 900), "CREDIT CARD PAYMENT", true);
         post(m, 5, "920.00", "800.01", 650, "LOAN REPAYMENT");
         post(m, 5, "480.00", "800.01", 145.80, "LOAN INTEREST");
         post(m, last, "800.02", "150.00", round_cents(20000 * 0.012 / 12), "INTEREST CREDITED");
@@ -186,11 +186,13 @@ struct Books {
         if (m == 4) post(m, 7, "800.01", "840.00", 18000, "SALE OF DELIVERY VAN");
         if (m == 6) post(m, 23, "800.03", "190.00", 85, "SCRAP METAL SOLD", false, true);
         if (m == 8) post(m, 12, "830.00", "800.01", 1450, "NEW SHOP SHELVING", true);
-        // a few one-sided entries (a till shortage, cash found, a rounding), which
-        // together leave the books in balance
-        if (m == 2) post(m, 24, "", "800.03", 12.40, "TILL SHORT - COUNTED");
-        if (m == 5) post(m, 13, "800.03", "", 12.05, "CASH FOUND IN TILL");
-        if (m == 8) post(m, 31, "480.00", "", 0.35, "ROUNDING");
+        // a few one-sided entries (a till shortage, the cash found, the rest
+        // written off), which together leave the month in balance
+        if (m == 2) {
+            post(m, 24, "", "800.03", 12.40, "TILL SHORT - COUNTED");
+            post(m, 26, "800.03", "", 12.05, "CASH FOUND IN TILL");
+            post(m, 28, "480.00", "", 0.35, "TILL DIFFERENCE WRITTEN OFF");
+        }
     }
 };
 
