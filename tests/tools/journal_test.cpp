@@ -1,0 +1,212 @@
+// The journal for hledger and ledger: its text for a small ledger written
+// out by hand, and every account's balance as both tools read it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ledger/chart.h"
+#include "ledger/close.h"
+#include "ledger/money.h"
+#include "ledger/store.h"
+#include "ledger_test_util.h"
+#include "tools/journal.h"
+
+using namespace kes;
+using namespace kes::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+Outcome run(const std::string& cmd) {
+    Outcome r{0, ""};
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    r.status = WEXITSTATUS(pclose(p));
+    return r;
+}
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// A ledger with sub-accounts under an income and an asset account, opening
+// balances on a main account and its sub-account, a one-sided entry, a check
+// number, a closed month and a posting dated in the month after the current.
+void make_books(const fs::path& dir, LedgerFiles& F, OpenLedger& L) {
+    make_ledger(dir, "BOOKS", F, L);
+    add(F, L, "101", 1200, "SALES");
+    add(F, L, "101.01", 0, "SHOP;  COUNTER");
+    add(F, L, "401", 0, "RENT: OFFICE");
+    add(F, L, "801", 1000, "BANK");
+    add(F, L, "801.01", 250, "SAVINGS");
+    add(F, L, "901", 400, "LOAN");
+    tx(F, L, 1, 3, "801", "101.01", 500, "TAKINGS");
+    const int rent = tx(F, L, 1, 10, "401", "801", 300, "JAN RENT");
+    TransactionRecord t = F.read_transaction(rent);
+    t.checkNumber = 1017;
+    change_transaction(F, L, rent, t, L.transactionDays[rent], false);
+    close_month(F, L);
+    tx(F, L, 2, 5, "801.01", "", 12.5, "INTEREST");
+    tx(F, L, 3, 1, "901", "801", 50, "LOAN REPAYMENT");
+    save_indexes(F, L);
+}
+
+// account -> balance as the journal's sign gives it, from the records
+std::map<std::string, int64_t> kestrel_balances(const LedgerFiles& F, const OpenLedger& L) {
+    std::map<std::string, int64_t> b;
+    for (int p = 1; p <= live_account_count(L); ++p) {
+        const AccountRecord a = F.read_account(record_of_position(L, p));
+        const int c = category_of_number(L, index_number_at(L, p));
+        const int sign = c == kAsset || c == kExpense ? 1 : -1;
+        b[journal_account_name(F, L, p)] = sign * to_cents(a.broughtForward + a.current + a.later);
+    }
+    return b;
+}
+
+// "$-12.5", "1,234.50", "0": the amount in cents
+int64_t cents_of(const std::string& s) {
+    bool neg = false, point = false;
+    int64_t whole = 0, frac = 0;
+    int fracDigits = 0;
+    for (char c : s) {
+        if (c == '-') neg = true;
+        else if (c == '.') point = true;
+        else if (c >= '0' && c <= '9') {
+            if (!point) whole = whole * 10 + (c - '0');
+            else if (fracDigits < 2) { frac = frac * 10 + (c - '0'); ++fracDigits; }
+        }
+    }
+    while (fracDigits < 2) { frac *= 10; ++fracDigits; }
+    return (neg ? -1 : 1) * (whole * 100 + frac);
+}
+
+}  // namespace
+
+TEST(Journal, SmallLedgerWrittenOutByHand) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_books(d.path, F, L);
+    JournalOptions o;
+    o.commodity = "$";
+    EXPECT_EQ(ledger_journal(F, L, o),
+              "; KESTREL ledger BOOKS: TEST LEDGER, fiscal year 1993\n"
+              "; the first side of a transaction (TO / DEBIT) is the debit posting; a transaction naming\n"
+              "; one account only is one unbalanced (virtual) posting\n"
+              "\n"
+              "account Income:101.00 SALES\n"
+              "account Income:101.00 SALES:101.01 SHOP, COUNTER\n"
+              "account Expenses:401.00 RENT- OFFICE\n"
+              "account Assets:801.00 BANK\n"
+              "account Assets:801.00 BANK:801.01 SAVINGS\n"
+              "account Liabilities:901.00 LOAN\n"
+              "account Liabilities:999.00 ACCUMULATED NET INCOME\n"
+              "account Equity:Opening balances\n"
+              "\n"
+              "1993-01-01 * Opening balances\n"
+              "    Assets:801.00 BANK  $1000.00\n"
+              "    Assets:801.00 BANK:801.01 SAVINGS  $250.00\n"
+              "    Liabilities:901.00 LOAN  $-400.00\n"
+              "    Equity:Opening balances\n"
+              "\n"
+              "1993-01-03 * TAKINGS\n"
+              "    Assets:801.00 BANK  $500.00\n"
+              "    Income:101.00 SALES:101.01 SHOP, COUNTER  $-500.00\n"
+              "\n"
+              "1993-01-10 * (1017) JAN RENT\n"
+              "    Expenses:401.00 RENT- OFFICE  $300.00\n"
+              "    Assets:801.00 BANK  $-300.00\n"
+              "\n"
+              "1993-02-05 * INTEREST\n"
+              "    (Assets:801.00 BANK:801.01 SAVINGS)  $12.50\n"
+              "\n"
+              "1993-03-01 * LOAN REPAYMENT\n"
+              "    Liabilities:901.00 LOAN  $50.00\n"
+              "    Assets:801.00 BANK  $-50.00\n"
+              "\n");
+}
+
+TEST(Journal, AmountForms) {
+    struct Case { int64_t cents; const char* commodity; const char* text; };
+    const Case cases[] = {
+        {123456, "", "1234.56"},   {-5, "", "-0.05"},        {0, "$", "$0.00"},
+        {-1250, "$", "$-12.50"},   {100, "£", "£1.00"},      {100, "R 1", "\"R 1\"1.00"},
+        {100, "EUR", "EUR1.00"},   {100, "1", "\"1\"1.00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(journal_amount(c.cents, c.commodity), c.text) << c.text;
+}
+
+// hledger and ledger read the journal without options, and give every
+// account the balance it has here (a main account with its sub-accounts).
+TEST(Journal, BothToolsAgreeWithEveryBalance) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_books(d.path, F, L);
+    }
+    const fs::path j = d.path / "books.journal";
+    Outcome w = run(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j) + " --home " + q(d.path));
+    ASSERT_EQ(w.status, 0) << w.out;
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions oo;
+    oo.readOnly = true;
+    open_ledger_files(d.path, "BOOKS", F, L, oo);
+    const auto want = kestrel_balances(F, L);
+
+    // hledger: the tree report in CSV gives inclusive balances by full name
+    const Outcome h = run("hledger -f " + q(j) + " bal -t --no-elide -O csv");
+    ASSERT_EQ(h.status, 0) << h.out;
+    std::map<std::string, int64_t> hl;
+    {
+        std::istringstream in(h.out);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t mid = line.find("\",\"");
+            if (line.size() < 2 || mid == std::string::npos) continue;
+            hl[line.substr(1, mid - 1)] = cents_of(line.substr(mid + 3));
+        }
+    }
+    // ledger: each account's postings and its sub-accounts' (a regular
+    // expression of the name), collapsed to one total
+    std::map<std::string, int64_t> lg;
+    for (const auto& [account, cents] : want) {
+        std::string re = "^";
+        for (char c : account) {
+            if (std::string(".^$|()[]{}*+?\\").find(c) != std::string::npos) re += '\\';
+            re += c;
+        }
+        const Outcome l = run("ledger -f " + q(j) + " bal '" + re + "$' or '" + re + ":' -n --no-total" +
+                              " --balance-format '%(display_total)\\n'");
+        ASSERT_EQ(l.status, 0) << l.out;
+        lg[account] = cents_of(l.out);
+        EXPECT_EQ(l.out.find('\n'), l.out.empty() ? std::string::npos : l.out.size() - 1) << l.out;
+    }
+    for (const auto& [account, cents] : want) {
+        EXPECT_EQ(hl[account], cents) << "hledger, " << account;
+        EXPECT_EQ(lg[account], cents) << "ledger, " << account;
+    }
+    EXPECT_EQ(want.at("Assets:801.00 BANK"), 100000 + 25000 + 50000 - 30000 + 1250 - 5000);
+    // the one-sided entry is the whole imbalance: the tools' total is the
+    // negated ledger balance
+    EXPECT_EQ(to_cents(L.ledgerBalance), -1250);
+    EXPECT_NE(h.out.find("\"total\",\"12.50\""), std::string::npos) << h.out;
+}
+
+// Errors: a missing ledger is named on standard error with status 1, and no
+// output file is made.
+TEST(Journal, MissingLedgerWritesNothing) {
+    TempDir d;
+    const Outcome r = run(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " NONE -o " + q(d.path / "x.journal"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("NONE"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(d.path / "x.journal"));
+}

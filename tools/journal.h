@@ -1,0 +1,27 @@
+// A ledger written as a plain-text journal that hledger and ledger read
+// without options: the chart as account directives, the opening amounts,
+// any purged months as one brought-forward entry, then every transaction.
+#pragma once
+#include <string>
+
+#include "ledger/files.h"
+#include "ledger/ledger_state.h"
+
+namespace kes {
+
+struct JournalOptions {
+    std::string commodity;  // UTF-8 currency symbol; empty: plain numbers
+};
+
+// The journal of the ledger open in F and L.
+std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const JournalOptions& options = {});
+
+// The account name of live position pos: "Assets:801.00 BANK", a
+// sub-account under its main account ("Assets:801.00 BANK:801.01 SAVINGS").
+std::string journal_account_name(const LedgerFiles& F, const OpenLedger& L, int pos);
+
+// An amount in the journal's form: two decimals, the commodity before it
+// ("$-12.50", or "\"AB C\"12.50" for a symbol the tools would misread).
+std::string journal_amount(int64_t cents, const std::string& commodity);
+
+}  // namespace kes

@@ -1,0 +1,109 @@
+// ledgerjournal DIR NAME [-o FILE] [--home DIR]: writes the ledger as a
+// journal that hledger and ledger read. The currency symbol comes from the
+// settings file KEST.DAT of the home directory (default: the current one).
+// Exit status: 0 written; 1 the ledger cannot be opened; 2 usage.
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "console/settings.h"
+#include "console/state.h"
+#include "ledger/store.h"
+#include "platform/cp437.h"
+#include "platform/hostfs.h"
+#include "tools/journal.h"
+
+namespace fs = std::filesystem;
+using namespace kes;
+
+namespace {
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: ledgerjournal DIR NAME [-o FILE] [--home DIR]\n"
+                 "  Writes ledger NAME of directory DIR as an hledger / ledger journal, to standard\n"
+                 "  output or to FILE. The currency symbol is taken from KEST.DAT in the home\n"
+                 "  directory (default: the current directory).\n");
+}
+
+// The printer currency symbol of the settings, "" when none is set or the
+// file cannot be read.
+std::string settings_commodity(const fs::path& home) {
+    std::error_code ec;
+    const fs::path f = path_ci(home, "KEST.DAT");
+    if (!fs::is_regular_file(f, ec) || fs::file_size(f, ec) == 0) return "";
+    try {
+        auto s = std::make_unique<StateBlock>();
+        read_settings_main(*s, home);
+        std::string c = s->currencyPrinterChar;
+        if (c.empty() || c == " ") return "";
+        return cp437_to_utf8(c);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ledgerjournal: the settings file cannot be read (%s); amounts are written without a currency\n",
+                     e.what());
+        return "";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    std::string out;
+    fs::path home = fs::current_path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (a == "--home" && i + 1 < argc) {
+            home = argv[++i];
+        } else if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            usage(stderr);
+            return 2;
+        } else {
+            args.push_back(a);
+        }
+    }
+    if (args.size() != 2) {
+        usage(stderr);
+        return 2;
+    }
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions o;
+    o.readOnly = true;
+    try {
+        open_ledger_files(args[0], args[1], F, L, o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ledgerjournal: %s\n", e.what());
+        return 1;
+    }
+    JournalOptions jo;
+    jo.commodity = settings_commodity(home);
+    std::string text;
+    try {
+        text = ledger_journal(F, L, jo);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ledgerjournal: %s\n", e.what());
+        return 1;
+    }
+    if (out.empty() || out == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "ledgerjournal: standard output cannot be written\n");
+            return 1;
+        }
+        return 0;
+    }
+    try {
+        // whole or not at all: a new file beside the old one, renamed over it
+        replace_file_atomically(out, text, 0, true);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ledgerjournal: %s cannot be written: %s\n", out.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
