@@ -63,6 +63,8 @@ void type_codes() {
         write_raw(s.printerSetupCodes + std::string(1, static_cast<char>(s.printerCompressedCode)));
 }
 
+}  // namespace
+
 // After a plain-screen line: the first run of each bar character is
 // redrawn in the title and highlight attributes (solid on a colour display).
 void colour_bar_runs(int row, const std::string& line) {
@@ -79,6 +81,8 @@ void colour_bar_runs(int row, const std::string& line) {
         if (a < 80) print_at(row, static_cast<int>(a) + 1, attrs[k], std::string(std::min(b, size_t{80}) - a, draw));
     }
 }
+
+namespace {
 
 // A line to the plain screen; false when the user pressed Esc at the pause.
 void plain_line(const std::string& line) {
@@ -555,13 +559,15 @@ void emit_line(const std::string& line) {
     if (k == kKeyEsc) return to_screen();
     // A full page ends before the line, whatever the routine counted (a
     // group kept together may be longer than the body). A page always takes
-    // one line after its sub-title.
-    if (!r.headingDone) page_heading();
-    const int subTitleLines = r.subTitle.empty() ? 0 : 1;
-    if (r.bodyWritten >= std::max(page_limit(), subTitleLines + 1)) {
-        page_footer();
-        page_heading();
-        r.linesOnPage = r.bodyWritten + 1;
+    // one line after its sub-title. A bar graph has no pages.
+    if (!r.barGraph) {
+        if (!r.headingDone) page_heading();
+        const int subTitleLines = r.subTitle.empty() ? 0 : 1;
+        if (r.bodyWritten >= std::max(page_limit(), subTitleLines + 1)) {
+            page_footer();
+            page_heading();
+            r.linesOnPage = r.bodyWritten + 1;
+        }
     }
     device_line(line);
     ++r.bodyWritten;

@@ -63,6 +63,11 @@ BrowseBuffer& browse();
 // A line as the screen shows it: every "$" as the screen currency character.
 std::string screen_currency(std::string line);
 
+// Redraws the first run of bar display character #1 and of #2 in a line
+// shown on screen row `row` in the title and highlight attributes, as solid
+// blocks on a colour display.
+void colour_bar_runs(int row, const std::string& line);
+
 // Page geometry from the settings.
 int body_length();
 int top_margin();

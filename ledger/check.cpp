@@ -362,7 +362,21 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
             }
         }
     }
-    if (ledger != to_cents(L.ledgerBalance))
+    // Purged transactions of closed months still count in the accounts'
+    // closed-month counts and amounts, but are no longer on file: an account
+    // that counts more closed-month transactions than the file holds had
+    // some purged, and its closed-month figures (and its main account's)
+    // cannot be worked out from the transactions any more.
+    std::vector<char> purged(static_cast<size_t>(live) + 1, 0);
+    bool anyPurged = false;
+    for (int i = 1; i <= live; ++i) {
+        if (catOf[i] == 0 || acc[i].closedCount <= ex[i].closedCount || closed == 0) continue;
+        purged[i] = 1;
+        anyPurged = true;
+        const int mp = main_account_position(L, i);
+        if (mp > 0) purged[mp] = 1;
+    }
+    if (!anyPurged && ledger != to_cents(L.ledgerBalance))
         fault("the ledger balance is " + money(to_cents(L.ledgerBalance)) + " but the transactions give " + money(ledger));
     std::set<int> budgetUsed;
     for (int i = 1; i <= live; ++i) {
@@ -375,20 +389,24 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
             if (to_cents(have) != want)
                 fault("account " + key + " " + what + " is " + money(to_cents(have)) + " but should be " + money(want));
         };
-        cmp("balance brought forward", r.broughtForward, opening + ex[i].bf);
+        if (!purged[i]) {
+            cmp("balance brought forward", r.broughtForward, opening + ex[i].bf);
+            int64_t run = opening;
+            for (int m = 1; m <= closed; ++m) {
+                run += ex[i].closedPost[m];
+                if (to_cents(r.monthEnd[m]) != run)
+                    fault("account " + key + " month-end balance of month " + std::to_string(m) + " is " +
+                          money(to_cents(r.monthEnd[m])) + " but should be " + money(run));
+            }
+        } else {
+            cmp("balance brought forward", r.broughtForward, to_cents(r.monthEnd[closed]));
+        }
         cmp("current-month activity", r.current, ex[i].cur);
         cmp("later activity", r.later, ex[i].later);
-        int64_t run = opening;
-        for (int m = 1; m <= closed; ++m) {
-            run += ex[i].closedPost[m];
-            if (to_cents(r.monthEnd[m]) != run)
-                fault("account " + key + " month-end balance of month " + std::to_string(m) + " is " +
-                      money(to_cents(r.monthEnd[m])) + " but should be " + money(run));
-        }
         if (r.openCount != ex[i].openCount)
             fault("account " + key + " counts " + std::to_string(r.openCount) + " transactions in open months, not " +
                   std::to_string(ex[i].openCount));
-        if (r.closedCount != ex[i].closedCount)
+        if (r.closedCount != ex[i].closedCount && !(purged[i] && r.closedCount > ex[i].closedCount))
             fault("account " + key + " counts " + std::to_string(r.closedCount) + " transactions in closed months, not " +
                   std::to_string(ex[i].closedCount));
         // active from the month it was added, lowered only to the month of
@@ -441,7 +459,7 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
                           " (budget record " + std::to_string(c) + ") is " + money(to_cents(total.budget[m])) +
                           " but its main accounts give " + money(want[m]));
         }
-        for (int m = 1; m <= 12; ++m)
+        for (int m = anyPurged ? closed + 1 : 1; m <= 12; ++m)
             if (to_cents(cr.monthEnd[m]) != catMonth[c][m])
                 fault(std::string("category ") + kCategoryNames[c] + " total of month " + std::to_string(m) + " is " +
                       money(to_cents(cr.monthEnd[m])) + " but the postings give " + money(catMonth[c][m]));

@@ -15,6 +15,7 @@
 #include "ledger/mbf.h"
 #include "ledger/money.h"
 #include "ledger/newset.h"
+#include "ledger/purge.h"
 #include "platform/hostfs.h"
 
 namespace kes {
@@ -590,6 +591,12 @@ void change_transaction(LedgerFiles& F, OpenLedger& L, int r, TransactionRecord 
         chain_and_post(F, L, r, rec, t, ec);
         return 0;
     });
+}
+
+int purge_transactions(LedgerFiles& F, OpenLedger& L, int purgeLimit, const PurgeProgress& progress) {
+    if (purgeLimit > static_cast<int>(L.currentMonthStart))
+        throw std::invalid_argument("only transactions of closed months can be purged");
+    return run_batch(F, L, [&]() { return purge_in_batch(F, L, purgeLimit, progress); });
 }
 
 // --- accounts -----------------------------------------------------------------------------------

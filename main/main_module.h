@@ -73,6 +73,12 @@ void ledger_summary();
 // ---- main menu ----------------------------------------------------------------
 
 void main_menu();
+// Main-menu item 5: closes the current month (after the confirmation unless
+// closed-month editing is on before the twelfth month), or opens next year's
+// ledger once the year is closed.
+void close_step();
+void close_month_screen();
+void open_next_year_screen();
 // Performs a main-menu choice; returns when the main menu is to be shown.
 void dispatch(int choice);
 [[noreturn]] void hand_over(const std::string& moduleFile);

@@ -20,13 +20,6 @@ namespace kes {
 
 namespace {
 
-// A function of the main module that this build does not have yet.
-void not_available(const std::string& what) {
-    show_text(what + " IS NOT AVAILABLE YET.  PRESS ANY KEY.");
-    wait_key();
-    show_message(0);
-}
-
 // Back from a working module: the open ledger's files again, under the
 // lock the run already holds.
 bool reopen_after_hand_over() {
@@ -100,7 +93,7 @@ void dispatch(int choice) {
         case 2: hand_over("KESTRLC2.OVL");
         case 3:
         case 4: hand_over("KESTRLC3.OVL");
-        case 5: not_available(main_menu_item5_text(s).substr(1)); return;
+        case 5: close_step(); return;
         case 6: utilities_menu(); return;
         case 7: ledger_dialogue(); return;
         default: return;

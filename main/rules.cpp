@@ -207,7 +207,7 @@ PurgeMonths purge_months(const StateBlock& s) {
     if (day <= 0 || day >= static_cast<int>(s.currentMonthStart)) return p;
     p.last = closed_months(s);
     for (int k = 1; k <= p.last; ++k)
-        if (s.monthEnds[static_cast<std::size_t>(k)] > day) {
+        if (s.monthEnds[static_cast<std::size_t>(k)] >= day) {
             p.first = k;
             break;
         }

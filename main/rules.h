@@ -69,7 +69,8 @@ std::array<double, 5> year_to_date_totals(const StateBlock& s, const std::array<
 std::string balance_text(double ledgerBalance);
 
 // The purge of closed transactions: the first fiscal month offered (the
-// first whose month end lies after the oldest transaction's day) and the
+// one that holds the oldest transaction: its month end is not before the
+// oldest transaction's day) and the
 // last (the last closed month); first is 0 when there is nothing to purge
 // (no transaction, or the oldest dated in the current month or later).
 struct PurgeMonths { int first = 0; int last = 0; };

@@ -21,13 +21,13 @@
 #include "platform/errors.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
+#include "reports/bar_graphs.h"
+#include "reports/listings.h"
 #include "reports/periods.h"
 
 namespace kes {
 
 namespace {
-// recovery points of the error trap (errorContext)
-enum Recovery { kAtMainMenu = 1, kAtReportsMenu = 2, kAtBarGraphMenu = 3 };
 constexpr int kSelLocation = 6200;
 }  // namespace
 
@@ -90,7 +90,6 @@ void cycle_output_device() {
     draw_device_indicator();
 }
 
-namespace {
 MenuHooks module_hooks(bool withSubAccounts) {
     MenuHooks h;
     h.on_draw = [withSubAccounts] {
@@ -112,6 +111,7 @@ MenuHooks module_hooks(bool withSubAccounts) {
     return h;
 }
 
+namespace {
 std::string trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return "";
@@ -156,6 +156,15 @@ void reports_menu() {
         const std::string item = trimmed(def.items[static_cast<size_t>(choice)].substr(1));
         module().menuPathTitle = def.title + ">" + item;
         switch (choice) {
+        case 1:
+            account_list_menu();
+            break;
+        case 2:
+            run_cash_flow();
+            break;
+        case 3:
+            journal_menus();
+            break;
         case 4:
             for (int p; (p = period_menu(PeriodReport::TrialBalance, "Trial Balance")) != 0;) {
                 report().legendDue = 0;
@@ -167,6 +176,9 @@ void reports_menu() {
                 report().legendDue = 0;
                 run_balance_sheet(p);
             }
+            break;
+        case 10:
+            run_budget_projection();
             break;
         case 13:
             select_accounts_screen();
@@ -269,7 +281,7 @@ std::string load_selection() {
 }
 }  // namespace
 
-void select_accounts_screen() {
+void select_accounts_screen(const AccountListGraph* graph) {
     StateBlock& s = state();
     ReportsModule& m = module();
     clear();
@@ -297,6 +309,11 @@ void select_accounts_screen() {
         print_at(2, 25, colour(1), "NUMBER   ACCOUNT DESCRIPTION");
         print_at(3, 1, colour(1), std::string(79, '='));
         print_at(22, 1, colour(1), std::string(79, '='));
+        if (graph) {
+            print_at(22, 3, colour(1), " position pointer, press <Enter> for bar graph ");
+            if (graph->keys.on_draw) graph->keys.on_draw();
+            return;
+        }
         int col = 1;
         const char* labels[6] = {"MARK", "UNMARK", "MARK ALL", "UNMARK ALL", "SAVE", "LOAD"};
         for (int k = 0; k < 6; ++k) {
@@ -318,7 +335,7 @@ void select_accounts_screen() {
             desc.resize(30, ' ');
             print_at(row, 24, colour(1), std::string(r.inactiveMonth ? "*" : " ") +
                                              format_amount(index_number_at(s, pos) / 100.0, 7) + desc);
-            if (selected(s.accountSelected, pos)) print_at(row, 62, colour(2), std::string(1, static_cast<char>(17)));
+            if (!graph && selected(s.accountSelected, pos)) print_at(row, 62, colour(2), std::string(1, static_cast<char>(17)));
             if (top + i == cur) print_at(row, 22, colour(3), "->");
         }
     };
@@ -328,6 +345,16 @@ void select_accounts_screen() {
         const int k = wait_key();
         const int visibleLast = std::min(top + 17, n - 1);
         if (k == kKeyEsc) return;
+        if (graph) print_at(25, 1, colour(1), std::string(79, ' '));  // a message of the last Enter
+        if (graph && k == kKeyEnter) {
+            if (n > 0 && graph->on_enter && graph->on_enter(shown[static_cast<size_t>(cur)])) draw_frame();
+            continue;
+        }
+        if (graph && k >= key_f(1) && k <= key_f(6)) {
+            beep();
+            continue;
+        }
+        if (graph && graph->keys.on_key && graph->keys.on_key(k).action != MenuKeyAction::Ignored) continue;
         if (k == kKeyUp) {
             if (cur > 0) { --cur; if (cur < top) top = cur; }
         } else if (k == kKeyDown) {
@@ -398,7 +425,7 @@ void module_main_menu() {
             reports_menu();
             break;
         case 4:
-            not_available("BAR GRAPHS");
+            enter_bar_graphs();
             break;
         default:
             hand_over("KESTRLC1.OVL", choice);
@@ -420,7 +447,7 @@ void reports_module_run() {
             ledger_dir_current();
             reports_module_load(files);
             if (static_cast<int>(s.mainMenuChoice) == 4) {
-                not_available("BAR GRAPHS");
+                enter_bar_graphs();
             } else {
                 select_all_accounts();
                 reports_menu();
@@ -430,7 +457,9 @@ void reports_module_run() {
         [](int point) {
             close_report_output();
             report().goOn = false;
-            if (point == kAtReportsMenu) reports_menu();
+            if (point == kAtChartOfAccountsMenu) account_list_menu();
+            if (point == kAtReportsMenu || point == kAtChartOfAccountsMenu) reports_menu();
+            if (point == kAtBarGraphMenu) bar_graphs_menu();
             module_main_menu();
         });
 }

@@ -2,8 +2,10 @@
 // menu and the reports it runs.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 
+#include "console/menu.h"
 #include "ledger/files.h"
 #include "reports/periods.h"
 #include "reports/figures.h"
@@ -36,14 +38,26 @@ void run_balance_sheet(int p);
 bool trial_balance_report(const Chart& chart, int p);
 bool balance_sheet_report(const Chart& chart, int p);
 
+// Recovery points of the module's error trap (errorContext).
+enum ReportsRecovery { kAtMainMenu = 1, kAtReportsMenu = 2, kAtBarGraphMenu = 3 };
+
 // Menus.
 // F10 (device cycle) and F9 (sub-accounts) of the module's menus.
+MenuHooks module_hooks(bool withSubAccounts);
 void draw_device_indicator();
 void draw_subaccount_indicator();
 void cycle_output_device();
 int period_menu(PeriodReport r, const std::string& reportName);
 void reports_menu();
-void select_accounts_screen();
+// Graph mode of SELECT ACCOUNTS (the ACCOUNTS bar graph): no mark column, a
+// hint in place of the F-key row, the keys of the hooks (F8, F10) and Enter
+// for the account at the pointer; on_enter returns true when it drew over
+// the list.
+struct AccountListGraph {
+    MenuHooks keys;
+    std::function<bool(int position)> on_enter;
+};
+void select_accounts_screen(const AccountListGraph* graph = nullptr);
 // The module's MAIN menu; returns only for REPORTS or BAR GRAPHS.
 void module_main_menu();
 // Module entry after program_start: dispatches on the pending choice.

@@ -21,6 +21,7 @@
 #include "ledger/newset.h"
 #include "platform/hostfs.h"
 #include "ledger/close.h"
+#include "ledger/purge.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 
@@ -45,6 +46,19 @@ void make_template(const fs::path& dir) {
     add(F, L, "500", 1200);
     add(F, L, "400");
     for (int i = 1; i <= 6; ++i) tx(F, L, 1, i, "500", "800.01", i);
+}
+
+// The template with January closed and one transaction in February, for
+// the purge.
+void make_closed_template(const fs::path& from, const fs::path& dir) {
+    copy_ledger(from, dir);
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions o;
+    o.sync = false;
+    open_ledger_files(dir, "CR", F, L, o);
+    close_month(F, L);
+    tx(F, L, 2, 10, "500", "800.01", 3, "KEPT");
 }
 
 // live transactions' descriptions
@@ -87,19 +101,21 @@ void operation(int kind, LedgerFiles& F, OpenLedger& L) {
             break;
         }
         case 6: close_month(F, L); break;
+        case 7: purge_transactions(F, L, purge_limit_of_month(L, 1)); break;
     }
 }
 
 }  // namespace
 
 TEST(LedgerCrash, StopAtEveryWriteStep) {
-    TempDir tpl, run;
+    TempDir tpl, closedTpl, run;
     make_template(tpl.path);
-    for (int kind = 0; kind <= 6; ++kind) {
+    make_closed_template(tpl.path, closedTpl.path);
+    for (int kind = 0; kind <= 7; ++kind) {
         bool completed = false;
         int sawOld = 0, sawNew = 0;
         for (int stop = 1; !completed && stop < 200; ++stop) {
-            copy_ledger(tpl.path, run.path);
+            copy_ledger(kind == 7 ? closedTpl.path : tpl.path, run.path);
             pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
@@ -135,6 +151,7 @@ TEST(LedgerCrash, StopAtEveryWriteStep) {
                 case 4: isNew = lookup_account_key(L, "400.00") == 0; break;
                 case 5: isNew = acct(F, L, "500").description == "CHANGED"; break;
                 case 6: isNew = closed_months(L) == 1; break;
+                case 7: isNew = d.size() == 1 && d.count("KEPT") == 1; break;
             }
             (isNew ? sawNew : sawOld)++;
             if (completed) {

@@ -248,7 +248,7 @@ TEST(MainLock, LockLastsAcrossTheHandOver) {
     kes::unlock_ledger();
 }
 
-TEST(MainMenu, MissingModuleEndsInTheFatalScreenAndUnavailableItemsSaySo) {
+TEST(MainMenu, MissingModuleEndsInTheFatalScreen) {
     Home home;
     TempDir progs;  // KESTRL and KESTRLC1.OVL only
     fs::copy_file(bin_dir() / "KESTRL", progs.path / "KESTRL");
@@ -256,7 +256,7 @@ TEST(MainMenu, MissingModuleEndsInTheFatalScreenAndUnavailableItemsSaySo) {
     const RunResult r = run_script(progs.path / "KESTRL", home.dir.path,
                                    create_keys("", "BOOKS", "12-31-93") + "C{snap} U{snap}{Esc}A{snap} ", home.env());
     ASSERT_EQ(r.snaps.size(), 5u) << r.stderrText;  // the key after the fatal screen ends the run
-    EXPECT_EQ(r.snaps[2].text(25, 1, 38), "CLOSE JANUARY IS NOT AVAILABLE YET.  P");
+    EXPECT_EQ(r.snaps[2].text(1, 1, 22), "About to CLOSE JANUARY");  // a space cancels
     EXPECT_TRUE(screen_has(r.snaps[3], "PURGE TRANSACTIONS (NONE)"));
     EXPECT_EQ(r.snaps[4].text(1, 1, 26), "Unexpected error number 53");
     EXPECT_TRUE(screen_has(r.snaps[4], "in module KESTRLC1.OVL"));

@@ -65,7 +65,8 @@ TEST(UtilitiesMenu, EveryItemIsReachedFromTheKeyboard) {
         ASSERT_GT(add_account(F, L, "800", 500, "BANK"), 0);
         ASSERT_GT(add_transaction(F, L, "01-05", "800.00", "100.00", 250, "PAY"), 0);
     }
-    const RunResult r = home.run(open_keys("BOOKS") + "U{snap}P{snap} A{snap} B{snap} T{snap} {snap}{Esc}{snap}x");
+    const RunResult r =
+        home.run(open_keys("BOOKS") + "U{snap}P{snap} A{snap}{Esc}B{snap}{Esc}T{snap}{Esc}{snap}{Esc}{snap}x");
     ASSERT_EQ(r.status, 0) << r.stderrText;
     ASSERT_EQ(r.snaps.size(), 7u);
     const Snapshot& menu = r.snaps[0];
@@ -74,11 +75,12 @@ TEST(UtilitiesMenu, EveryItemIsReachedFromTheKeyboard) {
                            "RESET BUDGETS TO ZERO", "ACCOUNTS EXPORT", "BUDGETS EXPORT", "TRANSACTIONS EXPORT",
                            "QUIT (PREVIOUS MENU)"};
     for (const char* it : items) EXPECT_TRUE(screen_has(menu, it)) << it;
-    // the functions of later work say so plainly and come back to the menu
-    const char* later[] = {"PURGE TRANSACTIONS", "ACCOUNTS EXPORT", "BUDGETS EXPORT", "TRANSACTIONS EXPORT"};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(r.snaps[static_cast<std::size_t>(1 + i)].text(25, 1, 40),
-                  (std::string(later[i]) + " IS NOT AVAILABLE YET.  PRESS ANY KEY.").substr(0, 40));
+    // nothing to purge yet; the three exports show their format menus
+    EXPECT_EQ(r.snaps[1].text(13, 26, 27), " NO TRANSACTIONS TO PURGE! ");
+    const char* formats[] = {"ACCOUNTS EXPORT FORMAT", "BUDGETS EXPORT FORMAT", "TRANSACTIONS EXPORT FORMAT"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(screen_has(r.snaps[static_cast<std::size_t>(2 + i)], formats[i])) << formats[i];
+        EXPECT_TRUE(screen_has(r.snaps[static_cast<std::size_t>(2 + i)], "DBASE 3 (DBF)")) << formats[i];
     }
     EXPECT_TRUE(screen_has(r.snaps[5], "PURGE TRANSACTIONS (NONE)"));
     EXPECT_EQ(r.snaps[5].text(25, 1, 20), std::string(20, ' '));

@@ -1,0 +1,249 @@
+#include "main/export_formats.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "ledger/money.h"
+
+namespace kes {
+
+namespace {
+
+struct FormatRow { const char* menu; const char* ext; };
+constexpr FormatRow kFormats[kExportFormats + 1] = {
+    {"", ""},
+    {"2DBASE 2 (DBF)", "DBF"},
+    {"3DBASE 3 (DBF)", "DBF"},
+    {"SSTANDARD (SDF)", "SDF"},
+    {"CCONTINUOUS (CON)", "CON"},
+    {"MMAIL MERGE (MMF)", "MMF"},
+    {"DCOMMA DELIMITED (CDF)", "CDF"},
+    {"PSPREADSHEET (PRN)", "PRN"},
+};
+
+std::string padded(const std::string& s, int width) {
+    std::string t = s.substr(0, static_cast<size_t>(width));
+    t.append(static_cast<size_t>(width) - t.size(), ' ');
+    return t;
+}
+
+std::string right(const std::string& s, int width) {
+    if (static_cast<int>(s.size()) >= width) return s;
+    return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+const char* const kCrLf = "\r\n";
+
+void put16(std::string& b, size_t at, uint32_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+}  // namespace
+
+const char* export_menu_text(ExportFormat f) { return kFormats[static_cast<int>(f)].menu; }
+const char* export_extension(ExportFormat f) { return kFormats[static_cast<int>(f)].ext; }
+
+std::string export_number(double v, int width) {
+    std::string text;
+    const double a = std::fabs(v);
+    if (!(a >= 0.005)) {
+        text = std::isnan(v) ? std::string(static_cast<size_t>(width), '9') : "0.00";
+    } else if (a >= 1e13) {
+        text = std::string(static_cast<size_t>(width) + 1, '9');  // wider than any field
+    } else {
+        // |v| + 0.005 cut to cents is |v| rounded to cents, halves up, on its
+        // decimal form (round_cents), without the binary error of the sum
+        const int64_t cents = to_cents(a);
+        const int64_t whole = cents / 100;
+        char buf[40];
+        if (whole > 0) std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(whole), static_cast<long long>(cents % 100));
+        else std::snprintf(buf, sizeof buf, ".%02lld", static_cast<long long>(cents % 100));
+        text = std::string(v < 0 ? "-" : "") + buf;
+    }
+    if (static_cast<int>(text.size()) > width) return std::string(static_cast<size_t>(width), '9');
+    return right(text, width);
+}
+
+std::vector<ExportField> export_fields(ExportKind k, bool debitCredit) {
+    if (k == ExportKind::Transactions)
+        return {{"DATE", 'N', 7, 4},    {"DESCRIPT", 'C', 30, 0},
+                {"CHECK_NO", 'N', 7, 0}, {"ACCOUNT", 'N', 6, 2},
+                {debitCredit ? "DEBIT" : "TO", 'N', 13, 2}, {debitCredit ? "CREDIT" : "FROM", 'N', 13, 2}};
+    std::vector<ExportField> f = {{"NUMBER", 'N', 6, 2}, {"CATEGORY", 'N', 1, 0}, {"NAME", 'C', 30, 0},
+                                  {"TYPE", 'N', 2, 0}, {k == ExportKind::Budgets ? "ANNUAL" : "OPEN", 'N', 13, 2}};
+    for (int m = 1; m <= 12; ++m) {
+        char name[16];
+        std::snprintf(name, sizeof name, "PERIOD_%02d", m);
+        f.push_back({name, 'N', 13, 2});
+    }
+    return f;
+}
+
+int export_record_length(ExportKind k) {
+    int n = 1;
+    for (const ExportField& f : export_fields(k, true)) n += f.width;
+    return n;
+}
+
+std::string export_date_text(int year2, int month, int day) {
+    // YY.MMDD: the year's digits without leading zeros, the point, four digits
+    char buf[24];
+    if (year2 > 0) std::snprintf(buf, sizeof buf, "%d.%02d%02d", year2 % 100, month, day);
+    else std::snprintf(buf, sizeof buf, ".%02d%02d", month, day);
+    return right(buf, 7);
+}
+
+std::string export_check_text(double checkNumber) {
+    if (!(checkNumber > 0.5)) return std::string(7, ' ');
+    return export_number(checkNumber, 10).substr(0, 7);
+}
+
+std::string account_record(const AccountExportRow& r, ExportFormat f) {
+    const std::string flag = r.inactive ? "*" : " ";
+    const std::string key = padded(r.key, 6);
+    const std::string cat = std::to_string(r.category);
+    const std::string name = padded(r.description, 30);
+    const bool negative = r.category == 1 || r.category == 4;  // the sign table's first row
+    std::vector<std::string> amounts;
+    amounts.push_back(export_number(r.first, 13));
+    for (int m = 1; m <= 12; ++m) amounts.push_back(export_number(r.periods[static_cast<size_t>(m)], 13));
+    std::string out;
+    switch (f) {
+        case ExportFormat::Dbase2:
+        case ExportFormat::Dbase3:
+        case ExportFormat::Sdf:
+        case ExportFormat::Con:
+            out = flag + key + cat + name + (negative ? "-1" : " 1");
+            for (const std::string& a : amounts) out += a;
+            if (f == ExportFormat::Sdf) out += kCrLf;
+            break;
+        case ExportFormat::Cdf:
+            out = flag + "," + key + "," + cat + "," + name + "," + (negative ? "-1" : " 1");
+            for (const std::string& a : amounts) out += "," + a;
+            out += kCrLf;
+            break;
+        case ExportFormat::Prn:
+            out = quoted(flag) + quoted(key) + " " + cat + " " + quoted(name) + " " + (negative ? "-1" : " 1") + " ";
+            for (const std::string& a : amounts) out += a;
+            out += kCrLf;
+            break;
+        case ExportFormat::Mmf:
+            out = quoted(flag) + "," + quoted(key) + "," + quoted(cat) + "," + quoted(name) + "," +
+                  quoted(negative ? "-1" : "+1");
+            for (const std::string& a : amounts) out += "," + quoted(a);
+            out += kCrLf;
+            break;
+    }
+    return out;
+}
+
+std::string transaction_record(const TransactionExportRow& r, ExportFormat f) {
+    const std::string date = export_date_text(r.year2, r.month, r.day);
+    const std::string desc = padded(r.description, 30);
+    const std::string check = export_check_text(r.checkNumber);
+    const std::string key = padded(r.key, 6);
+    const std::string amount = export_number(r.amount, 13);
+    const std::string blank(13, ' ');
+    const std::string first = r.side == 1 ? amount : blank;
+    const std::string second = r.side == 1 ? blank : amount;
+    switch (f) {
+        case ExportFormat::Dbase2:
+        case ExportFormat::Dbase3:
+            return " " + date + desc + check + key + first + second;
+        case ExportFormat::Sdf:
+            return date + desc + check + key + first + second + kCrLf;
+        case ExportFormat::Con:
+            return date + desc + check + key + first + second;
+        case ExportFormat::Cdf:
+            return date + "," + desc + "," + check + "," + key + "," + first + "," + second + kCrLf;
+        case ExportFormat::Prn: {
+            const std::string emptyAmount = "\"" + std::string(11, ' ') + "\"";
+            const std::string checkField = r.checkNumber > 0.5 ? check : quoted(std::string(5, ' '));
+            return date + " " + quoted(desc) + " " + checkField + " " + quoted(key) +
+                   (r.side == 1 ? amount : emptyAmount) + (r.side == 1 ? emptyAmount : amount) + kCrLf;
+        }
+        case ExportFormat::Mmf:
+            return quoted(date) + "," + quoted(desc) + "," + quoted(check) + "," + quoted(key) + "," + quoted(first) +
+                   "," + quoted(second) + kCrLf;
+    }
+    return {};
+}
+
+std::string dbase_header(ExportFormat f, const std::vector<ExportField>& fields, uint32_t records, DbaseDate today) {
+    const size_t n = fields.size();
+    int recordLength = 1;
+    for (const ExportField& x : fields) recordLength += x.width;
+    std::string b;
+    uint32_t address = 43705;  // the data address of the first field
+    if (f == ExportFormat::Dbase2) {
+        b.assign(521, '\0');
+        b[0] = 2;
+        put16(b, 1, records);
+        b[3] = static_cast<char>(today.month);
+        b[4] = static_cast<char>(today.day);
+        b[5] = static_cast<char>(today.year2);
+        put16(b, 6, static_cast<uint32_t>(recordLength));
+        for (size_t i = 0; i < n; ++i) {
+            const size_t at = 8 + 16 * i;
+            const ExportField& x = fields[i];
+            for (size_t c = 0; c < x.name.size() && c < 11; ++c) b[at + c] = x.name[c];
+            b[at + 11] = x.type;
+            b[at + 12] = static_cast<char>(x.width);
+            put16(b, at + 13, address);
+            b[at + 15] = static_cast<char>(x.decimals);
+            address = (address + static_cast<uint32_t>(x.width)) & 0xFFFF;
+        }
+        b[8 + 16 * n] = 13;
+    } else {
+        b.assign(32 * n + 33, '\0');
+        b[0] = 3;
+        b[1] = static_cast<char>(today.year2);
+        b[2] = static_cast<char>(today.month);
+        b[3] = static_cast<char>(today.day);
+        put16(b, 4, records & 0xFFFF);
+        put16(b, 6, records >> 16);
+        put16(b, 8, static_cast<uint32_t>(32 * n + 33));
+        put16(b, 10, static_cast<uint32_t>(recordLength));
+        for (size_t i = 0; i < n; ++i) {
+            const size_t at = 32 + 32 * i;
+            const ExportField& x = fields[i];
+            for (size_t c = 0; c < x.name.size() && c < 11; ++c) b[at + c] = x.name[c];
+            b[at + 11] = x.type;
+            put16(b, at + 12, address);
+            b[at + 16] = static_cast<char>(x.width);
+            b[at + 17] = static_cast<char>(x.decimals);
+            address = (address + static_cast<uint32_t>(x.width)) & 0xFFFF;
+        }
+        b[32 + 32 * n] = 13;
+    }
+    return b;
+}
+
+uint32_t dbase_record_count(const std::string& file, ExportFormat f) {
+    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(file[i])); };
+    if (f == ExportFormat::Dbase2) return file.size() >= 3 ? byte(1) | byte(2) << 8 : 0;
+    return file.size() >= 8 ? byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24 : 0;
+}
+
+void dbase_set_count(std::string& file, ExportFormat f, uint32_t records, DbaseDate today) {
+    if (file.size() < 8) file.resize(8, '\0');
+    if (f == ExportFormat::Dbase2) {
+        file[0] = 2;
+        put16(file, 1, records);
+        file[3] = static_cast<char>(today.month);
+        file[4] = static_cast<char>(today.day);
+        file[5] = static_cast<char>(today.year2);
+    } else {
+        file[0] = 3;
+        file[1] = static_cast<char>(today.year2);
+        file[2] = static_cast<char>(today.month);
+        file[3] = static_cast<char>(today.day);
+        put16(file, 4, records & 0xFFFF);
+        put16(file, 6, records >> 16);
+    }
+}
+
+}  // namespace kes

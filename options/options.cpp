@@ -1,0 +1,71 @@
+// The OPTIONS menu, loading and recording the settings, and the hand-over
+// back to the main module.
+#include "options/options.h"
+
+#include "console/menu.h"
+#include "console/messages.h"
+#include "console/program.h"
+#include "console/screen.h"
+#include "console/state.h"
+#include "platform/dos.h"
+
+namespace kes {
+
+LoadedSettings load_settings() {
+    StateBlock& s = state();
+    change_drive_and_dir(s.homeDir);
+    LoadedSettings l;
+    const auto home = dos_to_host(s.homeDir);
+    l.home = home ? *home : dos_current_host_dir();
+    l.extras = read_settings_options(s, l.home);
+    l.startup = read_startup_path_options(l.home);
+    return l;
+}
+
+void record_settings(LoadedSettings& l, const StartupPath* newStartup) {
+    StateBlock& s = state();
+    write_settings(s, l.extras, l.home);
+    s.dateFormatText = s.dateFormatMonthFirst ? "MM-DD" : "DD-MM";
+    select_colour_table(s);
+    if (newStartup) {
+        write_startup_path(*newStartup, l.home);
+        l.startup = *newStartup;
+    }
+}
+
+void draw_options_title(const std::string& screen) {
+    print_at(1, 1, state().attrHighlight, "UTILITIES & OPTIONS>OPTIONS>" + screen);
+}
+
+void options_module() {
+    StateBlock& s = state();
+    const std::string savedPath = s.menuPath;
+    const float savedChoice = s.mainMenuChoice;
+    for (;;) {
+        s.attrNormal = static_cast<int16_t>(colour(1));
+        s.attrHighlight = static_cast<int16_t>(colour(3));
+        show_message(0);
+        int count = 0;
+        s.currentMenu[static_cast<std::size_t>(++count)] = "SSETTINGS";
+        s.currentMenu[static_cast<std::size_t>(++count)] = "CCHOICES";
+        if (s.gstEnabled) s.currentMenu[static_cast<std::size_t>(++count)] = "GGOODS & SERVICES TAX";
+        clear();
+        const int r = show_menu("OPTIONS", count, 3);
+        if (r == 1) {
+            settings_screen();
+        } else if (r == 2) {
+            choices_screen();
+        } else if (r == 3 && count == 3) {
+            gst_screen();
+        } else {
+            break;
+        }
+    }
+    s.menuPath = savedPath;
+    s.mainMenuChoice = savedChoice;
+    s.errorContext = 0;
+    change_drive_and_dir(s.homeDir);
+    start_module("KESTRLC1.OVL");
+}
+
+}  // namespace kes

@@ -1,0 +1,64 @@
+#include "reports/listing_layout.h"
+
+#include "console/messages.h"
+#include "console/report_engine.h"
+#include "console/screen.h"
+#include "console/state.h"
+#include "platform/console.h"
+#include "reports/layout.h"
+
+namespace kes {
+
+void reserve_block(int n) {
+    // the heading first: a page that the last line ended must not take the
+    // block's lines twice
+    page_heading();
+    ensure_room(n);
+    if (!report().headingDone) {
+        page_heading();
+        report().linesOnPage += n;
+    }
+}
+
+std::string category_heading(int category, int indent) {
+    const StateBlock& s = state();
+    const size_t c = static_cast<size_t>(category);
+    return std::string(static_cast<size_t>(indent), ' ') + s.categoryNames[c] + " (" + signed_text(s.categoryStart[c]) +
+           " to" + signed_text(s.categoryEnd[c]) + ")";
+}
+
+bool put_counted(const std::string& line) {
+    ReportContext& r = report();
+    page_heading();
+    ++r.linesOnPage;
+    emit_line(line);
+    if (r.lastKey == kKeyEsc) return false;
+    after_line();
+    return true;
+}
+
+void end_report() {
+    // a page that the last line filled has its footer already: no empty
+    // page after it
+    if (report().headingDone) {
+        finish_report();
+        page_footer();
+    }
+    close_report_output();
+    if (browsing()) browse_view();
+}
+
+std::string fit(const std::string& text, size_t n) {
+    std::string s = text.substr(0, n);
+    s.resize(n, ' ');
+    return s;
+}
+
+void notice(const std::string& text, int col) {
+    clear();
+    if (col == 0) col = 40 - static_cast<int>(text.size()) / 2;
+    print_at(13, col, colour(3), text);
+    press_space();
+}
+
+}  // namespace kes
