@@ -12,6 +12,13 @@ int main() {
     if (!program_start()) refuse_start("KESTRLC2.OVL");
     install_error_trap("KESTRLC2.OVL", TrapForm::Accounts);
     on_close_all_files([] { ledger_files().close(); });
+    set_disk_full_note([] {
+        const LedgerFiles& F = ledger_files();
+        // the failed operation passed its commit point: it stands
+        return F.commit_point_reached() && F.committed_awaiting_apply()
+                   ? "THE LAST ENTRY IS RECORDED; IT IS WRITTEN IN FULL ONCE THE DISK HAS ROOM."
+                   : "THE LAST ENTRY WAS NOT RECORDED.";
+    });
     run_trapped([] { run_accounts_module(); }, [](int context) { resume_accounts_module(context); });
     return 0;
 }

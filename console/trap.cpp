@@ -34,6 +34,8 @@ struct Trap {
     std::map<int, std::function<void()>> closers;
     int nextCloser = 1;
     bool inFatal = false;
+    bool keyTaken = false;  // the fatal screen's key was asked for
+    std::function<std::string()> diskFullNote;
 };
 
 Trap& trap() {
@@ -126,6 +128,8 @@ void install_error_trap(const std::string& moduleName, TrapForm form) {
     std::set_terminate(on_terminate);
 }
 
+void set_disk_full_note(std::function<std::string()> note) { trap().diskFullNote = std::move(note); }
+
 int on_close_all_files(std::function<void()> closer) {
     const int id = trap().nextCloser++;
     trap().closers[id] = std::move(closer);
@@ -185,7 +189,18 @@ void end_to_dos(int status) {
 
 void fatal_error(int code, int location, const std::string& file) {
     Trap& t = trap();
-    if (t.inFatal) end_run(1);  // a failure while the fatal screen is shown
+    if (t.inFatal) {
+        // A failure while the fatal screen is being shown (closing a file,
+        // say): what is on the screen stays there until its key.
+        if (!t.keyTaken) {
+            t.keyTaken = true;
+            try {
+                wait_key();
+            } catch (...) {
+            }
+        }
+        end_run(1);
+    }
     t.inFatal = true;
     try {
         const StateBlock& s = state();
@@ -198,6 +213,7 @@ void fatal_error(int code, int location, const std::string& file) {
             show_text(head + (fileName.empty() ? "" : " FILE " + fit_middle(fileName, std::max<std::size_t>(room, 3)) + ".") +
                       tail);
             close_all_files();
+            t.keyTaken = true;
             wait_key();
             end_to_dos(1);
         }
@@ -233,8 +249,17 @@ void fatal_error(int code, int location, const std::string& file) {
         write_line(row, 1 + static_cast<int>(back.size()), s.attrHighlight, "PRESS ANY KEY");
         if (t.form == TrapForm::Reports)
             write_line(++row, 1, c2, "Note: Type CLS and press Enter if the screen is blank.");
+        t.keyTaken = true;
         wait_key();
     } catch (...) {
+        // whatever failed on the way, the screen waits for its key
+        if (!t.keyTaken) {
+            t.keyTaken = true;
+            try {
+                wait_key();
+            } catch (...) {
+            }
+        }
     }
     end_to_dos(1);
 }
@@ -251,8 +276,14 @@ void run_trapped(const std::function<void()>& body, const std::function<void(int
             StateBlock& s = state();
             int point = s.errorContext;
             if (trap().form == TrapForm::Accounts && e.code == kErrDiskFull) {
+                // the notice stays until a key, and says whether the entry
+                // being written is on disk
                 clear();
                 print_at(1, 1, s.attrHighlight, "DISK FULL");
+                const std::string note = trap().diskFullNote ? trap().diskFullNote() : std::string();
+                if (!note.empty()) print_at(3, 1, colour(1), note.substr(0, 79));
+                print_at(note.empty() ? 3 : 5, 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
+                wait_key();
                 point = kRecoverDiskFull;
             } else {
                 const PrintPosition saved = print_position();

@@ -34,11 +34,15 @@ void install_error_trap(const std::string& moduleName, TrapForm form);
 // (on the message line, then a key) resume(errorContext) is called: it goes
 // on from that recovery point (the reports module closes its output files
 // there first) and is itself trapped. Disk full in the accounts module
-// clears the screen to "DISK FULL" and calls resume(kRecoverDiskFull)
-// without waiting. Without resume, body is run again.
+// clears the screen to "DISK FULL" and, after a key, calls
+// resume(kRecoverDiskFull). Without resume, body is run again.
 // A fatal error never returns: the fatal screen, files closed, home
 // directory current, a key, end of the run.
 void run_trapped(const std::function<void()>& body, const std::function<void(int errorContext)>& resume = {});
+
+// The line the disk-full notice of the accounts module shows below
+// "DISK FULL" (whether the entry being written is on disk); none by default.
+void set_disk_full_note(std::function<std::string()> note);
 
 // File closers called by the fatal path (the ledger registers its files).
 // Returns an id for remove_file_closer.

@@ -99,6 +99,9 @@ public:
     // The last commit_batch passed its commit point (its journal is on disk):
     // even if it then threw, the batch's changes stand.
     bool commit_point_reached() const { return committed_; }
+    // A committed batch whose images are not yet surely in place (its apply
+    // step failed): they stand, and are written before anything else.
+    bool committed_awaiting_apply() const { return journalStuck_; }
 
     // Journal left by an interrupted commit: replay_journal() completes it
     // (idempotent) and removes it. The journal is renamed into place whole,

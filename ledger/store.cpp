@@ -420,8 +420,7 @@ void set_up_copied_ledger(const fs::path& dir, const std::string& name, const Ne
     W.close();
 }
 
-OpenSummary create_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec,
-                          LedgerFiles& F, OpenLedger& L) {
+void write_new_ledger(LedgerFiles& W, const NewLedgerSpec& spec) {
     auto od = parse_month_day(spec.openingDate.substr(0, spec.openingDate.size() >= 5 ? 5 : 0), spec.februaryDays);
     if (!od) throw std::invalid_argument("new ledger: opening date must be MM-DD-YY");
     for (int c = 1; c <= 4; ++c)
@@ -430,14 +429,6 @@ OpenSummary create_ledger(const fs::path& dir, const std::string& name, const Ne
             throw std::invalid_argument("new ledger: category ranges must rise");
     if (spec.categoryStart[4] > 999 || spec.categoryEnd[4] < 999)
         throw std::invalid_argument("new ledger: account 999 must lie in the LIABILITY range");
-    const std::string base = upper_ascii(name);
-    // remove old files of the name (any case), then write every file whole
-    for (int i = 0; i < 6; ++i)
-        if (auto p = find_ci(dir, base + ledger_extension(static_cast<LedgerFile>(i)))) fs::remove(*p);
-    if (auto p = find_ci(dir, base + kJournalExtension)) fs::remove(*p);
-
-    LedgerFiles W;
-    W.open(dir, base, LedgerFiles::Mode::ReadWrite, true);
     LedgerHeader h;
     set_new_year(h, spec, *od);
     for (int c = 1; c <= 4; ++c) {
@@ -447,7 +438,6 @@ OpenSummary create_ledger(const fs::path& dir, const std::string& name, const Ne
     }
     h.accountEntries = 1;
     h.budgetCount = 2;
-    W.begin_batch();
     W.write_header(h, true);
     for (int c = 1; c <= 4; ++c) {
         CategoryRecord cr;
@@ -474,6 +464,20 @@ OpenSummary create_ledger(const fs::path& dir, const std::string& name, const Ne
     }
     W.write_text(LedgerFile::AccountIndex, "99900,5,0\r\n");
     W.write_text(LedgerFile::TransactionIndex, "");
+}
+
+OpenSummary create_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec,
+                          LedgerFiles& F, OpenLedger& L) {
+    const std::string base = upper_ascii(name);
+    // remove old files of the name (any case), then write every file whole
+    for (int i = 0; i < 6; ++i)
+        if (auto p = find_ci(dir, base + ledger_extension(static_cast<LedgerFile>(i)))) fs::remove(*p);
+    if (auto p = find_ci(dir, base + kJournalExtension)) fs::remove(*p);
+
+    LedgerFiles W;
+    W.open(dir, base, LedgerFiles::Mode::ReadWrite, true);
+    W.begin_batch();
+    write_new_ledger(W, spec);
     W.commit_batch();
     W.close();
     return open_ledger_files(dir, base, F, L);

@@ -118,6 +118,9 @@ NewLedgerSpec new_ledger_spec(const std::string& title, int endMonth, int endDay
 void set_up_copied_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec);
 OpenSummary create_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec,
                           LedgerFiles& F, OpenLedger& L);
+// The records and index texts of that new ledger written into W, open on an
+// empty file set (a NewLedgerSet's, or create_ledger's inside its batch).
+void write_new_ledger(LedgerFiles& W, const NewLedgerSpec& spec);
 
 // --- transactions --------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "console/settings.h"
 #include "console/state.h"
 #include "ledger/newset.h"
+#include "platform/errors.h"
 #include "ledger/store.h"
 #include "main/lock.h"
 #include "main/main_module.h"
@@ -306,8 +307,9 @@ void ledger_dialogue() {
                 restart = true;
                 continue;
             }
+            // a name without a ledger gets its files only once the new
+            // ledger is set up (nothing is left of a dialogue not finished)
             const fs::path header = path_ci(*host, r.name + ledger_extension(LedgerFile::Header));
-            if (!fs::exists(header)) std::ofstream(header, std::ios::binary);
             if (header_has_title(header)) {
                 if (open_ledger(false)) return;
                 restart = true;
@@ -478,7 +480,26 @@ bool new_ledger_dialogue(bool copy) {
         spec.categoryEnd = s.categoryEnd;
         spec.createdDate = date;
         spec.createdTime = time;
-        create_ledger(*host, s.ledgerFile, spec, F, s);
+        // built where no listing looks and put in place whole: a disk that
+        // fills up, or a run stopped, leaves no half-made ledger
+        try {
+            NewLedgerSet set(*host, s.ledgerFile);
+            write_new_ledger(set.files(), spec);
+            set.install();
+        } catch (const DosError& e) {
+            if (e.code != kErrDiskFull && e.code != kErrWriteProtected && e.code != kErrNotReady) throw;
+            unlock_ledger();
+            s.ledgerFile = "NONE";
+            clear();
+            const std::string why = e.code == kErrDiskFull ? "DISK FULL" : e.code == kErrNotReady ? "DISK NOT READY"
+                                                                                                 : "DISK WRITE PROTECTED";
+            print_at(1, 1, colour(3), " " + why + ": THE NEW LEDGER " + name + " COULD NOT BE WRITTEN. ");
+            print_at(3, 1, colour(1), "NOTHING OF IT WAS KEPT.");
+            print_at(5, 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
+            wait_key();
+            return false;
+        }
+        open_ledger_files(*host, s.ledgerFile, F, s);
         F.close();
         // the store names the directory by its host path; the state keeps the DOS one
         s.ledgerDir = dosDir;

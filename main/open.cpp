@@ -13,6 +13,7 @@
 #include "main/rules.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/errors.h"
 #include "platform/handover.h"
 
 namespace kes {
@@ -59,6 +60,23 @@ int repair_advice(int row, const std::filesystem::path& dir, const std::string& 
         for (size_t at = 0; at < l.size() && row < 24; at += 79) print_at(row++, 1, colour(2), l.substr(at, 79));
     }
     return row;
+}
+
+// The refusal of a damaged ledger: the reason and the faults found, each
+// wrapped to the screen's width, the repair tool's command, a key.
+void show_damaged_ledger(const std::filesystem::path& dir, const std::string& name, const std::string& why,
+                         const std::vector<std::string>& faults) {
+    clear();
+    print_at(1, 1, colour(3), (" LEDGER " + name + " IS DAMAGED AND CANNOT BE OPENED. ").substr(0, 79));
+    int row = 3;
+    for (const std::string& l : wrap_text(why, 79))
+        if (row <= 8) print_at(row++, 1, colour(1), l);
+    for (const std::string& f : faults)
+        for (const std::string& l : wrap_text(f, 79))
+            if (row <= 16) print_at(row++, 1, colour(1), l);
+    row = repair_advice(row + 1, dir, name);
+    print_at(std::min(row + 1, 24), 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
+    wait_key();
 }
 
 void blank_message_line() { print_at(state().screenLines, 1, colour(1), std::string(79, ' ')); }
@@ -131,21 +149,17 @@ bool open_ledger(bool reload) {
                 print_centred(12, colour(3), " LEDGER SELECTED HAS MORE THAN " + num_text(s.maxAccounts) + " ACCOUNTS ");
                 press_space();
                 break;
-            default: {
-                clear();
-                print_at(1, 1, colour(3), (" LEDGER " + s.ledgerFile + " IS DAMAGED AND CANNOT BE OPENED. ").substr(0, 79));
-                print_at(3, 1, colour(1), std::string(e.what()).substr(0, 79));
-                int row = 4;
-                for (const std::string& f : e.faults) {
-                    if (row > 16) break;
-                    print_at(row++, 1, colour(1), f.substr(0, 79));
-                }
-                row = repair_advice(row + 1, *host, s.ledgerFile);
-                print_at(row + 1, 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
-                wait_key();
+            default:
+                show_damaged_ledger(*host, s.ledgerFile, e.what(), e.faults);
                 break;
-            }
         }
+        unlock_ledger();
+        return false;
+    } catch (const DosError& e) {
+        // a file of the ledger that is no ledger file (a damaged journal, say)
+        if (e.code != kErrBadFile) throw;
+        F.close();
+        show_damaged_ledger(*host, s.ledgerFile, e.what(), {});
         unlock_ledger();
         return false;
     }

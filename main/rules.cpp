@@ -88,6 +88,12 @@ NameCheck check_ledger_name(const std::string& typed) {
         r.message = 35;
         return r;
     }
+    // a path instead of a name ("..\BOOKS", "../BOOKS", "." or "..") is a
+    // refused name like any other, not a mistyped extension
+    if (t.find_first_of("/\\") != std::string::npos || t.find_first_not_of('.') == std::string::npos) {
+        r.message = 36;
+        return r;
+    }
     if (t.find('.') != std::string::npos || t.find(':') != std::string::npos) {
         r.beep = true;
         return r;

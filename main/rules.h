@@ -30,9 +30,10 @@ TypedPath normalize_typed_path(const std::string& typed,
                                const std::function<bool(const std::string&)>& isHostDir = {},
                                bool keepSpaces = false);
 
-// A typed ledger name (trimmed). Beep: a "." or ":" (refused with a beep
-// only); otherwise message 35 (empty) or 36 (not a letter first, or a
-// character no DOS file name may hold); name is the upper-cased name.
+// A typed ledger name (trimmed). Message 36 for a path ("..\BOOKS",
+// "../BOOKS", ".", ".."); beep: a "." or ":" (refused with a beep only);
+// otherwise message 35 (empty) or 36 (not a letter first, or a character no
+// DOS file name may hold); name is the upper-cased name.
 struct NameCheck {
     int message = 0;
     bool beep = false;

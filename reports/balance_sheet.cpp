@@ -16,16 +16,6 @@ namespace {
 std::string bs_mark(const AccountRecord& r, int p) {
     return r.inactiveMonth > 0 && r.inactiveMonth <= p ? "* " : "  ";
 }
-
-// The category heading or total block after ensure_room(n): a new page
-// gets its heading and counts the block again.
-void reserve(int n) {
-    ensure_room(n);
-    if (!report().headingDone) {
-        page_heading();
-        report().linesOnPage += n;
-    }
-}
 }  // namespace
 
 bool balance_sheet_report(const Chart& chart, int p) {
@@ -47,7 +37,7 @@ bool balance_sheet_report(const Chart& chart, int p) {
             page_heading();
             bool empty = true;
             for (const ChartEntry& c : chart) empty = empty && c.category != row.category;
-            reserve(empty ? 2 : 1);
+            reserve_lines(empty ? 2 : 1);
             ok = put_reserved("   " + name + " (" + signed_text(s.categoryStart[static_cast<size_t>(row.category)]) +
                               " to" + signed_text(s.categoryEnd[static_cast<size_t>(row.category)]) + ")");
             break;
@@ -65,14 +55,14 @@ bool balance_sheet_report(const Chart& chart, int p) {
             ok = put_line("  " + bs_mark(e->record, p) + account_text(*e, true) + format_amount(row.amount, 12) + " ");
             break;
         case BsRow::GroupRule:
-            reserve(2);
+            reserve_lines(2);
             ok = put_reserved(std::string(42, ' ') + "-----------  ");
             break;
         case BsRow::GroupTotal:
             ok = put_reserved(std::string(41, ' ') + format_amount(row.amount, 12) + " ");
             break;
         case BsRow::CategoryTotal: {
-            reserve(3);
+            reserve_lines(3);
             std::string label = std::string(28, ' ') + "SUM " + name + (row.category == 3 ? "S" : "");
             label.resize(std::max<size_t>(label.size(), 41), ' ');
             ok = put_reserved(std::string(42, ' ') + "===========  ") && put_reserved(label + format_amount(row.amount, 12)) &&
@@ -82,7 +72,7 @@ bool balance_sheet_report(const Chart& chart, int p) {
         }
         if (!ok) return false;
     }
-    reserve(4);
+    reserve_lines(4);
     const bool ok = put_reserved("") && put_reserved(std::string(30, ' ') + "NET INCOME " + format_amount(bs.netIncome, 12)) &&
                     put_reserved("") &&
                     put_reserved(std::string(9, ' ') + "SUM LIABILITIES PLUS NET INCOME " +

@@ -1,5 +1,7 @@
 #include "reports/layout.h"
 
+#include <algorithm>
+
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/state.h"
@@ -25,9 +27,10 @@ std::string inactive_mark(const AccountRecord& r) {
     return "* ";
 }
 
-std::string account_text(const ChartEntry& e, bool residual) {
-    std::string desc = e.record.description.substr(0, 30);
-    desc.resize(30, ' ');
+std::string account_text(const ChartEntry& e, bool residual, int descriptionWidth) {
+    const size_t w = static_cast<size_t>(std::max(descriptionWidth, 0));
+    std::string desc = e.record.description.substr(0, w);
+    desc.resize(w, ' ');
     if (residual) return "   .00 " + desc;
     // A sub-account printed without its main account above it (a partial
     // selection) keeps its whole number, so it cannot be read as a
@@ -63,6 +66,14 @@ void too_wide_message() {
     beep();
     print_at(12, 6, colour(3), " REPORT TOO WIDE FOR SCREEN OUTPUT AND BROWSE OFF OR NOT AVAILABLE ");
     press_space();
+}
+
+void reserve_lines(int n) {
+    ensure_room(n);
+    if (!report().headingDone) {
+        page_heading();
+        report().linesOnPage += n;
+    }
 }
 
 }  // namespace kes

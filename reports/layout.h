@@ -11,8 +11,9 @@ namespace kes {
 std::string inactive_mark(const AccountRecord& r);
 // The account part of a line: the number by format_account_number in
 // width 7 and the 30-character description, 37 characters; residual: the
-// "   .00 " form with the main account's description.
-std::string account_text(const ChartEntry& e, bool residual = false);
+// "   .00 " form with the main account's description. A narrower
+// description (down to none) makes the part shorter.
+std::string account_text(const ChartEntry& e, bool residual = false, int descriptionWidth = 30);
 // Writes one counted body line (heading first when due); false when the
 // report was abandoned.
 bool put_line(const std::string& line);
@@ -22,5 +23,8 @@ bool put_reserved(const std::string& line);
 std::string signed_text(long v);
 // Shows a message and "PRESS <space bar>" (the too-wide case).
 void too_wide_message();
+// ensure_room for a block of n lines kept together; on a new page the
+// heading is written and the block counted there.
+void reserve_lines(int n);
 
 }  // namespace kes

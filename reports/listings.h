@@ -123,9 +123,8 @@ void journal_menus();
 void run_journal(int p, int k);
 bool journal_report(const Journal& j);
 
-// The chart-of-accounts category menu, and one list. The module's error
-// trap continues at that menu when errorContext holds this value.
-constexpr int kAtChartOfAccountsMenu = 4;
+// The chart-of-accounts category menu (a recovery point of the module's
+// error trap), and one list.
 void account_list_menu();
 void run_account_list(CategoryMask cats);
 

@@ -23,7 +23,9 @@
 #include "console/report_format.h"
 #include "reports/bar_graphs.h"
 #include "reports/listings.h"
+#include "reports/monthly.h"
 #include "reports/periods.h"
+#include "reports/ytd.h"
 
 namespace kes {
 
@@ -177,9 +179,15 @@ void reports_menu() {
                 run_balance_sheet(p);
             }
             break;
+        case 6: run_three_column(ThreeColumnKind::IncomeExpense); break;
+        case 7: run_three_column(ThreeColumnKind::AssetLiability); break;
+        case 8: run_three_column(ThreeColumnKind::NetAssetValue); break;
+        case 9: run_three_column(ThreeColumnKind::CompareBudgets); break;
         case 10:
             run_budget_projection();
             break;
+        case 11: run_ytd(YtdKind::IncomeExpense); break;
+        case 12: run_ytd(YtdKind::AssetLiability); break;
         case 13:
             select_accounts_screen();
             break;

@@ -39,7 +39,7 @@ bool trial_balance_report(const Chart& chart, int p);
 bool balance_sheet_report(const Chart& chart, int p);
 
 // Recovery points of the module's error trap (errorContext).
-enum ReportsRecovery { kAtMainMenu = 1, kAtReportsMenu = 2, kAtBarGraphMenu = 3 };
+enum ReportsRecovery { kAtMainMenu = 1, kAtReportsMenu = 2, kAtBarGraphMenu = 3, kAtChartOfAccountsMenu = 4 };
 
 // Menus.
 // F10 (device cycle) and F9 (sub-accounts) of the module's menus.

@@ -98,3 +98,20 @@ TEST(ListingsEndToEnd, FourReportsFromTheKeyboard) {
     EXPECT_EQ(proj.text(18, 1, 79),
               pad(sp(27) + "NET INCOME", 40) + "      32 " + " " + "     387 " + " " + "     600 " + " " + "     213-");
 }
+
+// A disk error while the list is written is reported by the error trap, and
+// the chart-of-accounts category menu returns.
+TEST(ListingsEndToEnd, DiskErrorReturnsToTheChartOfAccountsMenu) {
+    Books books;
+    // X.TXT is a full disk
+    fs::create_symlink("/dev/full", books.data() / "X.TXT");
+    const std::string keys = "C:\\DATA{Enter}JBOOKS{Enter}{Space}R{F10}{F10}"
+                             "LC{Enter}X{Enter}{Enter}{snap} {snap}";
+    const RunResult r = books.run(keys);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 2u) << r.stderrText;
+    EXPECT_EQ(r.snaps[0].text(25, 1, 12), "KESTRLC3.OVL");
+    EXPECT_NE(r.snaps[0].text(25, 1, 80).find("DISK FULL."), std::string::npos) << r.snaps[0].text(25, 1, 80);
+    EXPECT_TRUE(has(r.snaps[1], "REPORTS:CHART OF ACCOUNTS"));
+    EXPECT_TRUE(has(r.snaps[1], "ALL CATEGORIES"));
+}

@@ -2,6 +2,10 @@
 // with text written out by hand, and every page of big ones exactly the
 // page length.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
 
 #include "ledger/chart.h"
 #include "reports/listings.h"
@@ -166,6 +170,31 @@ TEST_F(JournalBooks, BudgetProjectionAsLaidOut) {
     });
 }
 
+// awk (an independent reader) over a journal file: its line count, the sums
+// of the amounts of its account lines in each column and its totals line
+// (whose amounts may have more digits than their columns).
+struct AwkJournal {
+    long lines = 0;
+    double first = 0, second = 0, totalFirst = -1, totalSecond = -1;
+};
+AwkJournal awk_journal(const std::filesystem::path& file) {
+    const std::string program =
+        "{ sub(/\\r$/, \"\") }"
+        "substr($0, 48, 6) ~ /^[0-9][0-9][0-9][.][0-9][0-9]$/ { a += substr($0, 55, 11); b += substr($0, 67, 11) }"
+        "rule == NR - 1 && rule > 0 { ta = $1; tb = $2 }"
+        "substr($0, 56, 23) == \"----------- -----------\" { rule = NR }"
+        "END { printf \"%d %.2f %.2f %.2f %.2f\\n\", NR, a, b, ta, tb }";
+    FILE* p = popen(("awk '" + program + "' '" + file.string() + "'").c_str(), "r");
+    AwkJournal j;
+    if (!p) return j;
+    char buf[256] = {0};
+    const size_t n = fread(buf, 1, sizeof buf - 1, p);
+    pclose(p);
+    std::istringstream in(std::string(buf, n));
+    in >> j.lines >> j.first >> j.second >> j.totalFirst >> j.totalSecond;
+    return j;
+}
+
 // Big ledgers: every page of each report keeps its length; a journal block
 // never starts on one page and ends on the next.
 TEST(ListingsPages, BigLedgerPagesKeepTheirLength) {
@@ -190,6 +219,13 @@ TEST(ListingsPages, BigLedgerPagesKeepTheirLength) {
     bool totals = false;
     for (size_t i = journal.size() - 66; i < journal.size(); ++i) totals = totals || journal[i] == sp(55) + "----------- -----------";
     EXPECT_TRUE(totals);
+    // the file read by awk: whole pages, and the totals are the sums of the
+    // printed amounts
+    const AwkJournal awk = awk_journal(dir.path / "J.TXT");
+    EXPECT_EQ(awk.lines, static_cast<long>(journal.size()));
+    EXPECT_GT(awk.first, 1000);
+    EXPECT_NEAR(awk.first, awk.totalFirst, 0.005);
+    EXPECT_NEAR(awk.second, awk.totalSecond, 0.005);
     const std::vector<std::string> list = disk_lines(q, dir.path, "L", [] { run_account_list(kAll); });
     expect_pages(list);
     EXPECT_GE(list.size(), 6u * 66);

@@ -154,8 +154,11 @@ TEST(ToolkitTrap, RecoverableErrorsGoOnAtTheRecoveryPoint) {
 }
 
 TEST(ToolkitTrap, DiskFullInTheAccountsModule) {
-    DriverRun d = trap_run("accounts", "KESTRLC2.OVL", 61, "");
-    EXPECT_EQ(screen_rows(d.run.last()), std::vector<std::string>{"DISK FULL"});
+    // the notice stays until a key: the recovery point draws nothing over it before
+    DriverRun d = trap_run("accounts", "KESTRLC2.OVL", 61, "{snap}x{snap}x");
+    ASSERT_EQ(d.run.snaps.size(), 3u);
+    EXPECT_EQ(screen_rows(d.snap(0)), (std::vector<std::string>{"DISK FULL", "", "PRESS ANY KEY TO CONTINUE."}));
+    EXPECT_EQ(screen_rows(d.snap(1)), screen_rows(d.snap(0)));
     EXPECT_EQ(d.results, (std::vector<std::string>{"body", "resumed at -1", "resumed at -1", "done"}));
 }
 

@@ -1,0 +1,179 @@
+// Failures that must end with a readable screen, nothing lost and nothing
+// half-made: a full disk, a damaged journal, a fatal error while the files
+// are closed, names that are paths.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "console/program.h"
+#include "console/trap.h"
+#include "ledger/store.h"
+#include "main/rules.h"
+#include "platform/console.h"
+#include "tests/support/script_run.h"
+
+using namespace kestest;
+
+namespace {
+
+bool screen_has(const Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
+
+const std::string kNewBooks = "{Enter}BOOKS{Enter}Household accounts{Enter}{Enter}12-31-26{Enter}  X";
+
+std::map<std::string, std::string> drive_c(const fs::path& root) {
+    return {{"KESTREL_DRIVES", "C=" + root.string()}, {"KESTREL_CLOCK", "2026-01-20 10:00:00"}};
+}
+
+int ledgercheck(const fs::path& dir, const std::string& name) {
+    const std::string cmd = "'" + (bin_dir() / "ledgercheck").string() + "' '" + dir.string() + "' " + name + " >/dev/null 2>&1";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// A small file system of its own, where the machine lets a test mount one.
+struct SmallDisk {
+    TempDir dir;
+    bool mounted = false;
+    SmallDisk() { mounted = ::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=256k") == 0; }
+    ~SmallDisk() {
+        if (mounted) ::umount2(dir.path.c_str(), MNT_DETACH);
+    }
+    // Takes every free block.
+    void fill() {
+        write_file(dir.path / "filler", std::string(256 * 1024, 'f'));
+        for (int i = 0; i < 64; ++i) write_file(dir.path / ("filler" + std::to_string(i)), std::string(512, 'f'));
+    }
+    void free_space() {
+        std::error_code ec;
+        fs::remove(dir.path / "filler", ec);
+        for (int i = 0; i < 64; ++i) fs::remove(dir.path / ("filler" + std::to_string(i)), ec);
+    }
+};
+
+// Names in dir that start with name (any case), or hide a staging set.
+std::vector<std::string> files_of(const fs::path& dir, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(name, 0) == 0 && n != name + ".LCK") out.push_back(n);
+        if (n.rfind(".KES", 0) == 0) out.push_back(n);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(HostFailure, NewLedgerOnAFullDiskLeavesNothingHalfMade) {
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    // the books go to drive D:, the small disk; the home is elsewhere
+    TempDir home;
+    const fs::path books = disk.dir.path;
+    auto env = drive_c(home.path);
+    env["KESTREL_DRIVES"] += ";D=" + books.string();
+    disk.fill();
+    const std::string keys = "D:\\{Enter}NEWL{Enter}Household accounts{Enter}{Enter}12-31-26{Enter} {snap} {snap}";
+    const RunResult full = run_script(bin_dir() / "KESTRL", home.path, keys, env);
+    ASSERT_EQ(full.status, 0) << full.stderrText;
+    ASSERT_GE(full.snaps.size(), 2u);
+    EXPECT_TRUE(screen_has(full.snaps[0], "DISK FULL: THE NEW LEDGER NEWL COULD NOT BE WRITTEN.")) << full.snaps[0].screen();
+    EXPECT_TRUE(screen_has(full.snaps[1], "DRIVE:\\PATH TO LEDGER")) << full.snaps[1].screen();
+    EXPECT_TRUE(files_of(books, "NEWL").empty());
+    // with room again the name is free: the same ledger is made whole
+    disk.free_space();
+    const RunResult again = run_script(bin_dir() / "KESTRL", home.path, keys + " ", env);
+    ASSERT_GE(again.snaps.size(), 1u);
+    EXPECT_TRUE(screen_has(again.snaps.back(), "MAIN MENU")) << again.snaps.back().screen();
+    EXPECT_EQ(ledgercheck(books, "NEWL"), 0);
+}
+
+TEST(HostFailure, NewLedgerDialogueNotFinishedLeavesNoFiles) {
+    TempDir home;
+    // the run ends (its keys run out) in the middle of the new-ledger dialogue
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}HALF{Enter}Half{Enter}{snap}", drive_c(home.path));
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_TRUE(screen_has(r.snaps[0], "OPENING A NEW LEDGER"));
+    EXPECT_TRUE(files_of(home.path, "HALF").empty());
+    // the name is not listed afterwards
+    const RunResult list = run_script(bin_dir() / "KESTRL", home.path, "{Enter}{snap}", drive_c(home.path));
+    EXPECT_FALSE(screen_has(list.snaps[0], "HALF")) << list.snaps[0].screen();
+}
+
+TEST(HostFailure, DiskFullInTheAccountsModuleStaysUntilAKeyAndTellsTheTruth) {
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const fs::path home = disk.dir.path;
+    ASSERT_EQ(run_script(bin_dir() / "KESTRL", home, kNewBooks, drive_c(home)).status, 0);
+    disk.fill();
+    const RunResult r = run_script(bin_dir() / "KESTRL", home, "{Enter}BOOKS{Enter} AA100{Enter}SALARY{Enter}{Enter}{snap}x{snap}",
+                                   drive_c(home));
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 2u);
+    const Snapshot& full = r.snaps[0];
+    EXPECT_EQ(full.text(1, 1, 10), "DISK FULL ");
+    EXPECT_TRUE(screen_has(full, "THE LAST ENTRY WAS NOT RECORDED.")) << full.screen();
+    EXPECT_TRUE(screen_has(full, "PRESS ANY KEY")) << full.screen();
+    EXPECT_TRUE(screen_has(r.snaps[1], "MAIN MENU")) << r.snaps[1].screen();  // after the key
+    // what the screen said is true: the account is not in the ledger
+    disk.free_space();
+    EXPECT_EQ(ledgercheck(home, "BOOKS"), 0);
+    kes::LedgerFiles F;
+    kes::OpenLedger L;
+    kes::OpenOptions o;
+    o.readOnly = true;
+    kes::open_ledger_files(home, "BOOKS", F, L, o);
+    EXPECT_EQ(L.accountCount, 1);
+}
+
+TEST(HostFailure, DamagedJournalShowsTheDamagedLedgerScreenAndReturns) {
+    TempDir home;
+    ASSERT_EQ(run_script(bin_dir() / "KESTRL", home.path, kNewBooks, drive_c(home.path)).status, 0);
+    write_file(home.path / "BOOKS.JNL", "KESJNL01 not a journal");
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}BOOKS{Enter}{snap} {snap}", drive_c(home.path));
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 2u);
+    const Snapshot& s = r.snaps[0];
+    EXPECT_TRUE(screen_has(s, " LEDGER BOOKS IS DAMAGED AND CANNOT BE OPENED.")) << s.screen();
+    EXPECT_TRUE(screen_has(s, "BOOKS.JNL (the record of an interrupted update) is damaged")) << s.screen();
+    EXPECT_FALSE(screen_has(s, "Unexpected error"));
+    EXPECT_EQ(r.snaps[1].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+    EXPECT_EQ(read_file(home.path / "BOOKS.JNL"), "KESJNL01 not a journal");  // kept for the repair
+}
+
+TEST(HostFailure, LedgerNamesThatArePathsAreRefusedByMessage) {
+    for (const char* name : {"..\\BOOKS", "../BOOKS", ".", ".."}) {
+        SCOPED_TRACE(name);
+        const kes::NameCheck c = kes::check_ledger_name(name);
+        EXPECT_FALSE(c.beep);
+        EXPECT_EQ(c.message, 36);
+    }
+    EXPECT_TRUE(kes::check_ledger_name("BOOKS.GL").beep);  // a name with an extension: the beep
+    TempDir home;
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}../BOOKS{Enter}{snap}", drive_c(home.path));
+    ASSERT_GE(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].text(25, 1, 31), "INVALID FILENAME SPECIFICATION.");
+    EXPECT_FALSE(fs::exists(home.path.parent_path() / "BOOKS.GL"));
+}
+
+TEST(HostFailure, FatalScreenWaitsForItsKeyWhateverClosingTheFilesRaises) {
+    TempDir io;
+    const fs::path keys = io.path / "keys", screen = io.path / "screen";
+    write_file(keys, "{snap}x");
+    EXPECT_EXIT(
+        {
+            ::setenv("KESTREL_CONSOLE", "script", 1);
+            ::setenv("KESTREL_KEYS", keys.c_str(), 1);
+            ::setenv("KESTREL_SCREEN", screen.c_str(), 1);
+            kes::Console::get().open_from_environment();
+            kes::install_error_trap("KESTRLC3.OVL", kes::TrapForm::Reports);
+            // a printer whose close fails all over again
+            kes::on_close_all_files([] { kes::fatal_error(57, 2); });
+            kes::fatal_error(57, 1);
+        },
+        ::testing::ExitedWithCode(1), "");
+    const auto snaps = parse_snapshots(read_file(screen));
+    ASSERT_EQ(snaps.size(), 1u);  // the key was waited for: "x" ended the run, not the keys running out
+    EXPECT_TRUE(screen_has(snaps[0], "Unexpected error number 57 on line number 1 in module KESTRLC3.OVL"));
+}

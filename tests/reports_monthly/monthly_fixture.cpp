@@ -1,0 +1,83 @@
+#include "tests/reports_monthly/monthly_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "ledger/close.h"
+#include "ledger/store.h"
+
+namespace kes::testing_monthly {
+
+void make_monthly_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L) {
+    create_ledger(dir, "MONTHS", new_ledger_spec("MONTH BOOKS", 12, 31, 93), F, L);
+    F.set_sync(false);
+    add(F, L, "101.00", "SALES", 1200);
+    add(F, L, "101.01", "SHOP", 600);
+    add(F, L, "401.00", "RENT", 2400);
+    add(F, L, "801.00", "BANK", 1000);
+    add(F, L, "901.00", "LOAN", 400);
+    post(F, L, "01-05", "801.00", "101.01", 100);
+    post(F, L, "01-07", "801.00", "101.00", 20);
+    post(F, L, "01-10", "401.00", "801.00", 50);
+    post(F, L, "02-03", "801.00", "101.01", 30);
+    post(F, L, "02-15", "401.00", "801.00", 50);
+    close_month(F, L);
+    post(F, L, "03-04", "801.00", "101.00", 40);
+    post(F, L, "03-20", "401.00", "801.00", 50);
+    close_month(F, L);
+    post(F, L, "04-02", "801.00", "101.01", 60);
+    post(F, L, "04-12", "901.00", "801.00", 100);
+    close_month(F, L);
+    close_month(F, L);
+    add(F, L, "450.00", "POSTAGE", 120);
+    add(F, L, "850.00", "SAFE", 300);
+    post(F, L, "05-03", "450.00", "801.00", 10);
+    post(F, L, "05-06", "801.00", "101.01", 70);
+    post(F, L, "06-01", "401.00", "801.00", 50);
+    post(F, L, "06-02", "801.00", "101.00", 5);
+}
+
+std::vector<std::string> split_crlf(const std::string& text) {
+    std::vector<std::string> out;
+    size_t a = 0;
+    for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
+    EXPECT_EQ(a, text.size()) << "text after the last line end";
+    return out;
+}
+
+Books::Books(bool make) {
+    setup_state(dir.path.string());
+    if (make) make_monthly_ledger(dir.path, F, state());
+    state().ledgerDir = "C:\\";
+    q = &use_queue_console();
+    browse() = BrowseBuffer{};
+    if (make) reload();
+}
+
+void Books::reload() {
+    reports_module_load(F);
+    select_all_accounts();
+}
+
+std::vector<std::string> Books::read_report(const std::string& name) const {
+    const std::string text = kestest::read_file(dir.path / (name + ".TXT"));
+    const size_t first = text.find_first_not_of(std::string("\x0f\x12", 2));
+    return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
+}
+
+void expect_pages(const std::vector<std::string>& lines, int width) {
+    ASSERT_EQ(lines.size() % 66, 0u) << lines.size() << " lines";
+    ASSERT_GT(lines.size(), 0u);
+    const std::string rule(static_cast<size_t>(width - 1), '=');
+    for (size_t page = 0; page < lines.size() / 66; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const size_t o = page * 66;
+        for (size_t i : {0, 1, 2, 63, 64, 65}) EXPECT_EQ(lines[o + i], "") << i;
+        EXPECT_EQ(lines[o + 4], rule);
+        EXPECT_EQ(lines[o + 61], rule);
+        const std::string pageText = "page " + std::to_string(page + 1);
+        EXPECT_EQ(lines[o + 62].size(), static_cast<size_t>(width - 1));
+        EXPECT_EQ(lines[o + 62].substr(lines[o + 62].size() - pageText.size()), pageText);
+    }
+}
+
+}  // namespace kes::testing_monthly
