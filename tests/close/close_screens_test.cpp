@@ -14,6 +14,7 @@
 #include "console/state.h"
 #include "ledger/chart.h"
 #include "ledger/check.h"
+#include "ledger/close.h"
 #include "ledger/money.h"
 #include "ledger/store.h"
 #include "tests/support/script_run.h"
@@ -237,4 +238,64 @@ TEST(CloseFromTheKeyboard, TwelveMonthsThenNextYearsLedger) {
     EXPECT_NE(tb.text(bankRow, 1, 80).find(" " + amount(bank) + " "), std::string::npos) << tb.text(bankRow, 1, 80);
     EXPECT_NE(tb.text(aniRow, 1, 80).find(" " + amount(ani) + " "), std::string::npos) << tb.text(aniRow, 1, 80);
     EXPECT_NE(tb.text(loanRow, 1, 80).find(" " + amount(loan) + " "), std::string::npos) << tb.text(loanRow, 1, 80);
+}
+
+// The width warning of a month whose category total needs eight integer
+// digits; next year's ledger refused onto another existing ledger (which is
+// left as it was); a chart without 999.00 shows the unposted net revenue.
+TEST(CloseFromTheKeyboard, WidthWarningExistingLedgerAndNo999) {
+    Books b;
+    fs::create_directory(b.data());
+    {
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        kes::create_ledger(b.data(), "BOOKS", kes::new_ledger_spec("Big books", 12, 31, 93), F, L);
+        F.set_sync(false);
+        add(F, L, "101", 0, "SALES");
+        add(F, L, "801", 0, "BANK");
+        for (int i = 0; i < 12; ++i) enter(F, L, {1, 1 + i, "801", "101", 999999.99});
+        enter(F, L, {1, 20, "801", "101", 345679.02});
+        kes::LedgerFiles X;
+        kes::OpenLedger XL;
+        kes::create_ledger(b.data(), "THERE", kes::new_ledger_spec("Other books", 12, 31, 94), X, XL);
+    }
+    const std::string there = read_file(b.data() / "THERE.GL") + read_file(b.data() / "THERE.ACD");
+    RunResult r = b.run(kOpen + "C{Enter}{snap} {snap}X");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 2u);
+    EXPECT_EQ(r.snaps[0].text(1, 1, 19), "UPDATING ACCOUNTS: ");
+    EXPECT_EQ(r.snaps[0].text(3, 1, 78),
+              "WARNING: OUTPUT WILL EXCEED MAXIMUM OF 9999999 ALLOWED FOR IN REPORT FORMATS  ");
+    EXPECT_GT(r.snaps[0].beeps, 0);
+    EXPECT_TRUE(has(r.snaps[1], "CLOSE FEBRUARY"));
+
+    {
+        // the rest of the year closed; 999.00 renumbered 998.00
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        kes::open_ledger_files(b.data(), "BOOKS", F, L);
+        EXPECT_EQ(F.read_header().digitOverflow[1], 3);
+        while (L.yearClosed == 0) kes::close_month(F, L);
+        const int pos = kes::lookup_account_key(L, "999.00");
+        kes::AccountRecord a = F.read_account(L.accountRecords[pos]);
+        a.key = "998.00";
+        kes::LedgerBatch batch(F);
+        F.write_account(L.accountRecords[pos], a);
+        L.accountNumbers[pos] = 99800;
+        kes::save_account_index(F, L);
+        batch.commit();
+    }
+    r = b.run(kOpen + "O{Enter}THERE{Enter}{snap} {snap}O{Enter}NEW{Enter}{snap} {snap}X");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 4u);
+    const int row = row_of(r.snaps[0], "LEDGER ALREADY EXISTS");
+    ASSERT_GT(row, 0) << r.snaps[0].screen();
+    EXPECT_EQ(r.snaps[0].text(row, 1, 74), " LEDGER ALREADY EXISTS - CANCELLING NEW LEDGER REQUEST.  Press any key... ");
+    EXPECT_TRUE(has(r.snaps[1], "OPEN NEXT YEARS LEDGER"));
+    EXPECT_EQ(read_file(b.data() / "THERE.GL") + read_file(b.data() / "THERE.ACD"), there);
+    const std::string notice = " ACCOUNT 999 NOT FOUND.  NET REVENUE OF 12345678.90 UNPOSTED. ";
+    EXPECT_EQ(r.snaps[2].text(12, 1, 80).find(notice), (80 - notice.size()) / 2) << r.snaps[2].text(12, 1, 80);
+    EXPECT_TRUE(has(r.snaps[3], "MAIN MENU"));
+    const std::string cmd = (bin_dir() / "ledgercheck").string() + " " + b.data().string() + " NEW > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
