@@ -483,9 +483,7 @@ bool new_ledger_dialogue(bool copy) {
         // built where no listing looks and put in place whole: a disk that
         // fills up, or a run stopped, leaves no half-made ledger
         try {
-            NewLedgerSet set(*host, s.ledgerFile);
-            write_new_ledger(set.files(), spec);
-            set.install();
+            build_new_ledger(*host, s.ledgerFile, spec);
         } catch (const DosError& e) {
             if (e.code != kErrDiskFull && e.code != kErrWriteProtected && e.code != kErrNotReady) throw;
             unlock_ledger();
