@@ -125,3 +125,21 @@ TEST(ExportEndToEnd, TwoRunsIntoOneFileAndTheVersionRefusal) {
     EXPECT_NE(read.find("records 5 5\n"), std::string::npos) << read;
     EXPECT_EQ(ledgercheck(home.dir.path, "EX"), "");
 }
+
+TEST(ExportEndToEnd, AFailedWriteIsReportedAndTheMenuComesBack) {
+    Home home;
+    {
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        exporttest::make_books(home.dir.path, F, L);
+    }
+    // a directory stands where the file would go: it cannot be replaced
+    fs::create_directory(home.dir.path / "ACC.SDF");
+    const RunResult r = home.run(open_keys("EX") + "UAS{Enter}ACC{Enter}{snap} {snap}{Esc}{Esc}x");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 2u);
+    EXPECT_EQ(r.snaps[0].text(25, 1, 19), "EXPORT NOT WRITTEN:");
+    EXPECT_TRUE(screen_has(r.snaps[1], "ACCOUNTS EXPORT FORMAT"));
+    EXPECT_TRUE(fs::is_directory(home.dir.path / "ACC.SDF"));
+    EXPECT_FALSE(fs::exists(home.dir.path / "ACC.SDF.$$$"));
+}
