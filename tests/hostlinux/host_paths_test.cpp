@@ -157,3 +157,15 @@ TEST(HostPaths, MakeRunInACheckoutWhosePathHasSpaces) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root.path / "my work"), fs::directory_iterator()), 1);
     EXPECT_FALSE(fs::exists(root.path / "my"));
 }
+
+TEST(HostPaths, AHomeOutsideEveryDriveGetsADriveOfItsOwn) {
+    // C: stands for another tree: the run still starts in its own directory
+    TempDir home, other;
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{snap}{Enter}BOOKS{Enter}{snap}",
+                                   {{"KESTREL_DRIVES", "C=" + other.path.string()}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 3u);
+    EXPECT_EQ(r.snaps[0].text(2, 23, 5), "[D:  ") << r.snaps[0].screen();
+    EXPECT_TRUE(fs::exists(home.path / "KEST.DAT"));
+    EXPECT_TRUE(fs::is_empty(other.path));
+}
