@@ -215,17 +215,6 @@ int check_dos_path(std::string& p) {
     return 0;
 }
 
-bool file_name_characters(const std::string& name) {
-    // letters, digits and the marks a file name may hold; never a path
-    // separator or a wildcard
-    static const std::string extra = "$&#@!%'`()-{}_";
-    for (char c : name) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) continue;
-        if (extra.find(c) == std::string::npos) return false;
-    }
-    return true;
-}
-
 std::string file_dialog(const FileDialogTexts& t) {
     StateBlock& s = state();
     std::string dir;
@@ -290,10 +279,7 @@ std::string file_dialog(const FileDialogTexts& t) {
         while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
         print_at(3, 1, colour(1), t.listTitle);
         // count the files to place the name prompt two rows below the list
-        FindRecord rec;
-        std::string pattern = dir + (dir.back() == '\\' ? "" : "\\") + "*." + t.extension;
-        int n = 0;
-        for (int rc = find_file(rec, pattern, true); rc == kDosOk; rc = find_file(rec, pattern, false)) ++n;
+        const int n = count_listed_files(dir, t.extension);
         list_files(dir, t.extension, 5);
         const int rows = std::max(1, (n + 6) / 7);
         const int promptRow = std::min(5 + rows - 1 + 2, 24);
