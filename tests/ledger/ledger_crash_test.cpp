@@ -17,6 +17,7 @@
 #include "ledger/budget_reset.h"
 #include "ledger/chart.h"
 #include "ledger/chart_copy.h"
+#include "ledger/newset.h"
 #include "ledger/check.h"
 #include "ledger/newset.h"
 #include "platform/hostfs.h"
@@ -263,9 +264,9 @@ TEST(LedgerCrash, NextYearStoppedAtEveryWriteStep) {
 }
 
 // The ledger-wide services stopped at every write step: resetting the
-// budgets leaves them as before or wholly reset; a chart copy leaves no
-// ledger of the new name or a whole one, the source untouched, and the next
-// copy replaces what a stopped one left.
+// budgets leaves them as before or wholly reset; a chart copy leaves, once
+// the next run has cleared what it left, no ledger of the new name or a
+// whole one, the source untouched.
 TEST(LedgerCrash, ResetBudgetsAndChartCopyStoppedAtEveryStep) {
     TempDir tpl, run;
     make_template(tpl.path);
@@ -312,9 +313,12 @@ TEST(LedgerCrash, ResetBudgetsAndChartCopyStoppedAtEveryStep) {
                     << "stop " << stop;
             } else {
                 EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1200);
+                // the next run finishes a set the stop left complete and
+                // removes one it did not
+                recover_new_ledger_sets(run.path);
                 isNew = fs::exists(run.path / "CP.GL");
                 if (!isNew) {
-                    // what the stop left is replaced by the next copy
+                    // then the copy can be made again
                     ChartCopyOptions co;
                     co.sync = false;
                     ASSERT_NO_THROW(write_chart_copy(F, L, run.path, "CP", co)) << "stop " << stop;
