@@ -678,6 +678,7 @@ bool print_browse() {
     r.pageNumber = 0;
     r.headingDone = false;
     r.linesOnPage = 0;
+    r.bodyWritten = 0;
     // the heading lines were kept without their centring; pages break as
     // in the report itself: a full page gets its footer and the next heading
     page_heading();
