@@ -3,8 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 HOME_DIR := $(CURDIR)/home
+PREFIX ?= /usr/local
 
-.PHONY: all build run test asan bench clean
+.PHONY: all build run demo install uninstall guide-captures test asan bench clean
 
 all: build
 
@@ -16,7 +17,26 @@ build: $(BUILD)/Makefile
 
 run: build
 	mkdir -p "$(HOME_DIR)"
+	@find "$(HOME_DIR)" -maxdepth 1 -iname '*.gl' | grep -q . || \
+	  echo 'There is no ledger in ./home yet: create one on the first screen, or end KESTREL and run "make demo" for the demo books (ledger DEMO).'
 	cd "$(HOME_DIR)" && "$(CURDIR)/$(BUILD)/bin/KESTRL"
+
+# the demo books: ledger DEMO in ./home
+demo: build
+	"$(CURDIR)/$(BUILD)/bin/kestrel-demo" "$(HOME_DIR)"
+
+# the programs, the kestrel command and the manual page under PREFIX
+install: build
+	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+
+# removes the files the last install listed in its manifest
+uninstall:
+	@test -f "$(BUILD)/install_manifest.txt" || { echo "no $(BUILD)/install_manifest.txt: nothing was installed from this build"; exit 1; }
+	tr '\n' '\0' < "$(BUILD)/install_manifest.txt" | xargs -0 rm -f --
+
+# the screens shown in docs/GUIDE.md, taken from the scripted console
+guide-captures: build
+	"$(CURDIR)/docs/captures/capture.sh" "$(CURDIR)/$(BUILD)/bin"
 
 test: build
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS)

@@ -383,12 +383,12 @@ bool account_view(const std::string& path, int pos, ViewMode mode) {
         return false;
     }
     const char* name = mode == ViewMode::Ledger ? "LEDGER" : mode == ViewMode::Transactions ? "TRANSACTIONS" : "RECONCILE";
-    v.path = path + ">" + name;
     v.firstRow = 5;
     v.layout.mode = mode;
     v.layout.account = true;
     v.layout.incomeOrExpense = is_income_or_expense(v.list.category());
     v.layout.budget = v.layout.incomeOrExpense && module_switches().budgetMode && mode != ViewMode::Reconcile;
+    v.path = path + ">" + (v.layout.budget ? "BUDGET " : "") + name;
     if (v.layout.budget) v.budget = list_budget(F, s, kind, pos);
     run_view(v);
     return true;

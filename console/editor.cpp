@@ -1,6 +1,7 @@
 #include "console/editor.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "console/screen.h"
@@ -142,6 +143,10 @@ FieldResult FieldEditor::run() {
     cursor_ = 0;
     show_cursor(0);
 
+    // the cells under the mode indicator, given back when the field ends
+    std::array<Cell, 9> underMode{};
+    for (int i = 0; i < 9; ++i) underMode[static_cast<std::size_t>(i)] = Console::get().at(0, 79 - 9 - 1 + i);  // columns 70..78
+
     FieldResult result;
     for (;;) {
         draw_mode();
@@ -189,6 +194,13 @@ FieldResult FieldEditor::run() {
         if (key == kKeyLeft) { if (cursor_ > 0) show_cursor(cursor_ - 1); continue; }
         if (key == kKeyRight) { if (cursor_ < cap_ - 1) show_cursor(cursor_ + 1); continue; }
         if (key < kExt && allowed(f_, key)) type(key);
+    }
+    // the indicator belongs to the field: it goes with it (the field's own
+    // cells, should it lie on row 1 there, stay as the field left them)
+    for (int i = 0; i < 9; ++i) {
+        const int col = 79 - 9 + i;  // 1-based
+        if (f_.row == 1 && col >= f_.col && col <= f_.col + width_ + 1) continue;
+        Console::get().at(0, col - 1) = underMode[static_cast<std::size_t>(i)];
     }
     s.attrNormal = savedNormal;
     s.attrHighlight = savedHighlight;

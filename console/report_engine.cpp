@@ -215,17 +215,6 @@ int check_dos_path(std::string& p) {
     return 0;
 }
 
-bool file_name_characters(const std::string& name) {
-    // letters, digits and the marks a file name may hold; never a path
-    // separator or a wildcard
-    static const std::string extra = "$&#@!%'`()-{}_";
-    for (char c : name) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) continue;
-        if (extra.find(c) == std::string::npos) return false;
-    }
-    return true;
-}
-
 std::string file_dialog(const FileDialogTexts& t) {
     StateBlock& s = state();
     std::string dir;
@@ -236,6 +225,7 @@ std::string file_dialog(const FileDialogTexts& t) {
         f.row = 2;
         f.col = static_cast<int>(t.pathPrompt.size()) + 1;
         f.width = 50;
+        f.maxLength = 4096;  // a host path of any length: the field scrolls
         bool ok = true;
         std::string cur = current_path(&ok);
         // shown without a trailing "\" (the root as "C:", which stands for it)
@@ -253,9 +243,20 @@ std::string file_dialog(const FileDialogTexts& t) {
             for (char c : res.text)
                 if (c != ' ') e += c;
             f.text = res.text;
-            if (e.empty()) e = s.homeDir;
-            msg = check_dos_path(e);
-            if (msg) continue;
+            // a directory as the host names it (spaces, dots and all) is
+            // taken as it stands; otherwise the DOS rules of typed paths apply
+            std::string shown = to_upper(res.text);
+            shown.erase(0, shown.find_first_not_of(' '));
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            const auto host = shown.size() >= 3 && shown[1] == ':' && shown[2] == '\\' ? dos_to_host(shown) : std::nullopt;
+            std::error_code dirEc;
+            if (host && std::filesystem::is_directory(*host, dirEc)) {
+                e = shown;
+            } else {
+                if (e.empty()) e = s.homeDir;
+                msg = check_dos_path(e);
+                if (msg) continue;
+            }
             const int drive = e[0] - 'A';
             const int oldDrive = get_drive();
             if (!dos_drive_valid(drive)) {
@@ -278,10 +279,7 @@ std::string file_dialog(const FileDialogTexts& t) {
         while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
         print_at(3, 1, colour(1), t.listTitle);
         // count the files to place the name prompt two rows below the list
-        FindRecord rec;
-        std::string pattern = dir + (dir.back() == '\\' ? "" : "\\") + "*." + t.extension;
-        int n = 0;
-        for (int rc = find_file(rec, pattern, true); rc == kDosOk; rc = find_file(rec, pattern, false)) ++n;
+        const int n = count_listed_files(dir, t.extension);
         list_files(dir, t.extension, 5);
         const int rows = std::max(1, (n + 6) / 7);
         const int promptRow = std::min(5 + rows - 1 + 2, 24);
@@ -680,6 +678,7 @@ bool print_browse() {
     r.pageNumber = 0;
     r.headingDone = false;
     r.linesOnPage = 0;
+    r.bodyWritten = 0;
     // the heading lines were kept without their centring; pages break as
     // in the report itself: a full page gets its footer and the next heading
     page_heading();

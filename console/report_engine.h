@@ -112,9 +112,6 @@ struct FileDialogTexts {
     std::string namePrompt = "OUTPUT FILE NAME? ";
 };
 std::string file_dialog(const FileDialogTexts& texts);
-// Whether every character of a typed file name may stand in a file name
-// (letters, digits, "$&#@!%'`()-{}_"): no path separator, no wildcard.
-bool file_name_characters(const std::string& name);
 
 // The path checks of the dialogue: 0 when valid, else message 33 or 34.
 // The text is normalised: upper case, ":" and "\" supplied.

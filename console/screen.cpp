@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "console/state.h"
 #include "platform/printer.h"
@@ -136,19 +137,45 @@ void sound() {
     if (state().soundOn) beep();
 }
 
-int list_files(const std::string& dir, const std::string& ext, int firstRow) {
-    static const int kColumns[7] = {2, 12, 22, 32, 42, 52, 62};
+bool file_name_characters(const std::string& name) {
+    static const std::string extra = "!#$%&'()-@^_`{}~";
+    for (char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) continue;
+        if (extra.find(c) == std::string::npos) return false;
+    }
+    return true;
+}
+
+bool typeable_file_name(const std::string& fileName, const std::string& ext) {
+    const size_t dot = fileName.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 8) return false;
+    const std::string base = fileName.substr(0, dot);
+    std::string e = fileName.substr(dot + 1), want = ext;
+    for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(base[0])));
+    return e == want && first >= 'A' && first <= 'Z' && file_name_characters(base);
+}
+
+namespace {
+std::string list_pattern(const std::string& dir, const std::string& ext) {
     std::string pattern = dir;
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != ':') pattern += '\\';
-    pattern += "*." + ext;
+    return pattern + "*." + ext;
+}
+}  // namespace
+
+int list_files(const std::string& dir, const std::string& ext, int firstRow) {
+    static const int kColumns[7] = {2, 12, 22, 32, 42, 52, 62};
+    const std::string pattern = list_pattern(dir, ext);
     FindRecord rec;
     int column = 0;
     int row = firstRow;
     int rc = find_file(rec, pattern, true);
     while (rc == kDosOk) {
-        std::string name = rec.name.substr(0, rec.name.find('.'));
-        if (!name.empty()) {
-            print_at(row, kColumns[column], colour(1), name);
+        // a name that could not be typed at the prompt is not offered
+        if (typeable_file_name(rec.name, ext)) {
+            print_at(row, kColumns[column], colour(1), rec.name.substr(0, rec.name.find('.')));
             if (++column == 7) {
                 column = 0;
                 ++row;
@@ -157,6 +184,15 @@ int list_files(const std::string& dir, const std::string& ext, int firstRow) {
         rc = find_file(rec, pattern, false);
     }
     return rc;
+}
+
+int count_listed_files(const std::string& dir, const std::string& ext) {
+    const std::string pattern = list_pattern(dir, ext);
+    FindRecord rec;
+    int n = 0;
+    for (int rc = find_file(rec, pattern, true); rc == kDosOk; rc = find_file(rec, pattern, false))
+        n += typeable_file_name(rec.name, ext) ? 1 : 0;
+    return n;
 }
 
 int change_drive_and_dir(const std::string& path) {

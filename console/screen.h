@@ -45,8 +45,20 @@ void clear();
 void set_clear_sets_attr_normal(bool on);
 void show_value(int row, int col, const std::string& text, int width);
 void sound();
-// Returns the last find result (3: the directory does not exist).
+// Whether every character may stand in a DOS file name as the user types
+// one: letters, digits and "!#$%&'()-@^_`{}~"; no path separator, wildcard,
+// space or character outside ASCII.
+bool file_name_characters(const std::string& name);
+// Whether a file name found on disk (NAME.EXT) is one the user could type
+// at a name prompt: 1 to 8 such characters starting with a letter, one dot,
+// the extension ext.
+bool typeable_file_name(const std::string& fileName, const std::string& ext);
+// Lists the typeable names (without extension) of the files with extension
+// ext in dir, seven to a row from firstRow. Returns the last find result
+// (3: the directory does not exist).
 int list_files(const std::string& dir, const std::string& ext, int firstRow);
+// The number of names list_files shows.
+int count_listed_files(const std::string& dir, const std::string& ext);
 int change_drive_and_dir(const std::string& path);
 // "C:\DIR"; sets ok false for an invalid drive.
 std::string current_path(bool* ok = nullptr);

@@ -373,12 +373,16 @@ StartupPath read_startup_path_options(const std::filesystem::path& home) {
 }
 
 void write_startup_path(const StartupPath& p, const std::filesystem::path& home) {
-    std::error_code ec;
-    if (auto f = find_ci(home, kPathName)) std::filesystem::remove(*f, ec);
-    if (p.dir.empty()) return;
+    const auto f = find_ci(home, kPathName);
+    if (p.dir.empty()) {
+        std::error_code ec;
+        if (f) std::filesystem::remove(*f, ec);
+        return;
+    }
+    // replaced whole: a stop while writing leaves the old path or the new one
     std::string text = p.dir + "\r\n";
     if (!p.ledger.empty()) text += p.ledger + "\r\n";
-    replace_file_atomically(home / kPathName, text, kLocSettings);
+    replace_file_atomically(f ? *f : home / kPathName, text, kLocSettings);
 }
 
 }  // namespace kes

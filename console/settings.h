@@ -55,7 +55,7 @@ struct StartupPath {
 StartupPath read_startup_path_main(const std::filesystem::path& home);
 // As the options module reads it (created empty when missing, closing "\" dropped).
 StartupPath read_startup_path_options(const std::filesystem::path& home);
-// Deletes the file, then writes it when a path is given.
+// Writes the file whole when a path is given, deletes it otherwise.
 void write_startup_path(const StartupPath& p, const std::filesystem::path& home);
 
 }  // namespace kes

@@ -1,5 +1,6 @@
 #include "console/trap.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -111,7 +112,7 @@ DosError current_error() {
 
 [[noreturn]] void fatal_from_current_exception() {
     const DosError e = current_error();
-    fatal_error(e.code, e.location);
+    fatal_error(e.code, e.location, e.file);
 }
 
 void on_terminate() {
@@ -186,7 +187,7 @@ void end_to_dos(int status) {
     end_run(status);
 }
 
-void fatal_error(int code, int location) {
+void fatal_error(int code, int location, const std::string& file) {
     Trap& t = trap();
     if (t.inFatal) {
         // A failure while the fatal screen is being shown (closing a file,
@@ -203,9 +204,14 @@ void fatal_error(int code, int location) {
     t.inFatal = true;
     try {
         const StateBlock& s = state();
+        // the file the failing step worked on, so the user knows what to put right
+        const std::string fileName = file.empty() ? "" : dos_name(file);
         if (t.form == TrapForm::Launcher) {
-            show_text(t.module + " MODULE: FATAL ERROR" + num(code) + " ON LINE" + num(location) + "." +
-                      " PRESS ANY KEY.");
+            const std::string head = t.module + " MODULE: FATAL ERROR" + num(code) + " ON LINE" + num(location) + ".";
+            const std::string tail = " PRESS ANY KEY.";
+            const std::size_t room = 79 - std::min<std::size_t>(79, head.size() + tail.size() + 7);
+            show_text(head + (fileName.empty() ? "" : " FILE " + fit_middle(fileName, std::max<std::size_t>(room, 3)) + ".") +
+                      tail);
             close_all_files();
             t.keyTaken = true;
             wait_key();
@@ -224,6 +230,8 @@ void fatal_error(int code, int location) {
         const bool working = t.form == TrapForm::Accounts || t.form == TrapForm::Reports;
         if (working && code == kErrMedia)
             write_line(++row, 1, c2, "(Note: This error may also occur if the printer is not ready.)");
+        // in the blank row that follows, so the rest of the screen keeps its place
+        if (!fileName.empty()) write_line(row + 1, 1, c2, "File: " + fit_middle(fileName, 73));
         if (t.form == TrapForm::Accounts) {
             row += 2;
             write_line(row, 1, c2, "Note: Data may be corrupted.  If in doubt, use backup.");
@@ -264,7 +272,7 @@ void run_trapped(const std::function<void()>& body, const std::function<void(int
             return;
         } catch (...) {
             const DosError e = current_error();
-            if (!recoverable(e.code)) fatal_error(e.code, e.location);
+            if (!recoverable(e.code)) fatal_error(e.code, e.location, e.file);
             StateBlock& s = state();
             int point = s.errorContext;
             if (trap().form == TrapForm::Accounts && e.code == kErrDiskFull) {

@@ -53,7 +53,8 @@ void close_all_files();
 // The recoverable report on the message line (empty when code is fatal for
 // the installed form); the fatal screen; used by run_trapped.
 std::string recoverable_error_text(const DosError& e);
-[[noreturn]] void fatal_error(int code, int location);
+// The fatal screen names file (the failing step's file, "" none).
+[[noreturn]] void fatal_error(int code, int location, const std::string& file = "");
 
 // Ends the run to DOS: home directory current, screen cleared, cursor
 // home. Files are the caller's business (the fatal path closes them first).

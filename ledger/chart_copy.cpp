@@ -1,15 +1,12 @@
 #include "ledger/chart_copy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "ledger/chart.h"
 #include "ledger/index.h"
 #include "ledger/money.h"
+#include "ledger/newset.h"
 #include "platform/errors.h"
 #include "platform/hostfs.h"
 
@@ -17,52 +14,21 @@ namespace kes {
 
 namespace {
 
-constexpr int kLocCopy = 3106;
-
-bool header_has_title(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char b[30] = {};
-    in.read(b, sizeof b);
-    for (int i = 0; i < in.gcount(); ++i)
-        if (b[i] != 0) return true;
-    return false;
-}
-
 bool same_directory(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     const bool same = fs::equivalent(a, b, ec);
     return !ec && same;
 }
 
-void sync_directory(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-void host_step(const std::string& what, const fs::path& p, const std::function<void(std::error_code&)>& fn) {
-    std::error_code ec;
-    fn(ec);
-    if (ec) {
-        errno = ec.value();
-        throw_errno(kLocCopy, p.string() + " (" + what + ")");
-    }
-}
-
 }  // namespace
-
-fs::path chart_copy_work_dir(const fs::path& dir, const std::string& name) {
-    return dir / ("." + upper_ascii(name) + ".COPY.$$$");
-}
 
 ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, const fs::path& dir,
                                  const std::string& name, const ChartCopyOptions& o) {
     const std::string base = upper_ascii(name);
     if (base == upper_ascii(F.name()) && same_directory(dir, F.dir()))
         throw std::invalid_argument("a chart cannot be copied onto its own ledger");
-    if (auto gl = find_ci(dir, base + ledger_extension(LedgerFile::Header)); gl && header_has_title(*gl))
+    recover_new_ledger_sets(dir);  // a set a stopped run left complete counts
+    if (ledger_exists(dir, base))
         throw std::invalid_argument("ledger " + base + " already exists in " + dir.string());
 
     // the whole new ledger in memory first: records in file order
@@ -159,45 +125,15 @@ ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, cons
     res.accounts = N.accountCount;
     res.budgetRecords = static_cast<int>(budgets.size());
 
-    // written whole in the hidden directory
-    const fs::path work = chart_copy_work_dir(dir, base);
-    host_step("remove", work, [&](std::error_code& ec) { fs::remove_all(work, ec); });
-    host_step("create", work, [&](std::error_code& ec) { fs::create_directory(work, ec); });
-    try {
-        LedgerFiles W;
-        W.open(work, base, LedgerFiles::Mode::ReadWrite, true);
-        W.set_sync(o.sync);
-        W.write_header(h, true);
-        for (std::size_t i = 0; i < records.size(); ++i) W.write_account(static_cast<int>(i) + 1, records[i]);
-        for (std::size_t i = 0; i < budgets.size(); ++i) W.write_budget(static_cast<int>(i) + 1, budgets[i]);
-        W.write_text(LedgerFile::AccountIndex, format_account_index(N));
-        W.write_text(LedgerFile::TransactionIndex, "");
-        if (o.sync) W.sync_all();
-        W.close();
-
-        // put in place, the header last; a journal left by an earlier
-        // ledger of that name would be replayed over the new files
-        if (auto j = find_ci(dir, base + kJournalExtension)) {
-            fault_injection::write_step("remove");
-            host_step("remove", *j, [&](std::error_code& ec) { fs::remove(*j, ec); });
-        }
-        for (LedgerFile f : {LedgerFile::Accounts, LedgerFile::Budgets, LedgerFile::Transactions,
-                             LedgerFile::AccountIndex, LedgerFile::TransactionIndex, LedgerFile::Header}) {
-            const std::string file = base + ledger_extension(f);
-            const fs::path from = path_ci(work, file);
-            const fs::path to = path_ci(dir, file);
-            if (o.sync && f == LedgerFile::Header) sync_directory(dir);
-            fault_injection::write_step("rename");
-            host_step("rename", to, [&](std::error_code& ec) { fs::rename(from, to, ec); });
-        }
-        if (o.sync) sync_directory(dir);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove_all(work, ec);
-        throw;
-    }
-    std::error_code ec;
-    fs::remove_all(work, ec);
+    // written whole where no listing looks, put in place at the end
+    NewLedgerSet set(dir, base, o.sync);
+    LedgerFiles& W = set.files();
+    W.write_header(h, true);
+    for (std::size_t i = 0; i < records.size(); ++i) W.write_account(static_cast<int>(i) + 1, records[i]);
+    for (std::size_t i = 0; i < budgets.size(); ++i) W.write_budget(static_cast<int>(i) + 1, budgets[i]);
+    W.write_text(LedgerFile::AccountIndex, format_account_index(N));
+    W.write_text(LedgerFile::TransactionIndex, "");
+    set.install();
     return res;
 }
 

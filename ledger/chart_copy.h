@@ -4,11 +4,8 @@
 // opening asks for the new title and year); next year's ledger writes it with
 // its own header and opening balances through the options' hooks.
 //
-// The six files are written whole in a hidden directory beside the target
-// (a name no ledger listing shows) and then renamed into place one by one,
-// the header file last: until the header is in place there is no ledger of
-// that name, so a stop at any moment leaves no half ledger. The next write
-// of a copy to that directory removes what a stopped one left.
+// The six files are written as a new ledger set (newset.h): aside, and put
+// in place whole, so a stop at any moment leaves no half ledger.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -49,8 +46,5 @@ struct ChartCopyResult {
 // (nothing is then in place).
 ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, const fs::path& dir,
                                  const std::string& name, const ChartCopyOptions& options = {});
-
-// The hidden directory a copy to dir/name is built in.
-fs::path chart_copy_work_dir(const fs::path& dir, const std::string& name);
 
 }  // namespace kes

@@ -466,6 +466,12 @@ void write_new_ledger(LedgerFiles& W, const NewLedgerSpec& spec) {
     W.write_text(LedgerFile::TransactionIndex, "");
 }
 
+void build_new_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec, bool sync) {
+    NewLedgerSet set(dir, name, sync);
+    write_new_ledger(set.files(), spec);
+    set.install();
+}
+
 OpenSummary create_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec,
                           LedgerFiles& F, OpenLedger& L) {
     const std::string base = upper_ascii(name);

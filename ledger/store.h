@@ -121,6 +121,11 @@ OpenSummary create_ledger(const fs::path& dir, const std::string& name, const Ne
 // The records and index texts of that new ledger written into W, open on an
 // empty file set (a NewLedgerSet's, or create_ledger's inside its batch).
 void write_new_ledger(LedgerFiles& W, const NewLedgerSpec& spec);
+// The same new ledger built where no listing looks and put in place whole
+// (a NewLedgerSet): a failure or a stop at any moment leaves no file of it,
+// or the whole ledger. Throws DosError on failure. Open it afterwards with
+// open_ledger_files.
+void build_new_ledger(const fs::path& dir, const std::string& name, const NewLedgerSpec& spec, bool sync = true);
 
 // --- transactions --------------------------------------------------------------
 

@@ -86,17 +86,6 @@ void delete_header_file(const fs::path& dir, const std::string& name) {
     if (auto f = find_ci(dir, name + ledger_extension(LedgerFile::Header))) fs::remove(*f, ec);
 }
 
-int count_listed(const std::string& dir, const std::string& ext) {
-    std::string pattern = dir;
-    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != ':') pattern += '\\';
-    pattern += "*." + ext;
-    FindRecord rec;
-    int n = 0;
-    for (int rc = find_file(rec, pattern, true); rc == kDosOk; rc = find_file(rec, pattern, false))
-        if (!rec.name.empty() && rec.name[0] != '.') ++n;
-    return n;
-}
-
 }  // namespace
 
 void set_startup_presets(const std::string& dir, const std::string& name) {
@@ -203,6 +192,8 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
 
         // list step
         const bool presetName = d.presetName && !d.presetName->empty();
+        // a refused preset name is said so, as a typed one is, before the user is asked
+        int presetMessage = 0;
         if (presetName) {
             const NameCheck nc = check_ledger_name(*d.presetName);
             if (!nc.beep && nc.message == 0) {
@@ -211,6 +202,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
                 drop_presets();
                 return out;
             }
+            presetMessage = 36;
             drop_presets();
         }
         drop_presets();
@@ -223,7 +215,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
             defaultText = dir;
             continue;
         }
-        const int n = count_listed(dir, d.extension);
+        const int n = count_listed_files(dir, d.extension);
         const int nameRow = 5 + (n > 0 ? (n - 1) / 7 : 0) + 2;
         print_at(nameRow, 1, colour(1), d.namePrompt);
         FieldSpec f;
@@ -231,6 +223,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         f.col = static_cast<int>(d.namePrompt.size()) + 1;
         f.width = 8;
         bool back = false;
+        if (presetMessage) show_message(presetMessage);
         for (;;) {
             const FieldResult r = edit_field(f);
             if (r.exitCode == kExitEsc) {
@@ -490,9 +483,7 @@ bool new_ledger_dialogue(bool copy) {
         // built where no listing looks and put in place whole: a disk that
         // fills up, or a run stopped, leaves no half-made ledger
         try {
-            NewLedgerSet set(*host, s.ledgerFile);
-            write_new_ledger(set.files(), spec);
-            set.install();
+            build_new_ledger(*host, s.ledgerFile, spec);
         } catch (const DosError& e) {
             if (e.code != kErrDiskFull && e.code != kErrWriteProtected && e.code != kErrNotReady) throw;
             unlock_ledger();

@@ -135,6 +135,15 @@ bool open_ledger(bool reload) {
                 print_at(2, 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
                 wait_key();
                 break;
+            case LedgerRefused::Reason::NewerFormat:
+                // not damaged: made by a later version, which this one must not change
+                clear();
+                print_at(1, 1, colour(3),
+                         (" LEDGER " + s.ledgerFile + " WAS MADE BY A NEWER VERSION OF KESTREL. ").substr(0, 79));
+                print_at(3, 1, colour(1), "IT CANNOT BE OPENED BY THIS VERSION; IT IS LEFT UNCHANGED.");
+                print_at(5, 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
+                wait_key();
+                break;
             case LedgerRefused::Reason::TooManyAccounts:
                 clear();
                 print_centred(12, colour(3), " LEDGER SELECTED HAS MORE THAN " + num_text(s.maxAccounts) + " ACCOUNTS ");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/screen.h"
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
 #include "ledger/money.h"
@@ -25,9 +26,6 @@ std::string trim(const std::string& s) {
     if (b == std::string::npos) return "";
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
-
-// Characters DOS accepts in a file name besides letters and digits.
-constexpr const char* kFileNameChars = "!#$%&'()-@^_`{}~";
 
 }  // namespace
 
@@ -106,12 +104,9 @@ NameCheck check_ledger_name(const std::string& typed) {
         return r;
     }
     // Only what every host file system takes: no separators, wildcards,
-    // spaces or characters outside ASCII.
-    for (char c : r.name)
-        if (!is_letter(c) && !(c >= '0' && c <= '9') && !std::strchr(kFileNameChars, c)) {
-            r.message = 36;
-            return r;
-        }
+    // spaces or characters outside ASCII; at most 8 of them (a name from
+    // the startup-path file is not held to the field's width).
+    if (r.name.size() > 8 || !file_name_characters(r.name)) r.message = 36;
     return r;
 }
 

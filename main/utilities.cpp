@@ -1,7 +1,6 @@
 // The UTILITIES & OPTIONS menu: one function per item, dispatched below.
 #include "main/utilities.h"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "console/editor.h"
@@ -13,6 +12,7 @@
 #include "ledger/budget_reset.h"
 #include "ledger/chart.h"
 #include "ledger/chart_copy.h"
+#include "ledger/newset.h"
 #include "ledger/store.h"
 #include "main/main_module.h"
 #include "main/rules.h"
@@ -102,15 +102,6 @@ void ledger_data() {
 
 namespace {
 
-bool header_has_title(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char b[30] = {};
-    in.read(b, sizeof b);
-    for (int i = 0; i < in.gcount(); ++i)
-        if (b[i] != 0) return true;
-    return false;
-}
-
 // The copy of the open ledger's chart as dir/name (DOS form), showing each
 // account on row.
 void construct_copy(const std::string& dir, const std::string& name, bool budgets, int row) {
@@ -156,8 +147,8 @@ void copy_chart() {
             continue;
         }
         if (host) {
-            const auto gl = find_ci(*host, r.name + ledger_extension(LedgerFile::Header));
-            if (gl && header_has_title(*gl)) {
+            recover_new_ledger_sets(*host);
+            if (ledger_exists(*host, r.name)) {
                 print_at(row, 1, colour(3), " LEDGER ALREADY EXISTS - CANCELLING COPY REQUEST.  Press any key... ");
                 wait_key();
                 break;

@@ -103,7 +103,16 @@ void build(DriveTable& t, const std::string& spec) {
     if (!t.d[2].mapped) t.d[2] = {true, "/", "/"};
     std::error_code ec;
     const fs::path cwd = canonical_dir(fs::current_path(ec));
-    const int here = ec ? -1 : drive_of(t, cwd);
+    int here = ec ? -1 : drive_of(t, cwd);
+    if (here < 0 && !ec) {
+        // a working directory that no drive holds gets a drive of its own:
+        // the run starts where it was started, never somewhere else
+        for (int i = 2; i < kDrives && here < 0; ++i)
+            if (!t.d[i].mapped) {
+                t.d[i] = {true, cwd, cwd};
+                here = i;
+            }
+    }
     if (here >= 0) {
         t.current = here;
         t.d[here].cur = cwd;

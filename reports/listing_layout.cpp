@@ -13,11 +13,7 @@ void reserve_block(int n) {
     // the heading first: a page that the last line ended must not take the
     // block's lines twice
     page_heading();
-    ensure_room(n);
-    if (!report().headingDone) {
-        page_heading();
-        report().linesOnPage += n;
-    }
+    reserve_lines(n);
 }
 
 std::string category_heading(int category, int indent) {

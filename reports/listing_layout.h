@@ -5,9 +5,8 @@
 
 namespace kes {
 
-// ensure_room for a block of n lines kept together; on a new page the
-// heading is written and the block counted there, so the page keeps its
-// length.
+// reserve_lines for a block of n lines kept together, after the page
+// heading (these reports write no heading after their last line).
 void reserve_block(int n);
 // The category heading: indent spaces, the name and its number range
 // ("   ASSET ( 800 to 899)").

@@ -207,7 +207,7 @@ TEST(AccountsList, RowsAndSubTotals) {
     // INCOME: F6 switches budget mode
     EXPECT_EQ(r.snaps[4].text(24, 57, 9), "F6 BUDGET");
     EXPECT_EQ(r.snaps[4].text(24, 71, 3), "yes");
-    EXPECT_EQ(r.snaps[5].text(1, 1, 36), "ACCOUNTS>REVIEW & EDIT>INCOME>LEDGER");
+    EXPECT_EQ(r.snaps[5].text(1, 1, 43), "ACCOUNTS>REVIEW & EDIT>INCOME>BUDGET LEDGER");  // budget mode on
     // F9 at the category menu: sub-accounts excluded, main accounts only
     ASSERT_GE(r.snaps.size(), 7u);
     EXPECT_EQ(r.snaps[6].text(4, 5, 13), "100.00 SALARY");

@@ -317,3 +317,39 @@ TEST(NewLedgerSetTest, AppearsOnlyWhole) {
     EXPECT_EQ(slurp(d.path / "Y.GL"), "y");
     EXPECT_FALSE(fs::exists(d.path / "Y.JNL"));
 }
+
+// A fiscal year of July to June: the carried July transaction opens the new
+// year's first month, and the new year runs July 1994 to June 1995.
+TEST(NextYear, FiscalYearNotStartingInJanuary) {
+    TempDir d, nd;
+    LedgerFiles F;
+    OpenLedger L;
+    NewLedgerSpec spec = new_ledger_spec("JULY BOOKS", 6, 30, 94);
+    create_ledger(d.path, "JUL", spec, F, L);
+    F.set_sync(false);
+    add(F, L, "101");
+    add(F, L, "801", 50);
+    tx(F, L, 7, 3, "801", "101", 20);
+    for (int m = 1; m <= 12; ++m) close_month(F, L);
+    TransactionRecord r;
+    r.date = "07-04";
+    r.firstKey = "801.00";
+    r.secondKey = "101.00";
+    r.amount = 7;
+    r.description = "NEXT JULY";
+    ASSERT_GT(record_transaction(F, L, r, fiscal_day_of_date(L, r.date) + L.daysInYear, false), 0);
+    NextYearOptions opt;
+    opt.sync = false;
+    ASSERT_EQ(open_next_year(F, L, nd.path, "JUL2", opt).status, NextYearResult::Status::Done);
+    LedgerFiles G;
+    OpenLedger N;
+    ASSERT_NO_THROW(open_ledger_files(nd.path, "JUL2", G, N));
+    const LedgerHeader h = G.read_header();
+    EXPECT_EQ(h.yearEnd, "06-30-95");
+    EXPECT_EQ(h.openingDate, "07-01-94");
+    EXPECT_EQ(h.yearLabel, "1994-1995");
+    EXPECT_EQ(N.transactionDays[1], 4);
+    EXPECT_EQ(acct(G, N, "801").broughtForward, 70);
+    EXPECT_EQ(acct(G, N, "801").current, 7);
+    EXPECT_EQ(acct(G, N, "999").broughtForward, 20);
+}

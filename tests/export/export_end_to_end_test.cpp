@@ -102,17 +102,22 @@ TEST(ExportEndToEnd, TwoRunsIntoOneFileAndTheVersionRefusal) {
     }
     const std::string keys = open_keys("EX") + "UT" +
                              "S{Enter}TRN{Enter}{Enter}01-31{Enter}" +    // January
-                             "S{Enter}TRN{Enter}02-01{Enter}{Enter}" +    // February onto it
+                             "S{snap}{Enter}{snap}TRN{Enter}02-01{Enter}{Enter}" +  // February onto it
                              "3{Enter}TD{Enter}{Enter}{Enter}" +          // dBASE III, everything
                              "3{Enter}TD{Enter}01-06{Enter}01-19{Enter}" +  // an empty range onto it
                              "2{Enter}TD{Enter}{Enter}{Enter}{snap} {snap}" +  // dBASE II onto dBASE III
                              "{Esc}{Esc}x";
     const RunResult r = home.run(keys);
     ASSERT_EQ(r.status, 0) << r.stderrText;
-    ASSERT_EQ(r.snaps.size(), 2u);
-    EXPECT_EQ(r.snaps[0].text(25, 1, 55), "DBF file exists but not dBASE II format  Press any key.");
-    EXPECT_TRUE(screen_has(r.snaps[1], "TRANSACTIONS EXPORT FORMAT"));
-    EXPECT_EQ(r.snaps[1].text(25, 1, 40), std::string(40, ' '));
+    ASSERT_EQ(r.snaps.size(), 4u);
+    // the file-name screen: the ledger's directory, then the files of the extension
+    EXPECT_EQ(r.snaps[0].text(2, 1, 26), "DRIVE:\\PATH FOR EXPORT [C:");
+    EXPECT_EQ(r.snaps[1].text(3, 1, 22), "EXISTING FILES IN C:\\ ");
+    EXPECT_EQ(r.snaps[1].text(5, 1, 5), " TRN ");
+    EXPECT_EQ(r.snaps[1].text(7, 1, 18), "EXPORT FILE NAME? ");
+    EXPECT_EQ(r.snaps[2].text(25, 1, 55), "DBF file exists but not dBASE II format  Press any key.");
+    EXPECT_TRUE(screen_has(r.snaps[3], "TRANSACTIONS EXPORT FORMAT"));
+    EXPECT_EQ(r.snaps[3].text(25, 1, 40), std::string(40, ' '));
 
     Expected e(home.dir.path);
     const kes::DbaseDate today{26, 3, 15};
@@ -124,4 +129,22 @@ TEST(ExportEndToEnd, TwoRunsIntoOneFileAndTheVersionRefusal) {
     const std::string read = exporttest::read_with("dbf", home.dir.path / "TD.DBF");
     EXPECT_NE(read.find("records 5 5\n"), std::string::npos) << read;
     EXPECT_EQ(ledgercheck(home.dir.path, "EX"), "");
+}
+
+TEST(ExportEndToEnd, AFailedWriteIsReportedAndTheMenuComesBack) {
+    Home home;
+    {
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        exporttest::make_books(home.dir.path, F, L);
+    }
+    // a directory stands where the file would go: it cannot be replaced
+    fs::create_directory(home.dir.path / "ACC.SDF");
+    const RunResult r = home.run(open_keys("EX") + "UAS{Enter}ACC{Enter}{snap} {snap}{Esc}{Esc}x");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 2u);
+    EXPECT_EQ(r.snaps[0].text(25, 1, 19), "EXPORT NOT WRITTEN:");
+    EXPECT_TRUE(screen_has(r.snaps[1], "ACCOUNTS EXPORT FORMAT"));
+    EXPECT_TRUE(fs::is_directory(home.dir.path / "ACC.SDF"));
+    EXPECT_FALSE(fs::exists(home.dir.path / "ACC.SDF.$$$"));
 }

@@ -32,20 +32,31 @@ int ledgercheck(const fs::path& dir, const std::string& name) {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-// A small file system of its own, where the machine lets a test mount one.
+// A disk that fills up: a small file system of its own where the machine
+// lets a test mount one, otherwise a directory whose writes a preloaded shim
+// fails with ENOSPC (KESTEST_NO_MOUNT=1 asks for the shim).
 struct SmallDisk {
     TempDir dir;
     bool mounted = false;
-    SmallDisk() { mounted = ::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=256k") == 0; }
+    SmallDisk() {
+        if (!std::getenv("KESTEST_NO_MOUNT")) mounted = ::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
     ~SmallDisk() {
         if (mounted) ::umount2(dir.path.c_str(), MNT_DETACH);
     }
-    // Takes every free block.
-    void fill() {
+    // Takes every free block, for the runs with env.
+    void fill(std::map<std::string, std::string>& env) {
+        if (!mounted) {
+            env["LD_PRELOAD"] = FULL_DISK_SHIM;
+            env["KESTEST_FULL_DIR"] = fs::canonical(dir.path).string();
+            env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
+            return;
+        }
         write_file(dir.path / "filler", std::string(256 * 1024, 'f'));
         for (int i = 0; i < 64; ++i) write_file(dir.path / ("filler" + std::to_string(i)), std::string(512, 'f'));
     }
-    void free_space() {
+    void free_space(std::map<std::string, std::string>& env) {
+        for (const char* k : {"LD_PRELOAD", "KESTEST_FULL_DIR", "ASAN_OPTIONS"}) env.erase(k);
         std::error_code ec;
         fs::remove(dir.path / "filler", ec);
         for (int i = 0; i < 64; ++i) fs::remove(dir.path / ("filler" + std::to_string(i)), ec);
@@ -67,13 +78,12 @@ std::vector<std::string> files_of(const fs::path& dir, const std::string& name) 
 
 TEST(HostFailure, NewLedgerOnAFullDiskLeavesNothingHalfMade) {
     SmallDisk disk;
-    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     // the books go to drive D:, the small disk; the home is elsewhere
     TempDir home;
     const fs::path books = disk.dir.path;
     auto env = drive_c(home.path);
     env["KESTREL_DRIVES"] += ";D=" + books.string();
-    disk.fill();
+    disk.fill(env);
     const std::string keys = "D:\\{Enter}NEWL{Enter}Household accounts{Enter}{Enter}12-31-26{Enter} {snap} {snap}";
     const RunResult full = run_script(bin_dir() / "KESTRL", home.path, keys, env);
     ASSERT_EQ(full.status, 0) << full.stderrText;
@@ -82,7 +92,7 @@ TEST(HostFailure, NewLedgerOnAFullDiskLeavesNothingHalfMade) {
     EXPECT_TRUE(screen_has(full.snaps[1], "DRIVE:\\PATH TO LEDGER")) << full.snaps[1].screen();
     EXPECT_TRUE(files_of(books, "NEWL").empty());
     // with room again the name is free: the same ledger is made whole
-    disk.free_space();
+    disk.free_space(env);
     const RunResult again = run_script(bin_dir() / "KESTRL", home.path, keys + " ", env);
     ASSERT_GE(again.snaps.size(), 1u);
     EXPECT_TRUE(screen_has(again.snaps.back(), "MAIN MENU")) << again.snaps.back().screen();
@@ -103,12 +113,12 @@ TEST(HostFailure, NewLedgerDialogueNotFinishedLeavesNoFiles) {
 
 TEST(HostFailure, DiskFullInTheAccountsModuleStaysUntilAKeyAndTellsTheTruth) {
     SmallDisk disk;
-    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     const fs::path home = disk.dir.path;
-    ASSERT_EQ(run_script(bin_dir() / "KESTRL", home, kNewBooks, drive_c(home)).status, 0);
-    disk.fill();
-    const RunResult r = run_script(bin_dir() / "KESTRL", home, "{Enter}BOOKS{Enter} AA100{Enter}SALARY{Enter}{Enter}{snap}x{snap}",
-                                   drive_c(home));
+    auto env = drive_c(home);
+    ASSERT_EQ(run_script(bin_dir() / "KESTRL", home, kNewBooks, env).status, 0);
+    disk.fill(env);
+    const RunResult r =
+        run_script(bin_dir() / "KESTRL", home, "{Enter}BOOKS{Enter} AA100{Enter}SALARY{Enter}{Enter}{snap}x{snap}", env);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     ASSERT_GE(r.snaps.size(), 2u);
     const Snapshot& full = r.snaps[0];
@@ -117,7 +127,7 @@ TEST(HostFailure, DiskFullInTheAccountsModuleStaysUntilAKeyAndTellsTheTruth) {
     EXPECT_TRUE(screen_has(full, "PRESS ANY KEY")) << full.screen();
     EXPECT_TRUE(screen_has(r.snaps[1], "MAIN MENU")) << r.snaps[1].screen();  // after the key
     // what the screen said is true: the account is not in the ledger
-    disk.free_space();
+    disk.free_space(env);
     EXPECT_EQ(ledgercheck(home, "BOOKS"), 0);
     kes::LedgerFiles F;
     kes::OpenLedger L;
@@ -176,4 +186,17 @@ TEST(HostFailure, FatalScreenWaitsForItsKeyWhateverClosingTheFilesRaises) {
     const auto snaps = parse_snapshots(read_file(screen));
     ASSERT_EQ(snaps.size(), 1u);  // the key was waited for: "x" ended the run, not the keys running out
     EXPECT_TRUE(screen_has(snaps[0], "Unexpected error number 57 on line number 1 in module KESTRLC3.OVL"));
+}
+
+TEST(HostFailure, UnusablePrinterDestinationEndsOnTheFatalScreenAfterItsKey) {
+    TempDir home;
+    auto env = drive_c(home.path);
+    ASSERT_EQ(run_script(bin_dir() / "KESTRL", home.path, kNewBooks, env).status, 0);
+    env["KESTREL_PRINTER"] = "/tmp/" + std::string(5000, 'x');
+    // REPORTS, output to the printer, the trial balance of January
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}BOOKS{Enter} R{F10}T{Enter}{Enter}{snap}x{snap}", env);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.snaps.size(), 1u) << r.stderrText;  // shown, then the key ended the run
+    EXPECT_TRUE(screen_has(r.snaps[0], "Unexpected error number")) << r.snaps[0].screen();
+    EXPECT_TRUE(screen_has(r.snaps[0], "PRESS ANY KEY")) << r.snaps[0].screen();
 }

@@ -29,7 +29,7 @@ TEST(HostPaths, HomeDirectoriesAsHostsNameThem) {
         {"books.2026", "C:\\BOOKS.2026"},
         {"src/kestrel-1.0+git~1", "C:\\SRC\\KESTREL-1.0+GIT~1"},
         {"caf\xC3\xA9 b\xC3\xBC" "cher", "C:\\CAF\xC3\xA9 B\xC3\xBC" "CHER"},  // shown as code page 437 glyphs
-        {"kestrel books of the household/fiscal year 2026-2027/main ledger",  // 70 characters with C:\ on
+        {"kestrel books of the household/fiscal year 2026-2027/main ledger",  // 67 characters as shown: more than the field
          "C:\\KESTREL BOOKS OF THE HOUSEHOLD\\FISCAL YEAR 2026-2027\\MAIN LEDGER"},
     };
     for (const Case& c : cases) {
@@ -156,4 +156,34 @@ TEST(HostPaths, MakeRunInACheckoutWhosePathHasSpaces) {
     // nothing was made beside the checkout or in its parent
     EXPECT_EQ(std::distance(fs::directory_iterator(root.path / "my work"), fs::directory_iterator()), 1);
     EXPECT_FALSE(fs::exists(root.path / "my"));
+}
+
+TEST(HostPaths, AHomeOutsideEveryDriveGetsADriveOfItsOwn) {
+    // C: stands for another tree: the run still starts in its own directory
+    TempDir home, other;
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{snap}{Enter}BOOKS{Enter}{snap}",
+                                   {{"KESTREL_DRIVES", "C=" + other.path.string()}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 3u);
+    EXPECT_EQ(r.snaps[0].text(2, 23, 5), "[D:  ") << r.snaps[0].screen();
+    EXPECT_TRUE(fs::exists(home.path / "KEST.DAT"));
+    EXPECT_TRUE(fs::is_empty(other.path));
+}
+
+TEST(HostPaths, ReportFileGoesToTheLedgerDirectoryAsTheHostNamesIt) {
+    TempDir root;
+    const fs::path home = root.path / "my books.v1";
+    fs::create_directories(home);
+    fs::create_directories(root.path / "my");
+    const std::map<std::string, std::string> env{{"KESTREL_DRIVES", "C=" + root.path.string()},
+                                                 {"KESTREL_CLOCK", "2026-01-20 10:00:00"}};
+    ASSERT_EQ(run_script(bin_dir() / "KESTRL", home, "{Enter}BOOKS{Enter}Household accounts{Enter}{Enter}12-31-26{Enter}  X", env).status, 0);
+    // REPORTS, output to a disk file, the trial balance of January, the
+    // directory offered, file TB
+    const RunResult r = run_script(bin_dir() / "KESTRL", home, "{Enter}BOOKS{Enter} R{F10}{F10}TJ{snap}{Enter}TB{Enter}{Enter}{snap}", env);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 1u);
+    EXPECT_NE(r.snaps[0].screen().find("C:\\MY BOOKS.V1"), std::string::npos) << r.snaps[0].screen();
+    EXPECT_TRUE(fs::exists(home / "TB.TXT")) << r.snaps.back().screen();
+    EXPECT_TRUE(fs::is_empty(root.path / "my"));
 }

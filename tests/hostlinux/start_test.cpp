@@ -187,3 +187,12 @@ TEST(HostStart, ScriptCountersOutOfRangeStopTheRun) {
     b->restore_state("1 5 2 3 abc");  // in range: taken
     EXPECT_EQ(b->save_state(), "1 5 2 3 abc");
 }
+
+TEST(HostStart, AnUnusableTmpdirFallsBackToTmp) {
+    TempDir home;
+    // two hand-overs (KESTRL to KESTRLC1 and on) through /tmp
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{snap}", {{"TMPDIR", (home.path / "missing").string()}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 2u);
+    EXPECT_EQ(r.snaps[0].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");  // the main module's dialogue
+}

@@ -17,6 +17,7 @@
 #include "ledger/budget_reset.h"
 #include "ledger/chart.h"
 #include "ledger/chart_copy.h"
+#include "ledger/newset.h"
 #include "ledger/check.h"
 #include "ledger/newset.h"
 #include "platform/hostfs.h"
@@ -263,9 +264,9 @@ TEST(LedgerCrash, NextYearStoppedAtEveryWriteStep) {
 }
 
 // The ledger-wide services stopped at every write step: resetting the
-// budgets leaves them as before or wholly reset; a chart copy leaves no
-// ledger of the new name or a whole one, the source untouched, and the next
-// copy replaces what a stopped one left.
+// budgets leaves them as before or wholly reset; a chart copy leaves, once
+// the next run has cleared what it left, no ledger of the new name or a
+// whole one, the source untouched.
 TEST(LedgerCrash, ResetBudgetsAndChartCopyStoppedAtEveryStep) {
     TempDir tpl, run;
     make_template(tpl.path);
@@ -312,9 +313,12 @@ TEST(LedgerCrash, ResetBudgetsAndChartCopyStoppedAtEveryStep) {
                     << "stop " << stop;
             } else {
                 EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1200);
+                // the next run finishes a set the stop left complete and
+                // removes one it did not
+                recover_new_ledger_sets(run.path);
                 isNew = fs::exists(run.path / "CP.GL");
                 if (!isNew) {
-                    // what the stop left is replaced by the next copy
+                    // then the copy can be made again
                     ChartCopyOptions co;
                     co.sync = false;
                     ASSERT_NO_THROW(write_chart_copy(F, L, run.path, "CP", co)) << "stop " << stop;
@@ -507,4 +511,50 @@ TEST(LedgerCrash, FailedCommitBeforeItsJournalIsUndone) {
     EXPECT_EQ(got.count("UNDONE"), 0u);
     EXPECT_EQ(got.count("LATER"), 1u);
     EXPECT_EQ(join(check_ledger(F, M)), "");
+}
+
+// A new ledger stopped at every write step of its creation: the name has no
+// file at all, or a whole ledger that opens sound (never a half-made one
+// that is listed and then refused).
+TEST(LedgerCrash, NewLedgerStoppedAtEveryWriteStep) {
+    TempDir run;
+    bool completed = false;
+    int sawAbsent = 0, sawWhole = 0;
+    for (int stop = 1; !completed && stop < 200; ++stop) {
+        fs::remove_all(run.path);
+        fs::create_directories(run.path);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            g_stopAt = stop;
+            g_steps = 0;
+            fault_injection::set_write_hook(stop_hook);
+            NewLedgerSpec spec = new_ledger_spec("Household accounts", 12, 31, 93);
+            build_new_ledger(run.path, "NEW", spec, false);
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "stop " << stop;
+        completed = WEXITSTATUS(status) == 3;
+        const bool listed = ledger_exists(run.path, "NEW");
+        recover_new_ledger_sets(run.path);
+        if (ledger_exists(run.path, "NEW")) {
+            ++sawWhole;
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            ASSERT_NO_THROW(open_ledger_files(run.path, "NEW", F, L, o)) << "stop " << stop;
+            ASSERT_EQ(join(check_ledger(F, L)), "") << "stop " << stop;
+            EXPECT_EQ(L.accountCount, 1) << "stop " << stop;
+        } else {
+            EXPECT_FALSE(listed) << "stop " << stop;
+            ++sawAbsent;
+            EXPECT_TRUE(fs::is_empty(run.path)) << "stop " << stop;
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(sawAbsent, 0);
+    EXPECT_GT(sawWhole, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ledger/store.h"
 #include "tests/support/script_run.h"
 
 using namespace kestest;
@@ -21,6 +22,24 @@ struct Home {
 
 bool screen_has(const Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
 
+std::string message_line(const Snapshot& s) {
+    std::string m = s.text(25, 1, 79);
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    return m;
+}
+
+// A ledger made through the store in dir; edit changes its header.
+template <class Edit>
+void make_ledger(const fs::path& dir, const std::string& name, Edit edit) {
+    kes::LedgerFiles F;
+    kes::OpenLedger L;
+    kes::NewLedgerSpec spec = kes::new_ledger_spec("Household accounts", 12, 31, 93);
+    kes::create_ledger(dir, name, spec, F, L);
+    kes::LedgerHeader h = F.read_header();
+    edit(h);
+    F.write_header(h, true);
+}
+
 }  // namespace
 
 // A ledger of a leap year keeps its 29-day February when it is opened again:
@@ -33,4 +52,69 @@ TEST(LedgerOpening, LeapYearCalendarOnReopening) {
     r = home.run("{Enter}LEAP{Enter}{snap}");
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(r.snaps.at(0).text(6, 1, 41), "CURRENT MONTH: MARCH (MAR 1 to MAR 31)   ");
+}
+
+// A ledger name from the startup-path file that is refused says so, as a
+// typed one does; the user is then asked.
+TEST(LedgerDialogue, RefusedPresetNameIsReported) {
+    for (const char* name : {"1BAD", "LONGNAMEXYZ", "TWO.PART", "A*"}) {
+        SCOPED_TRACE(name);
+        Home home;
+        write_file(home.dir.path / "KESTPATH.DAT", std::string("C:\\\r\n") + name + "\r\n");
+        const RunResult r = home.run("{snap}");
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        EXPECT_EQ(message_line(r.snaps.at(0)), "INVALID FILENAME SPECIFICATION.");
+        EXPECT_TRUE(screen_has(r.snaps.at(0), "LEDGER FILE NAME? "));
+    }
+    // an accepted preset still opens without asking
+    Home home;
+    make_ledger(home.dir.path, "BOOKS", [](kes::LedgerHeader&) {});
+    write_file(home.dir.path / "KESTPATH.DAT", "C:\\\r\nbooks\r\n");
+    const RunResult r = home.run("{snap}");
+    EXPECT_EQ(r.snaps.at(0).text(1, 1, 26), "LEDGER: Household accounts");
+}
+
+// Only names that could be typed at the name prompt are listed.
+TEST(LedgerDialogue, ListShowsOnlyNamesThatCanBeTyped) {
+    Home home;
+    make_ledger(home.dir.path, "GOOD", [](kes::LedgerHeader&) {});
+    for (const char* f : {"LONGNAMEXYZ.GL", "TWO.PART.GL", "1ABC.GL", "SP ACE.GL", "A.B.GL"})
+        write_file(home.dir.path / f, std::string(256, 'x'));
+    const RunResult r = home.run("{Enter}{snap}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const Snapshot& s = r.snaps.at(0);
+    EXPECT_EQ(s.text(5, 1, 79), " GOOD" + std::string(74, ' '));
+    EXPECT_EQ(s.text(7, 1, 18), "LEDGER FILE NAME? ");  // two rows below the one row of names
+    for (const char* hidden : {"LONGNAME", "TWO", "1ABC", "SP", "A "}) EXPECT_FALSE(screen_has(s, hidden)) << hidden;
+}
+
+// A ledger of a newer format version is not called damaged.
+TEST(LedgerOpening, NewerFormatVersionIsNamedSo) {
+    Home home;
+    make_ledger(home.dir.path, "BOOKS", [](kes::LedgerHeader& h) { h.formatVersion = 300; });
+    const std::string before = read_file(home.dir.path / "BOOKS.GL");
+    const RunResult r = home.run("{Enter}BOOKS{Enter}{snap}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const Snapshot& s = r.snaps.at(0);
+    EXPECT_TRUE(screen_has(s, " LEDGER BOOKS WAS MADE BY A NEWER VERSION OF KESTREL.")) << s.screen();
+    EXPECT_FALSE(screen_has(s, "DAMAGED"));
+    EXPECT_EQ(read_file(home.dir.path / "BOOKS.GL"), before);
+}
+
+// A settings file that cannot be read: the fatal screen names it.
+TEST(FatalScreen, UnreadableSettingsFileIsNamed) {
+    Home home;
+    ASSERT_EQ(home.run("").status, 0);  // the first run writes KEST.DAT
+    std::string dat = read_file(home.dir.path / "KEST.DAT");
+    const size_t third = dat.find("66\r\n");
+    ASSERT_NE(third, std::string::npos);
+    dat.replace(third, 2, "XX");  // the page length is no number
+    write_file(home.dir.path / "KEST.DAT", dat);
+    RunResult r = home.run("{snap}");
+    EXPECT_NE(r.snaps.at(0).text(1, 1, 79).find("Unexpected error number"), std::string::npos);
+    EXPECT_EQ(r.snaps.at(0).text(2, 1, 14), "File: KEST.DAT");
+    // the launcher's own form, on the message line
+    write_file(home.dir.path / "KEST.DAT", "garbage\r\n");
+    r = home.run("{snap}");
+    EXPECT_NE(message_line(r.snaps.at(0)).find(" FILE KEST.DAT."), std::string::npos) << message_line(r.snaps.at(0));
 }

@@ -4,7 +4,9 @@
 #include "ledger/check.h"
 #include "ledger/close.h"
 #include "ledger/store.h"
+#include "ledger/purge.h"
 #include "main/purge.h"
+#include "main/rules.h"
 #include "tests/support/script_run.h"
 #include "tests/utilities/utilities_support.h"
 
@@ -103,4 +105,28 @@ TEST(PurgeScreen, OneMonthAtATimeAndEscLeavesTheLedgerAlone) {
     EXPECT_TRUE(screen_has(r.snaps[1], "PURGE TRANSACTIONS (FEB-MAR)"));
     EXPECT_EQ(ledgercheck(home.dir.path, "PG"), "");
     EXPECT_NE(read_file(home.dir.path / "PG.TRI"), tri);
+}
+
+// A transaction on the last day of a month belongs to that month: it is
+// offered for the purge (and the range names it).
+TEST(PurgeScreen, OldestOnTheLastDayOfAClosedMonth) {
+    Home home;
+    kes::LedgerFiles F;
+    kes::OpenLedger L;
+    make_ledger(home.dir.path, "LD", F, L);
+    add_account(F, L, "801", 1000, "BANK");
+    add_transaction(F, L, "01-31", "801.00", "", 5, "LAST OF JAN");
+    add_transaction(F, L, "02-01", "801.00", "", 6, "FIRST OF FEB");
+    kes::close_month(F, L);
+    kes::close_month(F, L);
+    kes::StateBlock s;
+    static_cast<kes::OpenLedger&>(s) = L;
+    s.monthNames = {"", "JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST",
+                    "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+    EXPECT_EQ(kes::purge_months(s).first, 1);
+    EXPECT_EQ(kes::purge_range_text(s), "JAN-FEB");
+    EXPECT_EQ(kes::purge_transactions(F, L, kes::purge_limit_of_month(L, 1)), 1);
+    static_cast<kes::OpenLedger&>(s) = L;
+    EXPECT_EQ(kes::purge_range_text(s), "FEBRUARY");
+    EXPECT_TRUE(kes::check_ledger(F, L).empty());
 }

@@ -11,6 +11,7 @@
 #include "ledger/check.h"
 #include "ledger/close.h"
 #include "ledger/purge.h"
+#include "ledger/repair.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 
@@ -262,4 +263,17 @@ TEST(Purge, OnlyClosedMonthsAndTheCheckStillSeesFaults) {
     EXPECT_NE(join(check_ledger(F, L)).find("401.00 balance brought forward"), std::string::npos);
     F.write_account(rent, saved);
     EXPECT_EQ(join(check_ledger(F, L)), "");
+}
+
+// The repair tool takes the closed-month figures of a purged ledger as they
+// are: nothing to change.
+TEST(Purge, APurgedLedgerNeedsNoRepair) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    build(d.path, F, L);
+    purge_transactions(F, L, purge_limit_of_month(L, 2));
+    const RepairPlan plan = plan_repair(F);
+    EXPECT_EQ(join(plan.changes), "");
+    EXPECT_EQ(join(plan.unreadable), "");
 }

@@ -422,8 +422,11 @@ TEST_F(Repair, DamagedLedgerScreenNamesTheRepairAndTheRepairedLedgerOpens) {
     const std::string screen = r.snaps[0].screen();
     EXPECT_NE(screen.find(" LEDGER REP IS DAMAGED AND CANNOT BE OPENED."), std::string::npos) << screen;
     EXPECT_NE(screen.find("TO REPAIR IT, END KESTREL AND RUN:"), std::string::npos) << screen;
+    // a long command wraps at column 79: the rows joined give it whole
+    std::string joined;
+    for (int row = 1; row <= 25; ++row) joined += r.snaps[0].text(row, 1, 79);
     const std::string command = (kestest::bin_dir() / "ledgerrepair").string() + " '" + work.string() + "' REP";
-    EXPECT_NE(screen.find(command), std::string::npos) << screen;
+    EXPECT_NE(joined.find(command), std::string::npos) << screen;
     EXPECT_NE(screen.find("REP-BACKUP-YYYYMMDD-HHMMSS"), std::string::npos) << screen;
 
     ASSERT_EQ(run(command).status, 0);

@@ -49,7 +49,8 @@ TEST(ListingsEndToEnd, FourReportsFromTheKeyboard) {
     const std::string keys = "C:\\DATA{Enter}JBOOKS{Enter}{Space}R"
                              "J{snap}J{snap}C{snap}{Esc}"            // 0 months, 1 categories, 2 the complete list
                              "{F10}{F10}I{Enter}JRNL{Enter}{Enter}"  // the INCOME journal to a disk file
-                             "{F10}QQ"                              // screen again, back at REPORTS
+                             "{F10}{F10}E{Enter}"                   // the EXPENSE journal to the printer
+                             "{F10}{F10}QQ"                         // screen again, back at REPORTS
                              "LA{snap}{Esc}Q"                       // 3 the asset accounts
                              "F{snap}{Esc}"                         // 4 flow of cash
                              "P{snap}{Esc}"                         // 5 budget projection
@@ -80,6 +81,14 @@ TEST(ListingsEndToEnd, FourReportsFromTheKeyboard) {
     EXPECT_EQ(lines[8], sp(8) + "  SHOP" + sp(33) + "101.01" + " " + sp(12) + "     100.00");
     EXPECT_EQ(lines[11], sp(55) + "      0.00 " + " " + "    100.00 ");
     EXPECT_EQ(lines[13], sp(67) + "    100.00 ");
+
+    // the printer: the EXPENSE journal, one page
+    const std::vector<std::string> printed =
+        kes::testing_listings::split_crlf(read_file(books.home.path / "printer.out").substr(1));
+    kes::testing_listings::expect_pages(printed);
+    ASSERT_EQ(printed.size(), 66u);
+    EXPECT_EQ(printed[3], sp(13) + "EXPENSE Transactions in JANUARY for JOURNAL BOOKS/1993");
+    EXPECT_EQ(printed[7], "  01-07 STAMPS" + sp(25) + "   1234");
 
     const Snapshot& list = r.snaps[3];
     EXPECT_EQ(list.text(1, 1, 40), "Chart of accounts for JOURNAL BOOKS/1993");

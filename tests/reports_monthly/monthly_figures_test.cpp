@@ -102,6 +102,16 @@ TEST(MonthlyFigures, EveryCaseOfTheMonthAgainstTheCurrentOne) {
         EXPECT_DOUBLE_EQ(f.x3, c.x3);
     }
 
+    // the inactive mark: deactivated in May shows from May on, always in
+    // the net asset value
+    AccountRecord inactive = chart[0].record;
+    inactive.inactiveMonth = 5;
+    EXPECT_EQ(three_column_mark(K::IncomeExpense, inactive, {4, false}), "  ");
+    EXPECT_EQ(three_column_mark(K::IncomeExpense, inactive, {5, false}), "* ");
+    EXPECT_EQ(three_column_mark(K::CompareBudgets, inactive, {7, true}), "* ");
+    EXPECT_EQ(three_column_mark(K::NetAssetValue, inactive, {1, false}), "* ");
+    EXPECT_EQ(three_column_mark(K::NetAssetValue, chart[0].record, {5, false}), "  ");
+
     // the tables: category sums count main accounts once, NET = first - second
     const Selection& sel = state().accountSelected;
     struct TableCase { K kind; int item; double s1[2], s2[2]; };
@@ -132,9 +142,33 @@ TEST(MonthlyFigures, EveryCaseOfTheMonthAgainstTheCurrentOne) {
     }
 }
 
-TEST(MonthlyFigures, ClosedYearComparesTheWholeYearInItsTwelfthMonth) {
+TEST(MonthlyFigures, TwelfthMonthOpenThenTheYearClosed) {
     Books b;
-    for (int i = 5; i <= 12; ++i) close_month(b.F, state());
+    for (int i = 5; i <= 11; ++i) close_month(b.F, state());
+    {
+        // December current: twelve months and YEAR-TO-DATE as item 13
+        const MonthView m = month_view(state());
+        ASSERT_EQ(m.current, 12);
+        ASSERT_FALSE(m.yearClosed);
+        const PeriodItems items = period_items(state(), PeriodReport::CompareBudgets);
+        EXPECT_EQ(items.months, 12);
+        EXPECT_TRUE(items.yearToDate);
+        const Chart chart = load_chart(b.F, state());
+        const ChartBudgets budgets = load_budgets(b.F, chart);
+        const size_t sales = static_cast<size_t>(entry_of(chart, "101.00"));
+        const ThreeColumnPeriod ytd = three_column_period(ThreeColumnKind::CompareBudgets, 13, m);
+        EXPECT_TRUE(ytd.yearToDate);
+        const ThreeFigures f = three_column_figures(ThreeColumnKind::CompareBudgets, chart[sales].record, &*budgets[sales], 1, ytd, m);
+        EXPECT_DOUBLE_EQ(f.x1, 1800);
+        EXPECT_DOUBLE_EQ(f.x2, 325);
+        // NEXT YEAR of the month reports: the days after the year end
+        const ThreeFigures next = three_column_figures(ThreeColumnKind::IncomeExpense, chart[sales].record, nullptr, 1,
+                                                       three_column_period(ThreeColumnKind::IncomeExpense, 13, m), m);
+        EXPECT_DOUBLE_EQ(next.x1, 325);
+        EXPECT_DOUBLE_EQ(next.x2, 0);
+        EXPECT_EQ(period_name(13), "NEXT YEAR");
+    }
+    close_month(b.F, state());
     const MonthView m = month_view(state());
     ASSERT_TRUE(m.yearClosed);
     ASSERT_EQ(m.current, 12);
@@ -194,6 +228,35 @@ TEST(MonthlyFigures, YearToDateMonthFigures) {
     const double net[7] = {0, 70, -20, -10, 60, 60, -45};
     for (int mo = 1; mo <= 6; ++mo) EXPECT_DOUBLE_EQ(t.net.f[static_cast<size_t>(mo)], net[mo]) << mo;
     EXPECT_DOUBLE_EQ(t.net.ytd, 115);
+}
+
+// A sub-account active from an earlier month than its main account (posted
+// into a closed month): for a month before the main account's, the main
+// account is left out and the sub-account listed on its own counts in the sum.
+TEST(MonthlyFigures, SubAccountListedWithoutItsLeftOutMainCounts) {
+    Chart chart(2);
+    chart[0].position = 1;
+    chart[0].number = 40100;
+    chart[1].position = 2;
+    chart[1].number = 40101;
+    for (ChartEntry& e : chart) {
+        e.category = 2;
+        e.record.monthEnd[1] = 0;
+        e.record.monthEnd[2] = 30;
+        e.record.monthEnd[3] = 50;
+        e.record.broughtForward = 50;
+    }
+    chart[0].record.activeFrom = 4;
+    chart[1].record.activeFrom = 2;
+    Selection all{};
+    all[1] = all[2] = -1;
+    const MonthView m{4, 3, false};
+    const ThreeColumnTable t = three_column_table(ThreeColumnKind::IncomeExpense, chart, {}, all, {3, false}, m, true);
+    ASSERT_EQ(t.rows.size(), 5u);  // both heads, no income accounts, the sub-account, its total
+    EXPECT_EQ(t.rows[3].kind, TcRow::Account);
+    EXPECT_EQ(t.rows[3].entry, 1);
+    EXPECT_DOUBLE_EQ(t.sums[2].x2, 20);
+    EXPECT_DOUBLE_EQ(t.net.x2, -20);
 }
 
 // A random ledger closed through five months: the category sums of every

@@ -222,3 +222,57 @@ TEST_F(MonthlyLayout, YearToDateAssetsAndLiabilitiesWithAnInactiveAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Group blocks and category totals meeting a page break in every position
+// a few leading accounts move them to: each report's pages keep the length.
+TEST(MonthlyPages, GroupsAcrossPageBreaksKeepThePageLength) {
+    for (int singles = 0; singles < 4; ++singles) {
+        SCOPED_TRACE(singles);
+        Books b(false);
+        OpenLedger& L = state();
+        create_ledger(b.dir.path, "PAGES", new_ledger_spec("PAGE BOOKS", 12, 31, 93), b.F, L);
+        b.F.set_sync(false);
+        char key[16];
+        for (int i = 0; i < singles; ++i) {
+            std::snprintf(key, sizeof key, "%03d.00", 800 + i);
+            add(b.F, L, key, "SINGLE", 10);
+            std::snprintf(key, sizeof key, "%03d.00", 100 + i);
+            add(b.F, L, key, "SINGLE", 120);
+        }
+        for (int g = 0; g < 14; ++g) {
+            std::snprintf(key, sizeof key, "%03d.00", 810 + g);
+            add(b.F, L, key, "GROUP", 7);  // its own part: a residual line
+            std::snprintf(key, sizeof key, "%03d.01", 810 + g);
+            add(b.F, L, key, "PART", 5);
+            std::snprintf(key, sizeof key, "%03d.00", 110 + g);
+            add(b.F, L, key, "GROUP");
+            std::snprintf(key, sizeof key, "%03d.01", 110 + g);
+            add(b.F, L, key, "PART", 240);
+        }
+        post(b.F, L, "01-05", "810.01", "110.01", 25);
+        close_month(b.F, L);
+        b.reload();
+        for (ThreeColumnKind k : {ThreeColumnKind::IncomeExpense, ThreeColumnKind::AssetLiability,
+                                  ThreeColumnKind::NetAssetValue, ThreeColumnKind::CompareBudgets}) {
+            SCOPED_TRACE(static_cast<int>(k));
+            const std::vector<std::string> lines = b.disk("P", [k] {
+                report().name = three_column_spec(k).name;
+                report().device = state().outputDevice;
+                const Chart chart = load_chart(*module().files, state());
+                EXPECT_EQ(three_column_report(k, chart, three_column_period(k, 1, month_view(state()))),
+                          ReportOutcome::Done);
+            });
+            expect_pages(lines, 80);
+            EXPECT_GE(lines.size(), 2u * 66);
+        }
+        for (YtdKind k : {YtdKind::IncomeExpense, YtdKind::AssetLiability}) {
+            const std::vector<std::string> lines = b.disk("P", [k] { run_ytd(k); });
+            expect_pages(lines, 80);
+            EXPECT_GE(lines.size(), 2u * 66);
+        }
+    }
+}
+
+}  // namespace

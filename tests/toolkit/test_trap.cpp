@@ -32,7 +32,7 @@ TEST(ToolkitTrap, FatalScreenOfTheMainModule) {
     EXPECT_EQ(screen_rows(d.run.last()),
               (std::vector<std::string>{
                   "Unexpected error number 53 on line number 7 in module KESTRLC1.OVL",
-                  "",
+                  "File: C:\\BOOKS\\HOME.GL",
                   "If possible take corrective action and try again.",
                   kLead + "KESTREL Software Support",
                   kUnder + "PO Box 1470, Millbrook Falls",
@@ -70,32 +70,32 @@ TEST(ToolkitTrap, FatalScreenVariants) {
     } cases[] = {
         {"accounts", "KESTRLC2.OVL", 72, "dos",
          {"Unexpected error number 72 on line number 7 in module KESTRLC2.OVL",
-          "(Note: This error may also occur if the printer is not ready.)", "",
+          "(Note: This error may also occur if the printer is not ready.)", "File: C:\\BOOKS\\HOME.GL",
           "Note: Data may be corrupted.  If in doubt, use backup.", "",
           "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
         {"accounts", "KESTRLC2.OVL", 5, "dos",
-         {"Unexpected error number 5 on line number 7 in module KESTRLC2.OVL", "",
+         {"Unexpected error number 5 on line number 7 in module KESTRLC2.OVL", "File: C:\\BOOKS\\HOME.GL",
           "Note: Data may be corrupted.  If in doubt, use backup.", "",
           "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
         {"reports", "KESTRLC3.OVL", 72, "dos",
          {"Unexpected error number 72 on line number 7 in module KESTRLC3.OVL",
-          "(Note: This error may also occur if the printer is not ready.)", "",
+          "(Note: This error may also occur if the printer is not ready.)", "File: C:\\BOOKS\\HOME.GL",
           "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY",
           "Note: Type CLS and press Enter if the screen is blank."}},
         // the main and options modules recover from nothing, and have no notes
         {"options", "KESTRLC4.OVL", 72, "dos",
-         {"Unexpected error number 72 on line number 7 in module KESTRLC4.OVL", "",
+         {"Unexpected error number 72 on line number 7 in module KESTRLC4.OVL", "File: C:\\BOOKS\\HOME.GL",
           "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
         {"main", "KESTRLC1.OVL", 61, "dos",
-         {"Unexpected error number 61 on line number 7 in module KESTRLC1.OVL", "",
+         {"Unexpected error number 61 on line number 7 in module KESTRLC1.OVL", "File: C:\\BOOKS\\HOME.GL",
           "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
@@ -106,7 +106,7 @@ TEST(ToolkitTrap, FatalScreenVariants) {
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
         {"main", "KESTRLC1.OVL", 70, "uncaught",
-         {"Unexpected error number 70 on line number 7 in module KESTRLC1.OVL", "",
+         {"Unexpected error number 70 on line number 7 in module KESTRLC1.OVL", "File: C:\\BOOKS\\HOME.GL",
           "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
@@ -122,7 +122,7 @@ TEST(ToolkitTrap, FatalScreenVariants) {
 TEST(ToolkitTrap, LauncherReportsOnTheMessageLine) {
     DriverRun d = trap_run("launcher", "KESTRL", 53, "{attr}");
     const Snapshot& s = d.run.last();
-    EXPECT_EQ(rtrim(s.rows[24]), "KESTRL MODULE: FATAL ERROR 53 ON LINE 7. PRESS ANY KEY.");
+    EXPECT_EQ(rtrim(s.rows[24]), "KESTRL MODULE: FATAL ERROR 53 ON LINE 7. FILE C:\\BOOKS\\HOME.GL. PRESS ANY KEY.");
     EXPECT_EQ(s.beeps, 1);
     EXPECT_EQ(d.snap(0).attr(25, 1), 0x74);
     for (int r = 0; r < 24; ++r) EXPECT_EQ(s.rows[static_cast<std::size_t>(r)], "") << r;

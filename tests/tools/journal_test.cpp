@@ -11,6 +11,7 @@
 #include "ledger/chart.h"
 #include "ledger/close.h"
 #include "ledger/money.h"
+#include "ledger/purge.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 #include "tools/journal.h"
@@ -209,4 +210,45 @@ TEST(Journal, MissingLedgerWritesNothing) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("NONE"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(d.path / "x.journal"));
+}
+
+// Months whose transactions were purged come in as one brought-forward
+// entry, so every balance still agrees in both tools.
+TEST(Journal, PurgedMonthsAreBroughtForward) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_books(d.path, F, L);  // January closed
+        close_month(F, L);         // February too
+        purge_transactions(F, L, purge_limit_of_month(L, 1));
+        save_indexes(F, L);
+    }
+    ASSERT_EQ(run(std::string(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS").status, 0);
+    const fs::path j = d.path / "books.journal";
+    ASSERT_EQ(run(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j)).status, 0);
+    std::ifstream in(j);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("1993-01-31 * Brought forward: purged transactions through fiscal month 1\n"
+                              "    (Income:101.00 SALES:101.01 SHOP, COUNTER)  -500.00\n"
+                              "    (Expenses:401.00 RENT- OFFICE)  300.00\n"
+                              "    (Assets:801.00 BANK)  200.00\n"),
+              std::string::npos)
+        << text.str();
+    EXPECT_EQ(text.str().find("JAN RENT"), std::string::npos);
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions oo;
+    oo.readOnly = true;
+    open_ledger_files(d.path, "BOOKS", F, L, oo);
+    const Outcome h = run("hledger -f " + q(j) + " bal -t --no-elide -O csv");
+    ASSERT_EQ(h.status, 0) << h.out;
+    for (const auto& [account, cents] : kestrel_balances(F, L)) {
+        const std::string head = "\"" + account + "\",\"";
+        const size_t at = h.out.find(head);
+        const size_t from = at + head.size();
+        const int64_t got = at == std::string::npos ? 0 : cents_of(h.out.substr(from, h.out.find('"', from) - from));
+        EXPECT_EQ(got, cents) << account << "\n" << h.out;
+    }
 }

@@ -5,6 +5,7 @@
 #include "ledger/budget_reset.h"
 #include "ledger/chart.h"
 #include "ledger/chart_copy.h"
+#include "ledger/newset.h"
 #include "tests/utilities/utilities_support.h"
 
 using namespace kestest;
@@ -146,9 +147,9 @@ TEST(ChartCopy, RefusalsLeaveTheLedgersAndLeftoversAreRemoved) {
     EXPECT_THROW(kes::write_chart_copy(src.F, src.L, src.dir.path, "Other"), std::invalid_argument);
     EXPECT_EQ(read_file(src.dir.path / "OTHER.GL"), otherGl);
     EXPECT_EQ(read_file(src.dir.path / "OTHER.ACI"), otherAci);
-    // a stopped copy's work directory and a header without a title (a
-    // cancelled new ledger) are replaced; files of other case too
-    const fs::path work = kes::chart_copy_work_dir(src.dir.path, "NEW");
+    // what a stopped copy left, a header without a title and a stale
+    // journal of the name are replaced
+    const fs::path work = src.dir.path / ".KESNEW.NEW";
     fs::create_directory(work);
     write_file(work / "NEW.ACD", "half");
     write_file(src.dir.path / "new.gl", "");
@@ -158,8 +159,8 @@ TEST(ChartCopy, RefusalsLeaveTheLedgersAndLeftoversAreRemoved) {
     kes::write_chart_copy(src.F, src.L, src.dir.path, "new", o);
     EXPECT_FALSE(fs::exists(work));
     EXPECT_FALSE(fs::exists(src.dir.path / "NEW.JNL"));
-    EXPECT_FALSE(fs::exists(src.dir.path / "NEW.GL"));
-    EXPECT_GT(fs::file_size(src.dir.path / "new.gl"), 0u);
+    EXPECT_FALSE(fs::exists(src.dir.path / "new.gl"));
+    EXPECT_TRUE(kes::ledger_exists(src.dir.path, "NEW"));
     kes::LedgerFiles F;
     kes::OpenLedger L;
     ASSERT_NO_THROW(complete_copy(src.dir.path, "NEW", F, L));

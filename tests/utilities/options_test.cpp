@@ -205,8 +205,10 @@ TEST(OptionsChoices, EscLeavesTheFileAndTheStateAsTheyWere) {
 
 TEST(OptionsChoices, RecordedChoicesAreInForceAtOnceAndAfterARestart) {
     OptionsHome home;
-    // F10 (DD-MM), F2 twice (PARALLEL, NONE, OTHER), Alt+F3 (colour), Alt+F2 (tax)
-    const RunResult r = home.options("C{F10}{F2}{snap}{F2}{A-F3}{A-F2}{snap}{Enter}{snap}C{attr}{Esc}Q{snap}");
+    // F10 (DD-MM), F2 twice (PARALLEL, NONE, OTHER), Alt+F3 (colour), Alt+F2
+    // (tax), F1 (DEBIT/CREDIT); then the accounts module's menu
+    const RunResult r =
+        home.options("C{F10}{F2}{snap}{F2}{A-F3}{A-F2}{F1}{snap}{Enter}{snap}C{attr}{Esc}Q{snap}{Esc}A{snap}");
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(r.snaps[0].text(5, 50, 8), "  NONE  ");
     EXPECT_EQ(r.snaps[1].text(5, 50, 8), " OTHER  ");
@@ -218,10 +220,13 @@ TEST(OptionsChoices, RecordedChoicesAreInForceAtOnceAndAfterARestart) {
     // back in the utilities menu, the date in the new order
     EXPECT_TRUE(screen_has(r.snaps[4], "UTILITIES & OPTIONS MENU"));
     EXPECT_TRUE(screen_has(r.snaps[4], "15-03-26"));
+    // and in the accounts module
+    EXPECT_EQ(r.snaps[5].text(24, 37, 12), "DEBIT/CREDIT");
+    EXPECT_TRUE(screen_has(r.snaps[5], "15-03-26"));
     const auto l = lines(home.settings());
     ASSERT_EQ(l.size(), 12u);
     EXPECT_EQ(l[1], "-1");
-    EXPECT_EQ(l[10], "53,3,3,0,-1,4,-1,0,-1,-1,0,0,0");
+    EXPECT_EQ(l[10], "53,3,3,-1,-1,4,-1,0,-1,-1,0,0,0");
     EXPECT_EQ(l[11].substr(0, 5), "0,-1,");
     // a new run starts with them
     const RunResult next = home.run(open_keys("BOOKS") + "{snap}");

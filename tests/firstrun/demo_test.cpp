@@ -1,0 +1,228 @@
+// The demo books: sound, balanced, the same bytes every time, put in place
+// whole, and written by kestrel-demo where it is told.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "ledger/chart.h"
+#include "ledger/check.h"
+#include "ledger/files.h"
+#include "ledger/newset.h"
+#include "ledger/store.h"
+#include "ledger_test_util.h"
+#include "reports/figures.h"
+#include "tools/demo.h"
+
+using namespace kes;
+using namespace kes::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kExt[] = {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"};
+
+std::string bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a shell command line; returns its exit status and standard output.
+int run(const std::string& cmd, std::string* out = nullptr) {
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    const int st = ::pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string quoted(const fs::path& p) {
+    std::string q = "'";
+    for (char c : p.string()) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+TEST(DemoBooks, SoundAndBalancedWithEveryKindOfEntry) {
+    TempDir d;
+    const DemoSummary s = make_demo_ledger(d.path, false);
+    EXPECT_EQ(s.closedMonths, 9);
+    EXPECT_GE(s.accounts, 35);
+    EXPECT_GE(s.transactions, 380);
+
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions o;
+    o.readOnly = true;
+    open_ledger_files(d.path, "DEMO", F, L, o);
+    EXPECT_EQ(join(check_ledger(F, L)), "");
+    EXPECT_EQ(L.accountCount, s.accounts);
+    EXPECT_EQ(L.closedMonths, 9);
+    EXPECT_NEAR(L.ledgerBalance, 0, 0.005);
+
+    // the trial balance agrees in every month, with and without sub-accounts
+    const Chart chart = load_chart(F, L);
+    const MonthView m = month_view(L);
+    for (int p = 1; p <= m.current + 1; ++p)
+        for (bool subs : {true, false}) {
+            const TrialBalance tb = trial_balance(chart, p, m, subs);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(tb.debit[k], tb.credit[k], 0.005) << "month " << p << " column " << k;
+                EXPECT_GT(tb.debit[k], 0) << "month " << p << " column " << k;
+            }
+        }
+
+    // every category has main accounts and sub-accounts; one is inactive
+    std::set<int> categories, withSubs;
+    int inactive = 0;
+    for (const ChartEntry& e : chart) {
+        categories.insert(e.category);
+        if (!e.is_main()) withSubs.insert(e.category);
+        if (e.record.inactiveMonth != 0) {
+            ++inactive;
+            EXPECT_EQ(e.number, 49000);
+        }
+    }
+    EXPECT_EQ(categories, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_GE(withSubs.size(), 3u);
+    EXPECT_EQ(inactive, 1);
+
+    // GST splits, one-sided entries, cheques and transactions in every month
+    int gst = 0, oneSided = 0, cheques = 0;
+    std::set<int> months;
+    for (int r = 1; r <= L.transactionSlots; ++r) {
+        if (L.transactionDays[r] <= 0) continue;
+        const TransactionRecord t = F.read_transaction(r);
+        months.insert(std::stoi(t.date.substr(0, 2)));
+        if (t.firstKey == "910.00" || t.secondKey == "910.00") ++gst;
+        if (t.firstKey.empty() != t.secondKey.empty()) ++oneSided;
+        if (t.checkNumber > 0) ++cheques;
+    }
+    EXPECT_GT(gst, 100);
+    EXPECT_EQ(oneSided, 3);
+    EXPECT_GT(cheques, 50);
+    EXPECT_EQ(months.size(), 11u);
+}
+
+TEST(DemoBooks, SameBytesEveryTimeAndAnExistingDemoIsLeftAlone) {
+    TempDir a, b;
+    make_demo_ledger(a.path, false);
+    make_demo_ledger(b.path, false);
+    for (const char* e : kExt) {
+        const std::string x = bytes(a.path / (std::string("DEMO") + e));
+        EXPECT_FALSE(x.empty()) << e;
+        EXPECT_EQ(x, bytes(b.path / (std::string("DEMO") + e))) << e;
+    }
+    // nothing but the six files is left behind
+    int files = 0;
+    for (auto& f : fs::directory_iterator(a.path)) (void)f, ++files;
+    EXPECT_EQ(files, 6);
+
+    const std::string before = bytes(a.path / "DEMO.TRD");
+    EXPECT_THROW(make_demo_ledger(a.path, false), std::runtime_error);
+    EXPECT_EQ(bytes(a.path / "DEMO.TRD"), before);
+}
+
+namespace {
+int g_stopAt = 0, g_steps = 0;
+void stop_hook(const char*) {
+    if (++g_steps == g_stopAt) _exit(0);
+}
+int count_steps() {
+    TempDir d;
+    g_stopAt = -1;
+    g_steps = 0;
+    fault_injection::set_write_hook(stop_hook);
+    make_demo_ledger(d.path, false);
+    fault_injection::set_write_hook(nullptr);
+    return g_steps;
+}
+}  // namespace
+
+// Stopped part way (at the first steps, at steps spread over the writing and
+// at every one of the last steps, where the set is put in place), the
+// directory holds no DEMO at all or the whole sound one.
+TEST(DemoBooks, StoppedPartWayLeavesNoDemoOrTheWholeOne) {
+    const int total = count_steps();
+    ASSERT_GT(total, 100);
+    std::set<int> stops;
+    for (int i = 1; i <= 2; ++i) stops.insert(i);
+    for (int i = 1; i < total; i += total / 6) stops.insert(i);
+    for (int i = total - 12; i <= total + 1; ++i) stops.insert(i);
+    int absent = 0, whole = 0;
+    for (int stop : stops) {
+        TempDir d;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            g_stopAt = stop;
+            g_steps = 0;
+            fault_injection::set_write_hook(stop_hook);
+            make_demo_ledger(d.path, false);
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "stop " << stop;
+        recover_new_ledger_sets(d.path);
+        if (ledger_exists(d.path, "DEMO")) {
+            ++whole;
+            LedgerFiles F;
+            OpenLedger L;
+            OpenOptions o;
+            o.sync = false;
+            ASSERT_NO_THROW(open_ledger_files(d.path, "DEMO", F, L, o)) << "stop " << stop;
+            EXPECT_EQ(join(check_ledger(F, L)), "") << "stop " << stop;
+            EXPECT_EQ(L.closedMonths, 9) << "stop " << stop;
+        } else {
+            ++absent;
+            EXPECT_TRUE(fs::is_empty(d.path)) << "stop " << stop;
+            // and the demo can then be written there
+            EXPECT_NO_THROW(make_demo_ledger(d.path, false)) << "stop " << stop;
+        }
+        if (WEXITSTATUS(status) == 3) {
+            EXPECT_EQ(stop, *stops.rbegin());
+        }
+    }
+    EXPECT_GT(absent, 0);
+    EXPECT_GT(whole, 0);
+}
+
+// kestrel-demo into a directory with a blank in its name: made, checked by
+// ledgercheck, a settings file with GST beside it; a second run changes
+// nothing, and a settings file already there is kept.
+TEST(DemoBooks, KestrelDemoWritesWhereItIsTold) {
+    TempDir d;
+    const fs::path dir = d.path / "my books" / "demo";
+    std::string out;
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0) << out;
+    EXPECT_NE(out.find("Demo ledger DEMO written"), std::string::npos) << out;
+    ASSERT_EQ(run(std::string(KES_LEDGERCHECK) + " " + quoted(dir) + " DEMO", &out), 0) << out;
+    EXPECT_EQ(out.rfind("LEDGER OK: DEMO", 0), 0u) << out;
+    const std::string settings = bytes(dir / "KEST.DAT");
+    EXPECT_NE(settings.find("\"10\",\"910.00\""), std::string::npos) << settings;
+
+    const std::string trd = bytes(dir / "DEMO.TRD");
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0);
+    EXPECT_NE(out.find("already"), std::string::npos) << out;
+    EXPECT_EQ(bytes(dir / "DEMO.TRD"), trd);
+
+    const fs::path other = d.path / "other";
+    fs::create_directories(other);
+    std::ofstream(other / "KEST.DAT") << "MINE";
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(other), &out), 0) << out;
+    EXPECT_EQ(bytes(other / "KEST.DAT"), "MINE");
+    EXPECT_TRUE(ledger_exists(other, "DEMO"));
+
+    EXPECT_EQ(run(std::string(KES_KESTREL_DEMO) + " a b 2>/dev/null"), 2);
+}
