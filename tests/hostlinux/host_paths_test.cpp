@@ -29,7 +29,7 @@ TEST(HostPaths, HomeDirectoriesAsHostsNameThem) {
         {"books.2026", "C:\\BOOKS.2026"},
         {"src/kestrel-1.0+git~1", "C:\\SRC\\KESTREL-1.0+GIT~1"},
         {"caf\xC3\xA9 b\xC3\xBC" "cher", "C:\\CAF\xC3\xA9 B\xC3\xBC" "CHER"},  // shown as code page 437 glyphs
-        {"kestrel books of the household/fiscal year 2026-2027/main ledger",  // 70 characters with C:\ on
+        {"kestrel books of the household/fiscal year 2026-2027/main ledger",  // 67 characters as shown: more than the field
          "C:\\KESTREL BOOKS OF THE HOUSEHOLD\\FISCAL YEAR 2026-2027\\MAIN LEDGER"},
     };
     for (const Case& c : cases) {
