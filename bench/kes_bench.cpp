@@ -91,6 +91,7 @@ int main() {
     auto module_open = [&] {
         F.close();
         F.open(dir, "BIG");
+        F.load_images();
         reports_module_load(F);
         select_all_accounts();
     };
