@@ -63,7 +63,8 @@ bool is_footer(const std::string& l) {
 void expect_pages_of_66(const std::string& text) {
     EXPECT_EQ(text.find('\f'), std::string::npos);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
+        if (text[i] != '\n') continue;
+        ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
     }
     const auto L = lines_of(text);
     ASSERT_FALSE(L.empty());
