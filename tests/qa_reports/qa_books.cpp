@@ -41,6 +41,22 @@ std::string make_books(const std::filesystem::path& dir, Books kind) {
         testing_reports::make_big_ledger(dir, F, L, 7);
         F.close();
         return "BIG";
+    case Books::MidMonth:
+        create_ledger(dir, "MID", new_ledger_spec("MID MONTH", 3, 15, 27), F, L);
+        F.set_sync(false);
+        testing_reports::add(F, L, "101.00", "FEES", 1200);
+        testing_reports::add(F, L, "401.00", "RENT", 600);
+        testing_reports::add(F, L, "801.00", "BANK", 500);
+        testing_reports::post(F, L, "03-20", "801.00", "101.00", 100);
+        testing_reports::post(F, L, "04-15", "401.00", "801.00", 30);
+        close_month(F, L);
+        testing_reports::post(F, L, "04-16", "801.00", "101.00", 70);
+        testing_reports::post(F, L, "05-10", "401.00", "801.00", 20);
+        close_month(F, L);
+        testing_reports::post(F, L, "05-31", "801.00", "101.00", 5);
+        testing_reports::post(F, L, "06-20", "401.00", "801.00", 8);
+        F.close();
+        return "MID";
     }
     throw std::logic_error("unknown books");
 }

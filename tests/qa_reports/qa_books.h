@@ -7,10 +7,11 @@
 
 namespace kes::qa {
 
-enum class Books { Demo, DemoYearClosed, Empty, OneAccount, Big };
+enum class Books { Demo, DemoYearClosed, Empty, OneAccount, Big, MidMonth };
 
 // Writes ledger DEMO (Demo, DemoYearClosed), EMPTY, ONE or BIG (300
-// accounts, 1200 transactions, four months closed) into dir.
+// accounts, 1200 transactions, four months closed) or MID (a year from
+// March 16 to March 15, two months closed) into dir.
 // Returns the ledger's name.
 std::string make_books(const std::filesystem::path& dir, Books kind);
 
