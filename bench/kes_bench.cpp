@@ -1,11 +1,19 @@
-// Benchmark: a full ledger built through the ledger store, then, timed,
-// opening it and producing the trial balance and the balance sheet to a
-// disk file. Prints the median of repeated runs and the peak memory.
-// Reports are appended to their file (as on DOS), so each timed run starts
-// without the report files (removed outside the timing) and the sizes
-// printed are those of one report. The files are in the page cache: this
-// times the program, not the disk.
+// Benchmark, in two parts measured in the same run.
+//
+// In-process: a full ledger built through the ledger store, then, timed,
+// library calls inside this one process with drive C set to the ledger
+// directory: opening it and producing the trial balance and the balance
+// sheet to a disk file. No program start, no hand-over, no path lookup
+// beyond C:\. Reports are appended to their file (as on DOS), so each timed
+// run starts without the report files (removed outside the timing).
+//
+// Whole processes: what the user waits for, the real programs of build/bin
+// started from the keys (whole_process.cpp).
+//
+// Every figure is the median of repeated runs; the files are in the page
+// cache: this times the programs, not the disk.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +32,7 @@
 #include "reports/module.h"
 #include "tests/reports/ledger_builder.h"
 #include "tests/reports/reports_test_support.h"
+#include "bench/whole_process.h"
 
 using namespace kes;
 using Clock = std::chrono::steady_clock;
@@ -115,7 +124,7 @@ int main() {
     const double tViewBusy = median_ms(runs, [&] { view(busiest); });
     const double tViewSparse = median_ms(runs, [&] { view(sparse); });
     const double tAll = median_ms(runs, [&] { LedgerList l(F, state(), ListKind::AllTransactions, 0); });
-    std::printf("median of %d runs:\n", runs);
+    std::printf("In-process (library calls in this process, drive C at the ledger directory), median of %d runs:\n", runs);
     std::printf("  open ledger (store, verified)  %8.3f ms\n", tOpen);
     std::printf("  open in the reports module     %8.3f ms\n", tModuleOpen);
     std::printf("  trial balance (current month)  %8.3f ms\n", tTb);
@@ -129,8 +138,10 @@ int main() {
     std::printf("  report file sizes: TB.TXT %lld bytes, BS.TXT %lld bytes\n", tbSize, bsSize);
     struct rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("peak memory (max RSS): %ld KiB\n", ru.ru_maxrss);
+    std::printf("peak memory of this bench process (max RSS): %ld KiB\n", ru.ru_maxrss);
     F.close();
+    std::fflush(stdout);
+    const int status = bench::whole_process(dir, tOpenTb, static_cast<std::uintmax_t>(tbSize), static_cast<std::uintmax_t>(bsSize));
     fs::remove_all(dir);
-    return 0;
+    return status;
 }

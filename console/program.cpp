@@ -79,15 +79,16 @@ bool program_start(bool launcher) {
 
 void start_module(const std::string& moduleFile) {
     Console& con = Console::get();
+    // the console stays as it is: the next program takes the terminal over
+    // with the settings to restore at the end and the cells it shows, and
+    // sends only the cells it changes
+    con.flush();
     std::string payload;
     put_section(payload, serialize_state(state()));
     put_section(payload, cells_bytes(con.cells()));
     put_section(payload, con.save_state());
     put_section(payload, clock_save_state());
     put_section(payload, dos_save_state());
-    con.flush();
-    // the console stays as it is: the next program takes the terminal over
-    // with the settings to restore at the end, and redraws the screen
     exec_with_payload(moduleFile, payload);
 }
 

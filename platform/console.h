@@ -55,6 +55,9 @@ public:
     // Console state carried across a hand-over (script position, counters).
     virtual std::string save_state() = 0;
     virtual void restore_state(const std::string& s) = 0;
+    // After restore_state: the cells the previous program left on the
+    // console, which a terminal still shows.
+    virtual void take_over_cells(const ScreenCells&) {}
     // Restores the terminal (on every exit path).
     virtual void shutdown() = 0;
 };
@@ -77,7 +80,11 @@ public:
     void beep() { backend_->beep(); }
     void discard_typeahead() { backend_->discard_typeahead(); }
     std::string save_state() { return backend_->save_state(); }
-    void restore_state(const std::string& s) { backend_->restore_state(s); }
+    // Takes over the console state handed on with the cells (already set).
+    void restore_state(const std::string& s) {
+        backend_->restore_state(s);
+        backend_->take_over_cells(cells_);
+    }
     void shutdown() { if (backend_) backend_->shutdown(); }
 
     // Selects the backend from KESTREL_CONSOLE ("script" or the terminal).

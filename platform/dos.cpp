@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/cp437.h"
 #include "platform/hostfs.h"
@@ -167,25 +168,51 @@ Parsed parse(const std::string& dosPath) {
     return p;
 }
 
-// The entry of dir named by the DOS component c: its name ignoring ASCII
-// case, or else a name whose DOS form (non-ASCII letters in code page 437)
-// is c.
-std::optional<fs::path> find_dos(const fs::path& dir, const std::string& c) {
-    if (auto p = find_ci(dir, c)) return p;
+// The entry of dir named by the DOS component c: its name as typed or in
+// its usual case forms (a stat each), else, listing the directory once, a
+// name equal to it ignoring ASCII case, else a name whose DOS form
+// (non-ASCII letters in code page 437) is c. dirGone tells a directory that
+// cannot be listed from one without such an entry.
+std::optional<fs::path> find_dos(const fs::path& dir, const std::string& c, bool* dirGone = nullptr) {
+    if (dirGone) *dirGone = false;
+    if (auto p = find_case_forms(dir, c)) return p;
     const std::string want = upper_ascii(c);
+    std::optional<fs::path> byGlyph;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (dos_component(it->path().filename().string()) == want) return it->path();
-    return std::nullopt;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+        if (dirGone) *dirGone = true;
+        return std::nullopt;
+    }
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (upper_ascii(name) == want) return it->path();
+        if (!byGlyph && dos_component(name) == want) byGlyph = it->path();
+    }
+    return byGlyph;
 }
+
+// Directories resolved during the run: host directory and component as
+// typed to the host directory it named. A path is then resolved
+// without touching the file system up to its last component. Any lookup
+// that fails through it (a directory renamed or removed meanwhile) drops it
+// all and looks again.
+std::unordered_map<std::string, fs::path>& dir_memory() {
+    static std::unordered_map<std::string, fs::path> m;
+    return m;
+}
+
+void forget_dirs() { dir_memory().clear(); }
 
 bool mapped(int drive) { return drive >= 0 && drive < kDrives && table().d[drive].mapped; }
 
-// Walks the components below the drive's root or current directory;
-// `keepLast` leaves the last component unresolved for the caller.
-std::optional<fs::path> walk(const Parsed& p, size_t count) {
+// Walks the first count components below the drive's root or current
+// directory; remembered tells whether the result rests on a remembered directory.
+std::optional<fs::path> walk_once(const Parsed& p, size_t count, bool& remembered) {
     const Drive& dr = table().d[p.drive];
     fs::path at = p.absolute ? dr.root : dr.cur;
+    remembered = false;
+    auto& memory = dir_memory();
     for (size_t i = 0; i < count; ++i) {
         const std::string& c = p.parts[i];
         if (c == ".") continue;
@@ -193,11 +220,34 @@ std::optional<fs::path> walk(const Parsed& p, size_t count) {
             if (at != dr.root) at = at.parent_path();
             continue;
         }
+        std::string key = at.native();
+        key += '\0';
+        key += c;
+        if (auto hit = memory.find(key); hit != memory.end()) {
+            at = hit->second;
+            remembered = true;
+            continue;
+        }
         auto next = find_dos(at, c);
         std::error_code ec;
         if (!next || !fs::is_directory(*next, ec)) return std::nullopt;
+        memory.emplace(std::move(key), *next);
         at = *next;
     }
+    return at;
+}
+
+// walk_once, looked up again without the memory when it fails through it
+// or, with mustExist, when the directory it gives is gone.
+std::optional<fs::path> walk(const Parsed& p, size_t count, bool mustExist = false) {
+    bool remembered = false;
+    auto at = walk_once(p, count, remembered);
+    std::error_code ec;
+    if (at && !(mustExist && remembered && !fs::is_directory(*at, ec))) return at;
+    forget_dirs();
+    if (!remembered) return std::nullopt;
+    at = walk_once(p, count, remembered);
+    if (!at) forget_dirs();
     return at;
 }
 
@@ -294,7 +344,7 @@ int dos_change_dir(const std::string& path) {
     const Parsed p = parse(path);
     if (!mapped(p.drive)) return kDosPathNotFound;
     if (p.parts.empty() && !p.absolute) return kDosPathNotFound;
-    auto dir = walk(p, p.parts.size());
+    auto dir = walk(p, p.parts.size(), true);
     if (!dir) return kDosPathNotFound;
     DriveTable& t = table();
     t.d[p.drive].cur = *dir;
@@ -307,11 +357,18 @@ std::optional<fs::path> dos_to_host(const std::string& dosPath) {
     if (!mapped(p.drive)) return std::nullopt;
     if (p.parts.empty()) return walk(p, 0);
     const std::string& last = p.parts.back();
-    if (last == "." || last == "..") return walk(p, p.parts.size());
-    auto dir = walk(p, p.parts.size() - 1);
-    if (!dir) return std::nullopt;
-    if (auto found = find_dos(*dir, last)) return found;
-    return *dir / upper_ascii(last);
+    if (last == "." || last == "..") return walk(p, p.parts.size(), true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto dir = walk(p, p.parts.size() - 1);
+        if (!dir) return std::nullopt;
+        bool dirGone = false;
+        if (auto found = find_dos(*dir, last, &dirGone)) return found;
+        if (!dirGone || attempt == 1) return *dir / upper_ascii(last);
+        // the directory may have been renamed or removed since it was
+        // remembered (or is only unreadable: then as before)
+        forget_dirs();
+    }
+    return std::nullopt;
 }
 
 std::string host_to_dos(const fs::path& host) {
@@ -337,7 +394,7 @@ int dos_find_file(FindRecord& rec, const std::string& pattern, bool first) {
     rec.pattern = pattern;
     const Parsed p = parse(pattern);
     if (!mapped(p.drive) || p.parts.empty()) return kDosPathNotFound;
-    auto dir = walk(p, p.parts.size() - 1);
+    auto dir = walk(p, p.parts.size() - 1, true);
     if (!dir) return kDosPathNotFound;
     rec.dir = *dir;
     const std::string pat = upper_ascii(p.parts.back());

@@ -16,11 +16,29 @@ std::string upper_ascii(std::string s) {
     return s;
 }
 
-std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name) {
+std::string lower_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name) {
     std::error_code ec;
-    fs::path exact = dir / name;
-    if (fs::exists(exact, ec)) return exact;
+    const std::string forms[3] = {name, upper_ascii(name), lower_ascii(name)};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
+        fs::path p = dir / forms[i];
+        if (fs::exists(p, ec)) return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name) {
+    // a stat per form, where listing the directory costs in proportion to
+    // its entries
+    if (auto p = find_case_forms(dir, name)) return p;
     const std::string want = upper_ascii(name);
+    std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (upper_ascii(it->path().filename().string()) == want) return it->path();
     }

@@ -9,9 +9,12 @@ namespace kes {
 
 namespace fs = std::filesystem;
 
-// The entry of dir whose name equals name ignoring ASCII case, if any
-// (an exact match wins).
+// The entry of dir whose name equals name ignoring ASCII case, if any: the
+// name as given wins, then its upper-case and its lower-case form; the
+// directory is listed only when none of those exists.
 std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name);
+// The first of dir/name, dir/UPPER(name), dir/lower(name) that exists.
+std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name);
 
 // find_ci, or dir/UPPER(name) when nothing matches: the path a file of that
 // name is opened or created at.
@@ -27,5 +30,6 @@ void replace_file_atomically(const fs::path& target, const std::string& data, in
 std::string read_all_fd(int fd);
 
 std::string upper_ascii(std::string s);
+std::string lower_ascii(std::string s);
 
 }  // namespace kes

@@ -18,7 +18,9 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/handover.h"
 #include "platform/keydecode.h"
+#include "platform/terminal.h"
 
 namespace kes {
 
@@ -131,6 +133,28 @@ void append_cup(std::string& out, int row, int col) {
     out += 'H';
 }
 
+}  // namespace
+
+void append_screen_changes(std::string& out, const ScreenCells* shown, const ScreenCells& cells, TerminalPen& pen) {
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            const int i = r * kCols + c;
+            const Cell cell = cells[i];
+            if (shown && cell == (*shown)[i]) continue;
+            if (r != pen.row || c != pen.col) append_cup(out, r, c);
+            if (cell.attr != pen.attr) {
+                append_sgr(out, cell.attr);
+                pen.attr = cell.attr;
+            }
+            append_utf8(out, cell.ch == 0 ? U' ' : cp437_to_unicode(cell.ch));
+            pen.row = r;
+            pen.col = c + 1 < kCols ? c + 1 : -1;  // no wrap at the last column
+        }
+    }
+}
+
+namespace {
+
 class TerminalBackend final : public ConsoleBackend {
 public:
     TerminalBackend() {
@@ -167,7 +191,11 @@ public:
         // TCSANOW: keys typed while the previous program handed over stay readable
         ::tcsetattr(in, TCSANOW, &raw);
         g_active = 1;
-        write_all(g_out_fd, kEnterSeq, sizeof kEnterSeq - 1);
+        // Handed over, the terminal already shows the previous program's
+        // screen: it is taken over as it is (take_over_cells), or cleared at
+        // the first draw if it cannot be.
+        entered_ = !handover_named();
+        if (entered_) write_all(g_out_fd, kEnterSeq, sizeof kEnterSeq - 1);
 
         static bool hooked = false;
         if (!hooked) {
@@ -182,7 +210,7 @@ public:
         }
         query_size();
         // an xterm-class terminal may be asked for 80x25; others ignore it
-        if (too_small() && xterm_class()) {
+        if (entered_ && too_small() && xterm_class()) {
             static constexpr char kResize[] = "\x1b[8;25;80t";
             write_all(g_out_fd, kResize, sizeof kResize - 1);
         }
@@ -195,28 +223,20 @@ public:
 
     void present(const ScreenCells& cells) override {
         if (!g_active) return;
+        if (!entered_) {
+            entered_ = true;
+            write_all(g_out_fd, kEnterSeq, sizeof kEnterSeq - 1);
+            valid_ = false;
+            pen_ = TerminalPen{};
+        }
         check_resize();
         if (too_small()) {
             if (!notice_shown_) show_notice();
             return;
         }
         std::string out;
-        for (int r = 0; r < kRows; ++r) {
-            for (int c = 0; c < kCols; ++c) {
-                const int i = r * kCols + c;
-                const Cell cell = cells[i];
-                if (valid_ && cell == shown_[i]) continue;
-                if (r != row_ || c != col_) append_cup(out, r, c);
-                if (cell.attr != attr_) {
-                    append_sgr(out, cell.attr);
-                    attr_ = cell.attr;
-                }
-                append_utf8(out, cell.ch == 0 ? U' ' : cp437_to_unicode(cell.ch));
-                shown_[i] = cell;
-                row_ = r;
-                col_ = c + 1 < kCols ? c + 1 : -1;  // no wrap at the last column
-            }
-        }
+        append_screen_changes(out, valid_ ? &shown_ : nullptr, cells, pen_);
+        shown_ = cells;
         valid_ = true;
         if (!out.empty()) write_all(g_out_fd, out.data(), out.size());
     }
@@ -296,34 +316,62 @@ public:
     // the next program finds the terminal already raw and must not take that
     // for the user's own settings. Bytes already read but not yet taken as
     // keys travel too, so type-ahead survives the hand-over as on the PC.
+    // So does what the terminal shows: whether it shows the cells handed
+    // over, at which size, and the cursor and attribute in force.
     std::string save_state() override {
         static const char* hex = "0123456789abcdef";
-        std::string out = "T";
+        std::string out = "U";
         auto put = [&](const unsigned char* p, size_t n) {
             for (size_t i = 0; i < n; ++i) {
                 out.push_back(hex[p[i] >> 4]);
                 out.push_back(hex[p[i] & 15]);
             }
         };
+        const bool showing = g_active && entered_ && valid_ && !notice_shown_ && !too_small() && !g_resized;
+        const unsigned char flags = static_cast<unsigned char>((showing ? 1 : 0) | (pen_.attr >= 0 ? 2 : 0));
+        const unsigned char screen[7] = {flags,
+                                         static_cast<unsigned char>(width_ >> 8), static_cast<unsigned char>(width_),
+                                         static_cast<unsigned char>(height_ >> 8), static_cast<unsigned char>(height_),
+                                         static_cast<unsigned char>(pen_.attr), static_cast<unsigned char>(pen_.row)};
+        put(screen, sizeof screen);
+        const unsigned char col = static_cast<unsigned char>(pen_.col);
+        put(&col, 1);
         put(reinterpret_cast<const unsigned char*>(&g_saved), sizeof g_saved);
         const std::string& typed = decoder_.buffered();
         put(reinterpret_cast<const unsigned char*>(typed.data()), typed.size());
         return out;
     }
     void restore_state(const std::string& s) override {
-        if (s.size() < 1 + 2 * sizeof g_saved || s.size() % 2 != 1 || s[0] != 'T') return;
+        constexpr size_t kScreen = 8;
+        if (s.size() < 1 + 2 * (kScreen + sizeof g_saved) || s.size() % 2 != 1 || s[0] != 'U') return;
         if (s.find_first_not_of("0123456789abcdef", 1) != std::string::npos) return;
         auto nibble = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
         auto byte = [&](size_t i) {
             return static_cast<unsigned char>(nibble(s[1 + 2 * i]) << 4 | nibble(s[2 + 2 * i]));
         };
+        const int width = byte(1) << 8 | byte(2), height = byte(3) << 8 | byte(4);
+        // an unknown position (-1) travels as 255, off the screen
+        auto pos = [](unsigned char v, int limit) { return v < limit ? static_cast<int>(v) : -1; };
+        adoptable_ = (byte(0) & 1) && width == width_ && height == height_;
+        handed_pen_ = TerminalPen{(byte(0) & 2) ? byte(5) : -1, pos(byte(6), kRows), pos(byte(7), kCols)};
         struct termios t;
         auto* p = reinterpret_cast<unsigned char*>(&t);
-        for (size_t i = 0; i < sizeof t; ++i) p[i] = byte(i);
+        for (size_t i = 0; i < sizeof t; ++i) p[i] = byte(kScreen + i);
         g_saved = t;
         std::string typed;
-        for (size_t i = sizeof t; i < (s.size() - 1) / 2; ++i) typed.push_back(static_cast<char>(byte(i)));
+        for (size_t i = kScreen + sizeof t; i < (s.size() - 1) / 2; ++i) typed.push_back(static_cast<char>(byte(i)));
         decoder_.feed(typed);
+    }
+
+    // The terminal shows the cells handed over unless the previous program
+    // had not drawn them all or the terminal has changed size since: then
+    // the first draw clears it and sends every cell.
+    void take_over_cells(const ScreenCells& cells) override {
+        if (entered_ || !adoptable_ || !g_active || g_resized) return;
+        entered_ = true;
+        shown_ = cells;
+        valid_ = true;
+        pen_ = handed_pen_;
     }
 
     void shutdown() override { restore_terminal(); }
@@ -366,8 +414,7 @@ private:
         query_size();
         valid_ = false;
         notice_shown_ = false;
-        attr_ = -1;
-        row_ = col_ = -1;
+        pen_ = TerminalPen{};
         static constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
         write_all(g_out_fd, kClear, sizeof kClear - 1);
     }
@@ -397,8 +444,7 @@ private:
         write_all(g_out_fd, out.data(), out.size());
         notice_shown_ = true;
         valid_ = false;
-        attr_ = -1;
-        row_ = col_ = -1;
+        pen_ = TerminalPen{};
     }
 
     KeyDecoder decoder_;
@@ -406,8 +452,10 @@ private:
     ScreenCells shown_{};
     bool valid_ = false;  // shown_ is what the terminal shows
     bool notice_shown_ = false;
-    int attr_ = -1;       // SGR in force, -1 unknown
-    int row_ = -1, col_ = -1;  // terminal cursor, -1 unknown
+    TerminalPen pen_;     // cursor and SGR in force
+    bool entered_ = false;     // the terminal is on our screen with known contents
+    bool adoptable_ = false;   // the hand-over says the terminal shows its cells
+    TerminalPen handed_pen_;
     int width_ = kCols, height_ = kRows;
     int owned_fd_ = -1;
 };

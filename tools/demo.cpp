@@ -218,10 +218,16 @@ DemoSummary make_demo_ledger(const std::filesystem::path& dir, bool sync) {
             n.amount = a.amount;
             const int c = category_of_number(L, account_number_of_key(a.key));
             if (is_income_or_expense(c)) {
-                // a twelfth a month, the cents left over in the last month
-                const double each = round_cents(a.amount / 12);
-                for (int m = 1; m <= 11; ++m) n.monthly[static_cast<size_t>(m)] = each;
-                n.monthly[12] = round_cents(a.amount - each * 11);
+                // a twelfth a month, the cents left over in the last month; the
+                // shop's sales and stock follow the season (as the trading does)
+                const bool seasonal = std::string(a.key) == "100.01" || std::string(a.key) == "400.01";
+                double given = 0;
+                for (int m = 1; m <= 11; ++m) {
+                    const double w = !seasonal ? 1 : m >= 11 ? 1.25 : m <= 2 ? 0.85 : 1.0;
+                    n.monthly[static_cast<size_t>(m)] = round_cents(a.amount * w / (seasonal ? 12.2 : 12));
+                    given += n.monthly[static_cast<size_t>(m)];
+                }
+                n.monthly[12] = round_cents(a.amount - given);
             }
             const AccountResult r = add_account(F, L, n);
             if (r.message != 0) throw std::runtime_error(std::string("the demo chart refuses ") + a.key);

@@ -26,8 +26,8 @@ cp "$manifest" "$t/manifest"
 
 for f in bin/kestrel bin/ledgercheck bin/ledgerrepair bin/ledgerjournal bin/ledgerimport bin/kestrel-demo \
          libexec/kestrel/KESTRL libexec/kestrel/KESTRLC1.OVL libexec/kestrel/KESTRLC2.OVL \
-         libexec/kestrel/KESTRLC3.OVL libexec/kestrel/KESTRLC4.OVL share/man/man1/kestrel.1; do
-  [ -x "$prefix/$f" ] || [ "$f" = share/man/man1/kestrel.1 -a -f "$prefix/$f" ] || fail "$f not installed"
+         libexec/kestrel/KESTRLC3.OVL libexec/kestrel/KESTRLC4.OVL share/man/man1/kestrel.1 share/doc/KESTREL/GUIDE.md; do
+  case $f in share/*) [ -f "$prefix/$f" ] ;; *) [ -x "$prefix/$f" ] ;; esac || fail "$f not installed"
   grep -qxF "$prefix/$f" "$t/manifest" || fail "$f not in the manifest"
 done
 

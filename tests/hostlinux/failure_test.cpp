@@ -187,3 +187,16 @@ TEST(HostFailure, FatalScreenWaitsForItsKeyWhateverClosingTheFilesRaises) {
     ASSERT_EQ(snaps.size(), 1u);  // the key was waited for: "x" ended the run, not the keys running out
     EXPECT_TRUE(screen_has(snaps[0], "Unexpected error number 57 on line number 1 in module KESTRLC3.OVL"));
 }
+
+TEST(HostFailure, UnusablePrinterDestinationEndsOnTheFatalScreenAfterItsKey) {
+    TempDir home;
+    auto env = drive_c(home.path);
+    ASSERT_EQ(run_script(bin_dir() / "KESTRL", home.path, kNewBooks, env).status, 0);
+    env["KESTREL_PRINTER"] = "/tmp/" + std::string(5000, 'x');
+    // REPORTS, output to the printer, the trial balance of January
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}BOOKS{Enter} R{F10}T{Enter}{Enter}{snap}x{snap}", env);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.snaps.size(), 1u) << r.stderrText;  // shown, then the key ended the run
+    EXPECT_TRUE(screen_has(r.snaps[0], "Unexpected error number")) << r.snaps[0].screen();
+    EXPECT_TRUE(screen_has(r.snaps[0], "PRESS ANY KEY")) << r.snaps[0].screen();
+}
