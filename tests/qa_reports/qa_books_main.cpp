@@ -1,0 +1,23 @@
+// qa_books DIR demo|closed|empty|one|big|mid: writes one of the quality-check
+// ledgers into DIR (for checks by hand and the key-script stress run).
+#include <cstdio>
+#include <cstring>
+
+#include "tests/qa_reports/qa_books.h"
+
+int main(int argc, char** argv) {
+    using kes::qa::Books;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: qa_books DIR demo|closed|empty|one|big|mid\n");
+        return 2;
+    }
+    const char* k = argv[2];
+    const Books kind = !std::strcmp(k, "closed") ? Books::DemoYearClosed
+                       : !std::strcmp(k, "empty") ? Books::Empty
+                       : !std::strcmp(k, "one")   ? Books::OneAccount
+                       : !std::strcmp(k, "big")   ? Books::Big
+                       : !std::strcmp(k, "mid")   ? Books::MidMonth
+                                                  : Books::Demo;
+    std::printf("%s\n", kes::qa::make_books(argv[1], kind).c_str());
+    return 0;
+}
