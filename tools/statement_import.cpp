@@ -172,6 +172,12 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
                        const ImportOptions& o) {
     ImportPlan P;
     auto err = [&](const std::string& s) { P.errors.push_back(s); };
+    // as on the transaction form: nothing is entered once the year is closed
+    // (next year's ledger takes the new year's lines)
+    if (L.yearClosed != 0) {
+        err(trim(kMessages[21]) + ": post to next year's ledger");
+        return P;
+    }
     EntryOptions eo;
     eo.editClosedMonths = false;
     eo.mainAccountPosting = o.mainAccountPosting;

@@ -98,3 +98,43 @@ TEST(QaLedgerTools, RepairLeavesNextYearsLedgerAlone) {
             EXPECT_EQ(e.path().filename().string().find("BACKUP"), std::string::npos) << e.path();
     }
 }
+
+// A statement imported into a ledger whose year is closed: the transaction
+// form refuses every entry there ("LEDGER CLOSED FOR THE YEAR"), and so does
+// the import, whose lines would otherwise stay behind in the old year once
+// next year's ledger is open. Into December, the month 12 still open, the
+// same statement posts.
+TEST(QaLedgerTools, ImportRefusesAClosedYear) {
+    Home home;
+    december_ledger(home.dir.path);
+    write_file(home.dir.path / "st.csv", "Date,Description,Amount\n1994-01-12,TAKINGS,10.00\n1993-12-20,CHARGES,-1.50\n");
+    const std::vector<std::string> args = {home.dir.path.string(), "OLD", (home.dir.path / "st.csv").string(),
+                                           "--bank", "800.00", "--other", "100.01", "--apply"};
+    {
+        SCOPED_TRACE("month 12 open");
+        TempDir copy;
+        for (const auto& e : fs::directory_iterator(home.dir.path)) fs::copy(e.path(), copy.path / e.path().filename());
+        std::vector<std::string> a = args;
+        a[0] = copy.path.string();
+        a[2] = (copy.path / "st.csv").string();
+        const auto [status, out] = tool("ledgerimport", a);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("2 transaction(s) posted"), std::string::npos) << out;
+        EXPECT_EQ(ledgercheck(copy.path, "OLD"), "");
+    }
+    const RunResult r = home.run(open_keys("OLD") + "C{Enter}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    fs::remove(home.dir.path / "OLD.LCK");
+    // January only: the days after the year end are the open ones now
+    write_file(home.dir.path / "st.csv", "Date,Description,Amount\n1994-01-12,TAKINGS,10.00\n");
+    const auto before = files_of(home.dir.path);
+    const auto [status, out] = tool("ledgerimport", args);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("LEDGER CLOSED FOR THE YEAR"), std::string::npos) << out;
+    auto after = files_of(home.dir.path);
+    after.erase("OLD.LCK");
+    auto expected = before;
+    expected.erase("OLD.LCK");
+    EXPECT_TRUE(after == expected) << out;
+    EXPECT_EQ(ledgercheck(home.dir.path, "OLD"), "");
+}
