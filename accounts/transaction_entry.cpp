@@ -277,7 +277,10 @@ bool copy_transaction(const TransactionScreen& s, int slot) {
     draw_form(c, v);
     draw_lower_display(F);
     const int key = fill_form(c, v, kFieldDate);
-    if (key == kKeyEsc || key == kKeyCtrlPgUp || key == kKeyCtrlPgDn) return false;
+    if (key == kKeyEsc || key == kKeyCtrlPgUp || key == kKeyCtrlPgDn) {
+        clear_message();  // a cancel, not a refusal: the list is drawn again
+        return false;
+    }
     return record_new_with_split(s, v) != 0;
 }
 

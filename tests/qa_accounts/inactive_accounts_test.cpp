@@ -1,6 +1,7 @@
-// The tax split of a new transaction names the GST account of the options
-// without the form's checks; a deactivated GST account must still take no
-// new postings.
+// New transactions that name accounts without the form's field checks: the
+// tax split (the GST account of the options) and a copy (the copied
+// transaction's accounts). A deactivated account must still take no new
+// postings.
 #include "books.h"
 
 using qa::Books;
@@ -49,4 +50,37 @@ TEST(GstSplit, ADeactivatedGstAccountTakesNoTax) {
     EXPECT_NEAR(balance(b, "910.00", nullptr, &after), gst, 0.005);
     EXPECT_EQ(after, before + 1);
     EXPECT_NEAR(balance(b, "800.01"), bank + 110, 0.005);
+}
+
+// The inactive VEHICLE RUNNING COSTS has transactions in closed months only;
+// copying one of them refuses the inactive account when the form is
+// completed at once from the date, as it would when the field is left.
+TEST(CopyTransaction, AnInactiveAccountIsRefusedWhenTheCopyIsCompleted) {
+    Books b;
+    int inactive = 0, before = 0;
+    const double vehicle = balance(b, "490.00", &inactive, &before);
+    ASSERT_NE(inactive, 0);
+    const std::string list = kOpen + "ARE" + [] {
+        std::string k;
+        for (int i = 0; i < 13; ++i) k += "{Down}";
+        return k;
+    }() + "{F2}";
+    auto r = b.run(list + "{F6}{Enter}{snap}{Esc}{snap}{Esc}{Esc}{Esc}QE");
+    ASSERT_EQ(r.status, 0);
+    std::string m = r.snaps.at(0).text(25, 1, 80);
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    EXPECT_EQ(m, "ACCOUNT IS INACTIVE");
+    EXPECT_EQ(r.snaps.at(0).text(1, 1, 44), "ACCOUNTS>REVIEW & EDIT>EXPENSE>TRANSACTIONS>");
+    EXPECT_EQ(r.snaps.at(1).text(2, 1, 37), "490.00 VEHICLE RUNNING COSTS (EXPENSE");
+    EXPECT_EQ(b.faults(), "");
+    int after = 0;
+    EXPECT_NEAR(balance(b, "490.00", nullptr, &after), vehicle, 0.005);
+    EXPECT_EQ(after, before);
+    // the entry stays on that account: the copy goes through once the user
+    // names an active one instead
+    r = b.run(list + "{F6}{Enter}{Del}{Del}{Del}{Del}{Del}{Del}460{Enter}{Enter}{Esc}{Esc}{Esc}QE");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(b.faults(), "");
+    balance(b, "490.00", nullptr, &after);
+    EXPECT_EQ(after, before + 1);
 }
