@@ -58,7 +58,7 @@ void stress(unsigned seed, int runs) {
     for (int i = 0; i < runs; ++i) {
         const Master& m = *masters[g() % masters.size()];
         const std::string& kest = all_settings()[g() % all_settings().size()];
-        std::string keys = "C:\\DATA{Enter}" + m.name + "{Enter}{Space}" + (g() % 2 ? "R" : "B");
+        std::string keys = "C:\\DATA{Enter}" + m.name + "{Enter}{Space}" + (g() % 2 ? "R" : "B") + "{snap}";
         const int n = 5 + static_cast<int>(g() % 40);
         for (int j = 0; j < n; ++j) {
             keys += kKeys[g() % kKeys.size()];
@@ -74,6 +74,11 @@ void stress(unsigned seed, int runs) {
                                         {"KESTREL_PRINTER", (home.path / "printer.out").string()}});
         EXPECT_EQ(r.status, 0) << r.stderrText;
         EXPECT_EQ(r.stderrText.find("runtime error"), std::string::npos) << r.stderrText;
+        // the first snapshot shows the module's menu: the run got there
+        ASSERT_FALSE(r.snaps.empty());
+        EXPECT_TRUE(r.snaps[0].screen().find("REPORTS MENU") != std::string::npos ||
+                    r.snaps[0].screen().find("BAR GRAPHS MENU") != std::string::npos)
+            << r.snaps[0].screen();
         for (const Snapshot& s : r.snaps)
             EXPECT_EQ(s.screen().find("Unexpected error"), std::string::npos) << s.screen();
         if (::testing::Test::HasFailure()) return;
