@@ -91,6 +91,7 @@ int main() {
     auto module_open = [&] {
         F.close();
         F.open(dir, "BIG");
+        F.load_images();
         reports_module_load(F);
         select_all_accounts();
     };
@@ -141,7 +142,16 @@ int main() {
     std::printf("peak memory of this bench process (max RSS): %ld KiB\n", ru.ru_maxrss);
     F.close();
     std::fflush(stdout);
-    const int status = bench::whole_process(dir, tOpenTb, static_cast<std::uintmax_t>(tbSize), static_cast<std::uintmax_t>(bsSize));
+    auto openTbOnce = [&] {
+        fresh_reports();
+        const auto a = Clock::now();
+        open();
+        to_disk(true, C);
+        return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+    };
+    const int status = bench::whole_process(dir, openTbOnce, static_cast<std::uintmax_t>(tbSize),
+                                            static_cast<std::uintmax_t>(bsSize));
+    F.close();
     fs::remove_all(dir);
     return status;
 }

@@ -251,7 +251,8 @@ std::vector<HandoverBytes> terminal_bytes(const fs::path& home, const std::strin
 
 }  // namespace
 
-int whole_process(const fs::path& ledgerDir, double inProcessOpenTb, std::uintmax_t tbSize, std::uintmax_t bsSize) {
+int whole_process(const fs::path& ledgerDir, const std::function<double()>& inProcessOpenTb, std::uintmax_t tbSize,
+                  std::uintmax_t bsSize) {
     const fs::path base = ledgerDir / "whole";
     const fs::path home = base / "home";
     const fs::path crowd = base / "crowd" / "books";
@@ -266,8 +267,12 @@ int whole_process(const fs::path& ledgerDir, double inProcessOpenTb, std::uintma
 
     // the keys: the ledger dialogue of the main module with the typed
     // (upper-case) DOS path, then the reports module
-    dos_configure("");  // drive C at the host's root, as the programs start
+    // the paths as typed with drive C at the host's root, as the programs
+    // start (the in-process runs keep their drive table)
+    const std::string drives = dos_save_state();
+    dos_configure("");
     const std::string crowdDos = host_to_dos(crowd), aloneDos = host_to_dos(alone);
+    dos_restore_state(drives);
     std::printf("\nLedger typed as %s (and ...\\ALONE\\BOOKS), the home directory %s\n", crowdDos.c_str(),
                 home.c_str());
     const std::string tbKeys = "{Enter}BIG{Enter}{Space}RT{F10}{F10}M{Enter}TB{Enter}{Enter}";
@@ -324,6 +329,10 @@ int whole_process(const fs::path& ledgerDir, double inProcessOpenTb, std::uintma
                       [&] { return spawn({"/usr/bin/ledger", "-f", journal.string(), "bal"}, environment({}), base); },
                       [&] { return true; }});
 
+    sc.push_back({"in-process verified open + trial balance to disk (as above), taken in turn with these",
+                  [&] { Sample r; r.ms = inProcessOpenTb(); r.status = 0; return r; }, [] { return true; }});
+    const size_t inProcess = sc.size() - 1;
+
     // a first run of each makes the settings file and warms the page cache
     for (auto& s : sc) s.run();
     const int runs = 31;
@@ -343,10 +352,11 @@ int whole_process(const fs::path& ledgerDir, double inProcessOpenTb, std::uintma
     for (const auto& s : sc)
         std::printf("  %-84s %7.2f ms%s\n", s.name.c_str(), median(s.ms), s.failed ? "  FAILED" : "");
     const double tbCrowdMs = median(sc[0].ms), tbAloneMs = median(sc[1].ms), chainMs = median(sc[3].ms);
-    const double floorMs = chainMs + inProcessOpenTb;
+    const double inProcessMs = median(sc[inProcess].ms);
+    const double floorMs = chainMs + inProcessMs;
     std::printf("  floor: the three do-nothing starts + the in-process verified open + trial balance to disk\n"
                 "         (reading the six files, writing the report), %.2f + %.2f ms          %7.2f ms\n",
-                chainMs, inProcessOpenTb, floorMs);
+                chainMs, inProcessMs, floorMs);
 
     // peak memory of each program: runs ending in it, through kes_peak (the
     // figure is the largest of the programs the run went through)

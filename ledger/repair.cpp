@@ -717,7 +717,9 @@ RepairPlan plan_repair(const LedgerFiles& F) {
                     change("transaction index slot " + std::to_string(i + 1) + ": " + o + " -> " + nw);
                 }
             }
-            if (!any) change(F.path_of(LedgerFile::TransactionIndex).filename().string() + ": rewritten in its standard form");
+            // the same numbers in the other form readers take (one line per
+            // slot, as next year's ledger writes it): nothing to change
+            if (!any) P.triChanged = false;
         }
     }
     P.state = N;

@@ -194,8 +194,7 @@ public:
         // Handed over, the terminal already shows the previous program's
         // screen: it is taken over as it is (take_over_cells), or cleared at
         // the first draw if it cannot be.
-        entered_ = !handover_named();
-        if (entered_) write_all(g_out_fd, kEnterSeq, sizeof kEnterSeq - 1);
+        const bool handedOver = handover_named();
 
         static bool hooked = false;
         if (!hooked) {
@@ -209,11 +208,7 @@ public:
             install(SIGWINCH, on_winch, SA_RESTART);
         }
         query_size();
-        // an xterm-class terminal may be asked for 80x25; others ignore it
-        if (entered_ && too_small() && xterm_class()) {
-            static constexpr char kResize[] = "\x1b[8;25;80t";
-            write_all(g_out_fd, kResize, sizeof kResize - 1);
-        }
+        if (!handedOver) enter_screen();
     }
 
     ~TerminalBackend() override {
@@ -223,12 +218,7 @@ public:
 
     void present(const ScreenCells& cells) override {
         if (!g_active) return;
-        if (!entered_) {
-            entered_ = true;
-            write_all(g_out_fd, kEnterSeq, sizeof kEnterSeq - 1);
-            valid_ = false;
-            pen_ = TerminalPen{};
-        }
+        if (!entered_) enter_screen();
         check_resize();
         if (too_small()) {
             if (!notice_shown_) show_notice();
@@ -378,6 +368,19 @@ public:
 
 private:
     bool too_small() const { return width_ < kCols || height_ < kRows; }
+
+    // The alternate screen, cleared, without cursor or line wrap.
+    void enter_screen() {
+        entered_ = true;
+        valid_ = false;
+        pen_ = TerminalPen{};
+        write_all(g_out_fd, kEnterSeq, sizeof kEnterSeq - 1);
+        // an xterm-class terminal may be asked for 80x25; others ignore it
+        if (too_small() && xterm_class()) {
+            static constexpr char kResize[] = "\x1b[8;25;80t";
+            write_all(g_out_fd, kResize, sizeof kResize - 1);
+        }
+    }
 
     static bool xterm_class() {
         const char* term = std::getenv("TERM");

@@ -452,6 +452,9 @@ void reports_module_run() {
             auto dir = dos_to_host(s.ledgerDir);
             if (!dir) throw DosError(kErrFileNotFound, 6000, s.ledgerDir, "ledger directory not found");
             files.open(*dir, s.ledgerName);
+            // reports only read the ledger: one read per file instead of
+            // one per record (any write would drop the images first)
+            files.load_images();
             ledger_dir_current();
             reports_module_load(files);
             if (static_cast<int>(s.mainMenuChoice) == 4) {

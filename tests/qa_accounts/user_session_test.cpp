@@ -146,3 +146,54 @@ TEST(UserSession, AMonthOfWorkKeepsEveryBalanceRight) {
     EXPECT_EQ(b.faults(), "");
     expect_moves(f3, figures(b), {});
 }
+
+// With day-first dates and closed-month editing on, a bill typed for 5 March
+// (a closed month) with its tax split moves the closed months' figures from
+// March on, and deleting it from the list puts every figure back.
+TEST(UserSession, DayFirstBillInAClosedMonthAndItsDeletion) {
+    Books b(qa::settings("53,3,3,-1,-1,1,-1,0,0,-1,-1,0,0"));
+    auto month_ends = [&](const std::string& key) {
+        LedgerFiles F;
+        OpenLedger L;
+        OpenOptions o;
+        o.readOnly = true;
+        open_ledger_files(b.data(), "DEMO", F, L, o);
+        return F.read_account(record_of_position(L, lookup_account_key(L, key))).monthEnd;
+    };
+    const Figures f0 = figures(b);
+    const auto e0 = month_ends("470.00");
+    auto r = b.run(kOpen + "TA05-03{Enter}OLD BILL{Enter}55{Enter}470{Enter}800.01{Enter}Y{snap}{Esc}QE");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(r.snaps.at(0).text(1, 1, 35), "TRANSACTIONS>ADD (1 JAN to 30 NOV) ");
+    EXPECT_TRUE(has(r.snaps.at(0), "05-03 OLD BILL                   GST       5.00\xe2\x94\x82  910.00 470.00"))
+        << r.snaps.at(0).screen();
+    EXPECT_EQ(b.faults(), "");
+    expect_moves(f0, figures(b), {{"470.00", 50}, {"800.00", -55}, {"800.01", -55}, {"910.00", -5}});
+    const auto e1 = month_ends("470.00");
+    for (int m = 1; m <= 9; ++m) EXPECT_NEAR(e1[m], e0[m] + (m >= 3 ? 50 : 0), 0.005) << "month " << m;
+
+    // both entries deleted from the expense account's transactions: the
+    // cursor (on the newest) goes up to the bill, and after its deletion
+    // stands on its tax entry
+    r = b.run(kOpen + "ARE{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{F2}{snap}{Esc}{Esc}{Esc}QE");
+    ASSERT_EQ(r.status, 0);
+    const kestest::Snapshot& list = r.snaps.at(0);
+    int cursor = 0, bill = 0;
+    for (int row = 5; row <= 22; ++row) {
+        if (list.text(row, 1, 2) == "->") cursor = row;
+        if (list.text(row, 4, 14) == "05-03 OLD BILL" && bill == 0) bill = row;
+    }
+    ASSERT_TRUE(cursor > 0 && bill > 0 && bill < cursor) << list.screen();
+    const int up = cursor - bill;
+    std::string keys = kOpen + "ARE{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{F2}";
+    for (int i = 0; i < up; ++i) keys += "{Up}";
+    keys += "{F5}Y{snap}{F5}Y{Esc}{Esc}{Esc}QE";
+    r = b.run(keys);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.snaps.at(0).text(bill, 1, 17) + r.snaps.at(0).text(bill, 36, 4), "-> 05-03 OLD BILL GST")
+        << r.snaps.at(0).screen();
+    EXPECT_EQ(b.faults(), "");
+    expect_moves(f0, figures(b), {});
+    const auto e2 = month_ends("470.00");
+    for (int m = 1; m <= 9; ++m) EXPECT_NEAR(e2[m], e0[m], 0.005) << "month " << m;
+}
