@@ -131,7 +131,10 @@ int record_gst_split(const TransactionScreen& s, const TransactionRecord& rec, i
     if (tax <= 0) return 0;  // nothing to move (a cent or less of tax rounds to zero)
     // The tax account must be a live account; otherwise the split cannot be recorded.
     const std::string gstKey = normalize_account_key(trim(st.gstLiabilityAccount));
-    if (gstKey.empty() || lookup_account_key(st, gstKey) == 0) { show_message(5); return 0; }
+    const int gstPos = gstKey.empty() ? 0 : lookup_account_key(st, gstKey);
+    if (gstPos == 0) { show_message(5); return 0; }
+    // a deactivated tax account takes no new postings, as in the form
+    if (F.read_account(record_of_position(st, gstPos)).inactiveMonth != 0) { show_message(13); return 0; }
     if (transaction_table_full(st)) { show_message(23); wait_key(); return 0; }
     const TransactionRecord g = gst_transaction(rec, c1, c2, tax, gstKey);
     if (check_account_pair(g.firstKey, g.secondKey)) return 0;
@@ -274,7 +277,10 @@ bool copy_transaction(const TransactionScreen& s, int slot) {
     draw_form(c, v);
     draw_lower_display(F);
     const int key = fill_form(c, v, kFieldDate);
-    if (key == kKeyEsc || key == kKeyCtrlPgUp || key == kKeyCtrlPgDn) return false;
+    if (key == kKeyEsc || key == kKeyCtrlPgUp || key == kKeyCtrlPgDn) {
+        clear_message();  // a cancel, not a refusal: the list is drawn again
+        return false;
+    }
     return record_new_with_split(s, v) != 0;
 }
 

@@ -363,6 +363,20 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
             v.done[static_cast<size_t>(f)] = false;
             continue;
         }
+        if (c.mode == FormMode::Copy) {
+            // copied accounts were loaded, not left field by field: the new
+            // transaction may name only accounts that take postings now
+            int refused = 0, m = 0;
+            for (int g : {kFieldFirst, kFieldSecond})
+                if (!refused && (m = check_account(F, state(), v.text[static_cast<size_t>(g)], entry_options()).message))
+                    refused = g;
+            if (refused) {
+                show_message(m);
+                f = refused;
+                v.done[static_cast<size_t>(f)] = false;
+                continue;
+            }
+        }
         return key == kKeyPgUp || key == kKeyPgDn ? key : kKeyEnter;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
@@ -139,7 +140,7 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         return C.out;
     }
     std::map<int, int> posOfRecord;     // record -> position (live)
-    std::map<std::string, int> posOfKey;
+    std::unordered_map<std::string, int> posOfKey;  // looked up for every transaction side
     std::vector<AccountRecord> acc(kMaxAccounts + 2);
     std::vector<int> catOf(kMaxAccounts + 2, 0);
     std::set<int> usedRecords;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "ledger/store.h"
 
@@ -17,14 +18,20 @@ namespace {
 bool tokenize(const std::string& text, std::vector<double>& out, std::string* fault, size_t limit) {
     size_t i = 0, n = text.size();
     int line = 1;
-    std::string tok;
+    // the current field, text[tokStart, tokStart + tokLen), read in place
+    size_t tokStart = 0, tokLen = 0;
+    auto blank = [&] {
+        for (size_t j = tokStart; j < tokStart + tokLen; ++j)
+            if (text[j] != ' ' && text[j] != '\t') return false;
+        return true;
+    };
     auto flush = [&](bool separatorSeen) -> bool {
         // trim spaces
-        size_t b = 0, e = tok.size();
-        while (b < e && (tok[b] == ' ' || tok[b] == '\t')) ++b;
-        while (e > b && (tok[e - 1] == ' ' || tok[e - 1] == '\t')) --e;
-        std::string t = tok.substr(b, e - b);
-        tok.clear();
+        size_t b = tokStart, e = tokStart + tokLen;
+        tokLen = 0;
+        while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+        while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+        const std::string_view t(text.data() + b, e - b);
         if (t.empty()) {
             // an empty field between two commas is a fault; empty lines are not
             return !separatorSeen;
@@ -39,7 +46,7 @@ bool tokenize(const std::string& text, std::vector<double>& out, std::string* fa
             while (k < t.size() && t[k] >= '0' && t[k] <= '9') { ++k; ++digits; }
         }
         if (digits == 0 || digits > 12) {
-            if (fault) *fault = "line " + std::to_string(line) + ": '" + t.substr(0, 20) + "' is not a number";
+            if (fault) *fault = "line " + std::to_string(line) + ": '" + std::string(t.substr(0, 20)) + "' is not a number";
             return false;
         }
         if (k < t.size() && (t[k] == 'E' || t[k] == 'e')) {
@@ -50,7 +57,7 @@ bool tokenize(const std::string& text, std::vector<double>& out, std::string* fa
             if (ed == 0 || ed > 2) k = std::string::npos;
         }
         if (k != t.size()) {
-            if (fault) *fault = "line " + std::to_string(line) + ": '" + t.substr(0, 20) + "' is not a number";
+            if (fault) *fault = "line " + std::to_string(line) + ": '" + std::string(t.substr(0, 20)) + "' is not a number";
             return false;
         }
         double v;
@@ -60,10 +67,13 @@ bool tokenize(const std::string& text, std::vector<double>& out, std::string* fa
             for (size_t j = t.size() - digits; j < t.size(); ++j) u = u * 10 + (t[j] - '0');
             v = t[0] == '-' ? -static_cast<double>(u) : static_cast<double>(u);
         } else {
-            v = std::strtod(t.c_str(), nullptr);
+            char buf[72];  // a field holds at most 64 characters
+            t.copy(buf, t.size());
+            buf[t.size()] = '\0';
+            v = std::strtod(buf, nullptr);
         }
         if (!std::isfinite(v) || std::fabs(v) > 1e9) {
-            if (fault) *fault = "line " + std::to_string(line) + ": number " + t.substr(0, 20) + " is out of range";
+            if (fault) *fault = "line " + std::to_string(line) + ": number " + std::string(t.substr(0, 20)) + " is out of range";
             return false;
         }
         out.push_back(v);
@@ -84,7 +94,7 @@ bool tokenize(const std::string& text, std::vector<double>& out, std::string* fa
             }
             commaPending = true;
         } else if (c == '\r' || c == '\n') {
-            bool hadTok = tok.find_first_not_of(" \t") != std::string::npos;
+            bool hadTok = !blank();
             if (!hadTok && commaPending) {
                 if (fault) *fault = "line " + std::to_string(line) + ": an empty number";
                 return false;
@@ -93,14 +103,14 @@ bool tokenize(const std::string& text, std::vector<double>& out, std::string* fa
             commaPending = false;
             if (c == '\n') ++line;
         } else {
-            tok.push_back(c);
-            if (tok.size() > 64) {
+            if (tokLen++ == 0) tokStart = i;
+            if (tokLen > 64) {
                 if (fault) *fault = "line " + std::to_string(line) + ": a field is far too long";
                 return false;
             }
         }
     }
-    if (commaPending && tok.find_first_not_of(" \t") == std::string::npos) {
+    if (commaPending && blank()) {
         if (fault) *fault = "line " + std::to_string(line) + ": an empty number";
         return false;
     }

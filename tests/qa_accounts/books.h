@@ -36,10 +36,10 @@ struct Books {
         kes::make_demo_ledger(data(), false);
         kestest::write_file(home.path / "KEST.DAT", kestDat);
     }
-    kestest::RunResult run(const std::string& keys) const {
+    kestest::RunResult run(const std::string& keys, const std::string& clock = "2026-10-15 09:05:00") const {
         return kestest::run_script(kestest::bin_dir() / "KESTRL", home.path, keys,
                                    {{"KESTREL_DRIVES", "C=" + home.path.string()},
-                                    {"KESTREL_CLOCK", "2026-10-15 09:05:00"},
+                                    {"KESTREL_CLOCK", clock},
                                     {"KESTREL_PRINTER", (home.path / "printer.out").string()}});
     }
     // The faults check_ledger finds, joined ("" when sound).

@@ -18,6 +18,13 @@ std::string make_books(const std::filesystem::path& dir, Books kind) {
     case Books::Demo:
         make_demo_ledger(dir, false);
         return "DEMO";
+    case Books::DemoDecember:
+        make_demo_ledger(dir, false);
+        open_ledger_files(dir, "DEMO", F, L, OpenOptions{.sync = false});
+        while (close_month(F, L).month < 11) {
+        }
+        F.close();
+        return "DEMO";
     case Books::DemoYearClosed: {
         make_demo_ledger(dir, false);
         open_ledger_files(dir, "DEMO", F, L, OpenOptions{.sync = false});

@@ -7,9 +7,9 @@
 
 namespace kes::qa {
 
-enum class Books { Demo, DemoYearClosed, Empty, OneAccount, Big, MidMonth };
+enum class Books { Demo, DemoDecember, DemoYearClosed, Empty, OneAccount, Big, MidMonth };
 
-// Writes ledger DEMO (Demo, DemoYearClosed), EMPTY, ONE or BIG (300
+// Writes ledger DEMO (Demo; DemoDecember: closed to November; DemoYearClosed), EMPTY, ONE or BIG (300
 // accounts, 1200 transactions, four months closed) or MID (a year from
 // March 16 to March 15, two months closed) into dir.
 // Returns the ledger's name.

@@ -1,4 +1,4 @@
-// qa_books DIR demo|closed|empty|one|big|mid: writes one of the quality-check
+// qa_books DIR demo|december|closed|empty|one|big|mid: writes one of the quality-check
 // ledgers into DIR (for checks by hand and the key-script stress run).
 #include <cstdio>
 #include <cstring>
@@ -8,11 +8,12 @@
 int main(int argc, char** argv) {
     using kes::qa::Books;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: qa_books DIR demo|closed|empty|one|big|mid\n");
+        std::fprintf(stderr, "usage: qa_books DIR demo|december|closed|empty|one|big|mid\n");
         return 2;
     }
     const char* k = argv[2];
     const Books kind = !std::strcmp(k, "closed") ? Books::DemoYearClosed
+                       : !std::strcmp(k, "december") ? Books::DemoDecember
                        : !std::strcmp(k, "empty") ? Books::Empty
                        : !std::strcmp(k, "one")   ? Books::OneAccount
                        : !std::strcmp(k, "big")   ? Books::Big

@@ -5,6 +5,7 @@
 // and the transactions themselves, not the balances the store keeps).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -120,6 +121,7 @@ const std::string& line_with(const std::vector<std::string>& r, const std::strin
 // opening balances of the main accounts.
 struct Sums {
     double activity[5][13] = {};
+    std::map<std::string, std::array<double, 13>> account;  // by key, with its category's sign
     double opening[5] = {};
     double monthSides[13][2] = {};  // per month: first-side and second-side amounts
 };
@@ -144,10 +146,12 @@ Sums sums_of(const fs::path& dir, const std::string& name) {
         // debit side: expense and asset grow, income and liability shrink
         if (auto it = category.find(t.firstKey); it != category.end()) {
             s.activity[it->second][m] += (it->second == 2 || it->second == 3) ? t.amount : -t.amount;
+            s.account[t.firstKey][static_cast<size_t>(m)] += (it->second == 2 || it->second == 3) ? t.amount : -t.amount;
             s.monthSides[m][0] += t.amount;
         }
         if (auto it = category.find(t.secondKey); it != category.end()) {
             s.activity[it->second][m] += (it->second == 2 || it->second == 3) ? -t.amount : t.amount;
+            s.account[t.secondKey][static_cast<size_t>(m)] += (it->second == 2 || it->second == 3) ? -t.amount : t.amount;
             s.monthSides[m][1] += t.amount;
         }
     }
@@ -278,4 +282,102 @@ TEST(QaReports, EveryReportToThePrinterAgreesWithTheRecords) {
         for (const auto& l : rep)
             if (l.find("TOTAL FOR LIABILITY") != std::string::npos) liab = l;
     EXPECT_NEAR(numbers(liab, 30).at(0), s.opening[4], 0.005);
+}
+
+// The year closed: December's trial balance and balance sheet, the flow of
+// cash and the year-to-date table over all twelve months.
+TEST(QaReports, ClosedYearReportsAgreeWithTheRecords) {
+    Home h(Books::DemoYearClosed);
+    const RunResult r = h.run("R{F10}F{Enter}TD{Enter}QBD{Enter}QY{Enter}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const std::string text = read_file(h.printer());
+    expect_pages_of_66(text);
+    const Sums s = sums_of(h.data(), h.name);
+    const auto R = pages_of(text);
+    ASSERT_EQ(R.size(), 4u);
+    double yi = 0, ye = 0, ya = 0;
+    for (int m = 1; m <= 12; ++m) {
+        yi += s.activity[1][m];
+        ye += s.activity[2][m];
+        ya += s.activity[3][m];
+    }
+    expect_amounts(line_with(R[0], "DEC ("), 26, {s.activity[1][12], s.activity[2][12], s.activity[1][12] - s.activity[2][12], s.activity[3][12]});
+    expect_amounts(line_with(R[0], "YEAR TO DATE"), 26, {yi, ye, yi - ye, ya});
+    // December of a closed year: everything is in the beginning column
+    std::string totals;
+    for (size_t i = 1; i < R[1].size(); ++i)
+        if (R[1][i - 1].find("===========  ===========") != std::string::npos) totals = R[1][i];
+    const double debit = ye + s.opening[3] + ya, credit = yi + s.opening[4] + through(s, 4, 12);
+    expect_amounts(totals, 41, {debit, credit, 0, 0, debit, credit});
+    expect_amounts(line_with(R[2], "SUM ASSETS"), 40, {s.opening[3] + ya});
+    expect_amounts(line_with(R[2], "NET INCOME"), 40, {yi - ye});
+    std::vector<double> want;
+    for (int m = 1; m <= 12; ++m) want.push_back(std::round(s.activity[1][m]));
+    want.push_back(std::round(yi));
+    expect_amounts(line_with(R[3], "SUM INCOME"), 38, want, 1.0);
+}
+
+// Sub-accounts excluded give the same totals; a partial selection (a main
+// account unselected with its sub-accounts kept, another account
+// unselected) leaves out exactly the unselected account's figures.
+TEST(QaReports, SubAccountsAndPartialSelectionKeepTheTotalsRight) {
+    Home h(Books::Demo);
+    // 100.00 SALES is the first account, 110.00 REPAIR SERVICES the fifth
+    const RunResult r = h.run("R{F10}IO{Enter}Q{F9}IO{Enter}Q{F9}S{F2}{Down}{Down}{Down}{Down}{F2}{Esc}IO{Enter}Q"
+                              "{F9}IO{Enter}Q");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const std::string text = read_file(h.printer());
+    expect_pages_of_66(text);
+    const Sums s = sums_of(h.data(), h.name);
+    const auto R = pages_of(text);
+    ASSERT_EQ(R.size(), 4u);
+    const double all = through(s, 1, 10), oct = s.activity[1][10];
+    double repair = 0;
+    for (int m = 1; m <= 10; ++m) repair += s.account.at("110.00")[static_cast<size_t>(m)];
+    const double repairOct = s.account.at("110.00")[10];
+    for (size_t k : {0u, 1u}) expect_amounts(line_with(R[k], "SUM INCOME"), 40, {all - oct, oct, all});
+    // selection with sub-accounts included: the sub-accounts of SALES count
+    // on their own; excluded: a sub-account is never listed, so SALES is out
+    expect_amounts(line_with(R[2], "SUM INCOME"), 40, {all - oct - (repair - repairOct), oct - repairOct, all - repair});
+    double sales = 0, salesOct = 0;
+    for (const char* k : {"100.01", "100.02", "100.03"}) {
+        for (int m = 1; m <= 10; ++m) sales += s.account.at(k)[static_cast<size_t>(m)];
+        salesOct += s.account.at(k)[10];
+    }
+    expect_amounts(line_with(R[3], "SUM INCOME"), 40,
+                   {all - oct - (repair - repairOct) - (sales - salesOct), oct - repairOct - salesOct,
+                    all - repair - sales});
+}
+
+// The month charts printed: each month's actual figure in whole units is
+// the category activity of that month; no page heading or footer.
+TEST(QaReports, PrintedMonthChartsShowTheRecordsFigures) {
+    Home h(Books::Demo);
+    const RunResult r = h.run("B{F10}{F8}I{F8}{F8}{F8}E{F8}{F8}{F8}N{F8}{F8}{F8}FW");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const auto L = lines_of(read_file(h.printer()));
+    const Sums s = sums_of(h.data(), h.name);
+    for (const auto& l : L) EXPECT_FALSE(is_footer(l)) << l;
+    const char* mon[] = {"", "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV"};
+    // the charts in order: income, expense, net income, cash flow, net worth
+    int chart = -1;
+    int months = 0;
+    for (const auto& l : L) {
+        if (l.find("ACTUAL") != std::string::npos && l.find("+/-") == std::string::npos) {
+            ++chart;
+            continue;
+        }
+        if (l.size() < 62 || chart < 0) continue;
+        for (int m = 1; m <= 11; ++m) {
+            if (l.compare(58, 3, mon[m]) != 0) continue;
+            const double want[5] = {s.activity[1][m], s.activity[2][m], s.activity[1][m] - s.activity[2][m],
+                                    s.activity[3][m], s.activity[3][m] - s.activity[4][m]};
+            const auto got = numbers(l, 61);
+            ASSERT_EQ(got.size(), 1u) << l;
+            EXPECT_NEAR(got[0], std::round(want[chart]), 1.0) << "chart " << chart << ": " << l;
+            ++months;
+        }
+    }
+    EXPECT_EQ(chart, 4);
+    EXPECT_EQ(months, 5 * 11);
 }
