@@ -199,19 +199,27 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
     if (C.full()) return C.out;
 
     // --- transaction records ---------------------------------------------------
-    std::vector<TransactionRecord> tr(static_cast<size_t>(slots) + 1);
+    // only the date and the amount of each record are needed after its own
+    // checks; keeping just those keeps the check's memory small
+    struct SlotSeen {
+        std::string date;
+        double amount = 0;
+    };
+    std::vector<SlotSeen> tr(static_cast<size_t>(slots) + 1);
     std::vector<int> sidePos[3];
     sidePos[1].assign(static_cast<size_t>(slots) + 1, 0);
     sidePos[2].assign(static_cast<size_t>(slots) + 1, 0);
     int liveCount = 0;
     const int lastDay = L.monthEnds[13];
     for (int r = 1; r <= slots && r <= trdRecords; ++r) {
-        try { tr[r] = F.read_transaction(r); } catch (const DosError& e) { fault(e.what()); return C.out; }
+        TransactionRecord t;
+        try { t = F.read_transaction(r); } catch (const DosError& e) { fault(e.what()); return C.out; }
+        tr[r].date = t.date;
+        tr[r].amount = t.amount;
         int day = L.transactionDays[r];
         if (day < 0) { fault("slot " + std::to_string(r) + " has a negative fiscal day"); continue; }
         if (day == 0) continue;
         ++liveCount;
-        const TransactionRecord& t = tr[r];
         auto at = [r] { return "transaction " + std::to_string(r); };
         if (t.date == kFreeDate) { fault(at() + " has a fiscal day but is dated 00-00 (free)"); continue; }
         auto md = parse_month_day(t.date, L.februaryDays);

@@ -1,5 +1,6 @@
 #include "ledger/index.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -18,6 +19,9 @@ namespace {
 bool tokenize(const std::string& text, std::vector<double>& out, std::string* fault, size_t limit) {
     size_t i = 0, n = text.size();
     int line = 1;
+    // every number takes a digit and, but for the last, a separator: room
+    // for all of them at once saves growing the vector through copies
+    out.reserve(std::min(limit + 1, n / 2 + 1));
     // the current field, text[tokStart, tokStart + tokLen), read in place
     size_t tokStart = 0, tokLen = 0;
     auto blank = [&] {
@@ -133,6 +137,7 @@ std::optional<std::vector<AciEntry>> parse_account_index(const std::string& text
         return std::nullopt;
     }
     std::vector<AciEntry> out;
+    out.reserve(v.size() / 3);
     for (size_t i = 0; i < v.size(); i += 3) {
         if (!integral(v[i + 1]) || !integral(v[i + 2])) {
             if (fault) *fault = "entry " + std::to_string(i / 3 + 1) + ": record and link must be whole numbers";
@@ -155,6 +160,7 @@ std::optional<std::vector<TriSlot>> parse_transaction_index(const std::string& t
         return std::nullopt;
     }
     std::vector<TriSlot> out;
+    out.reserve(v.size() / 7);
     for (size_t i = 0; i < v.size(); i += 7) {
         for (size_t j = 0; j < 7; ++j) {
             if (!integral(v[i + j])) {
