@@ -914,3 +914,41 @@ TEST(LedgerFiles, ImagesNeverStandForOlderRecords) {
     open_ledger_files(d.path, "BOOKS", F, L);
     EXPECT_FALSE(F.images_loaded());
 }
+
+// The check keeps the date and the amount of every slot it reads: a free
+// slot still dated is found (unless undated free records are allowed), and
+// every live amount counts in the balances it expects.
+TEST(LedgerCheck, FreeSlotDatesAndLiveAmounts) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "C", F, L);
+    add(F, L, "800", 100);
+    add(F, L, "500");
+    std::vector<int> slots;
+    for (int i = 1; i <= 4; ++i) slots.push_back(tx(F, L, 1, i, "500", "800", 10 * i));
+    delete_transaction(F, L, slots[1], false);
+    ASSERT_EQ(join(check_ledger(F, L)), "");
+    ASSERT_EQ(L.transactionDays[slots[1]], 0);
+
+    TransactionRecord freed = F.read_transaction(slots[1]);
+    ASSERT_EQ(freed.date, kFreeDate);
+    freed.date = "01-02";
+    F.write_transaction(slots[1], freed);
+    EXPECT_EQ(join(check_ledger(F, L)),
+              "free slot " + std::to_string(slots[1]) + " is dated '01-02', not 00-00\n");
+    CheckOptions lenient;
+    lenient.allowUndatedFreeRecords = true;
+    EXPECT_EQ(join(check_ledger(F, L, lenient)), "");
+    freed.date = kFreeDate;
+    F.write_transaction(slots[1], freed);
+    ASSERT_EQ(join(check_ledger(F, L)), "");
+
+    // the last live slot's amount changed by a cent: the balances no longer add up
+    TransactionRecord last = F.read_transaction(slots[3]);
+    last.amount = 40.01;
+    F.write_transaction(slots[3], last);
+    const std::string faults = join(check_ledger(F, L));
+    EXPECT_NE(faults.find("500"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("800"), std::string::npos) << faults;
+}

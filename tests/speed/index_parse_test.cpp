@@ -47,6 +47,17 @@ TEST(IndexParse, NumbersAndFaultsOfEveryFieldForm) {
         ASSERT_EQ(got->size(), c.entries);
         EXPECT_EQ((*got)[0].number, c.first);
     }
+    // as many entries as an account index may hold, and one number more
+    std::string full;
+    for (int i = 1; i <= 1000; ++i) full += std::to_string(i) + "," + std::to_string(i + 4) + ",0\r\n";
+    std::string fault0;
+    const auto all = parse_account_index(full, &fault0);
+    ASSERT_TRUE(all) << fault0;
+    ASSERT_EQ(all->size(), 1000u);
+    EXPECT_EQ(all->back().number, 1000);
+    EXPECT_EQ(all->back().record, 1004);
+    EXPECT_FALSE(parse_account_index(full + "1", &fault0));
+    EXPECT_EQ(fault0, "holds far too many numbers");
     // the slots of a transaction index, four lines each
     std::string fault;
     const auto slots = parse_transaction_index("37\r\n12,0\r\n-15,9\r\n0,0\r\n", &fault);
