@@ -59,6 +59,7 @@ ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, cons
     int pos = 0;
     for (int c = 1; c <= 4; ++c) {
         double categoryAmount = 0;
+        int mainAt = -1, mainBudgetAt = -1, mainNumber = -1;  // the last main account written
         const int first = L.categoryFirst[c], last = L.categoryLast[c];
         for (int p = first; first > 0 && p <= last; ++p) {
             const AccountRecord src = F.read_account(std::abs(L.accountRecords[p]));
@@ -66,6 +67,21 @@ ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, cons
             if (o.progress) o.progress(src, dropped);
             if (dropped) {
                 ++res.dropped;
+                // its main account carries its budget: the share leaves with it
+                const int number = index_number_at(L, p);
+                if (o.copyBudgets && is_income_or_expense(c) && mainAt >= 0 && !is_main_account(number) &&
+                    number / 100 == mainNumber / 100) {
+                    records[static_cast<std::size_t>(mainAt)].budgetOrOpening =
+                        add_cents(records[static_cast<std::size_t>(mainAt)].budgetOrOpening, -src.budgetOrOpening);
+                    categoryAmount = add_cents(categoryAmount, -src.budgetOrOpening);
+                    if (src.budgetRecord >= 3 && src.budgetRecord <= L.budgetCount) {
+                        const BudgetRecord sb = F.read_budget(src.budgetRecord);
+                        for (int m = 1; m <= 12; ++m)
+                            for (const int at : {mainBudgetAt, c - 1})
+                                budgets[static_cast<std::size_t>(at)].budget[m] =
+                                    add_cents(budgets[static_cast<std::size_t>(at)].budget[m], -sb.budget[m]);
+                    }
+                }
                 continue;
             }
             const int record = static_cast<int>(records.size()) + 1;
@@ -91,6 +107,9 @@ ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, cons
             if (o.adjust_account) o.adjust_account(src, a);
             const int number = index_number_at(L, p);
             if (is_main_account(number)) {
+                mainAt = static_cast<int>(records.size());
+                mainBudgetAt = is_income_or_expense(c) ? static_cast<int>(budgets.size()) - 1 : -1;
+                mainNumber = number;
                 // a main account carries its sub-accounts' amounts: the
                 // category totals count main accounts only
                 categoryAmount = add_cents(categoryAmount, a.budgetOrOpening);

@@ -214,16 +214,27 @@ NextYearResult open_next_year(const LedgerFiles& F, const OpenLedger& L, const f
 
     // the new chart
     if (hooks.chart) hooks.chart();
-    struct NewBudget { std::string key; int owner; int oldRecord; };
+    // less: old budget records of left-out sub-accounts, whose months the
+    // main account's record carried
+    struct NewBudget { std::string key; int owner; int oldRecord; std::vector<int> less; };
     std::vector<AccountRecord> records;  // from record 5 on
     std::vector<NewBudget> budgets;      // from budget record 3 on
     int64_t openSum[5] = {}, carriedSum[5] = {};
     std::array<int16_t, 5> first{}, last{};
+    int mainAt = -1, mainBudgetAt = -1, mainNumber = -1;  // the last main account written
     for (int pos = 1; pos <= live; ++pos) {
         const Carry& a = acc[static_cast<size_t>(pos)];
         if (hooks.account) hooks.account(a.old, !a.keep);
         if (!a.keep) {
             ++res.droppedAccounts;
+            // its main account carries its budget: the share leaves with it
+            if (is_income_or_expense(a.category) && mainAt >= 0 && mainBudgetAt >= 0 && !is_main_account(a.number) &&
+                a.number / 100 == mainNumber / 100) {
+                AccountRecord& m = records[static_cast<size_t>(mainAt)];
+                m.budgetOrOpening = add_cents(m.budgetOrOpening, -a.old.budgetOrOpening);
+                openSum[a.category] -= to_cents(a.old.budgetOrOpening);
+                budgets[static_cast<size_t>(mainBudgetAt)].less.push_back(a.old.budgetRecord);
+            }
             continue;
         }
         const int newPos = static_cast<int>(records.size()) + 1;
@@ -249,7 +260,7 @@ NextYearResult open_next_year(const LedgerFiles& F, const OpenLedger& L, const f
         r.budgetOrOpening = ie ? a.old.budgetOrOpening : opening;
         r.budgetRecord = 0;
         if (ie) {
-            budgets.push_back({r.key, rec, a.old.budgetRecord});
+            budgets.push_back({r.key, rec, a.old.budgetRecord, {}});
             r.budgetRecord = static_cast<int16_t>(2 + budgets.size());
         }
         r.monthEnd.fill(0);
@@ -261,6 +272,9 @@ NextYearResult open_next_year(const LedgerFiles& F, const OpenLedger& L, const f
         if (first[a.category] == 0) first[a.category] = static_cast<int16_t>(newPos);
         last[a.category] = static_cast<int16_t>(newPos);
         if (is_main_account(a.number)) {
+            mainAt = static_cast<int>(records.size()) - 1;
+            mainBudgetAt = ie ? static_cast<int>(budgets.size()) - 1 : -1;
+            mainNumber = a.number;
             openSum[a.category] += to_cents(r.budgetOrOpening);
             carriedSum[a.category] += to_cents(r.current);
         }
@@ -318,6 +332,11 @@ NextYearResult open_next_year(const LedgerFiles& F, const OpenLedger& L, const f
         br.owner = static_cast<int16_t>(b.owner);
         br.budget.fill(0);
         if (b.oldRecord >= 3 && b.oldRecord <= oldBudgets) br.budget = F.read_budget(b.oldRecord).budget;
+        for (const int o : b.less)
+            if (o >= 3 && o <= oldBudgets) {
+                const BudgetRecord sub = F.read_budget(o);
+                for (int m = 1; m <= 12; ++m) br.budget[m] = add_cents(br.budget[m], -sub.budget[m]);
+            }
         bug.push_back(br);
     }
     std::array<BudgetRecord, 3> totals;

@@ -433,7 +433,9 @@ bool new_ledger_dialogue(bool copy) {
     };
     auto cancel = [&] {
         ledger_files().close();
-        delete_header_file(*host, s.ledgerFile);
+        // a copied chart stays whole, to be set up at a later opening;
+        // without its header its other files would only be left behind
+        if (!copy) delete_header_file(*host, s.ledgerFile);
         unlock_ledger();
         s.ledgerFile = "NONE";
         return false;

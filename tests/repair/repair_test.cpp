@@ -67,22 +67,9 @@ void copy_dir(const fs::path& from, const fs::path& to) {
         if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename());
 }
 
-struct Outcome {
-    int status;
-    std::string out;
-};
-Outcome run(const std::string& cmd) {
-    Outcome r{0, ""};
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = WEXITSTATUS(pclose(p));
-    return r;
-}
-Outcome ledgercheck(const fs::path& dir) { return run(std::string(KES_LEDGERCHECK) + " '" + dir.string() + "' REP"); }
-Outcome ledgerrepair(const fs::path& dir, const std::string& extra = "") {
-    return run(std::string(KES_LEDGERREPAIR) + " '" + dir.string() + "' rep " + extra);
+kestest::CommandResult ledgercheck(const fs::path& dir) { return kestest::run_command(std::string(KES_LEDGERCHECK) + " '" + dir.string() + "' REP"); }
+kestest::CommandResult ledgerrepair(const fs::path& dir, const std::string& extra = "") {
+    return kestest::run_command(std::string(KES_LEDGERREPAIR) + " '" + dir.string() + "' rep " + extra);
 }
 
 // A sound ledger: sub-accounts, budgets, opening balances, a one-sided
@@ -124,7 +111,7 @@ protected:
         work = tmp.path / "my books";  // a host path with a space
         fs::create_directories(golden);
         make_sound(golden);
-        ASSERT_EQ(ledgercheck(golden).status, 0) << ledgercheck(golden).out;
+        ASSERT_EQ(ledgercheck(golden).status, 0) << ledgercheck(golden).output;
         sound = files_of(golden);
         copy_dir(golden, work);
     }
@@ -238,13 +225,13 @@ TEST_F(Repair, PlantedFaultsGiveBackTheSoundLedger) {
         const Files damaged = files_of(work);
         ASSERT_NE(differences(damaged, sound), "");
         EXPECT_NE(ledgercheck(work).status, 0);
-        const Outcome r = ledgerrepair(work);
-        EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("LEDGER OK"), std::string::npos) << r.out;
-        EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).out;
-        EXPECT_EQ(differences(files_of(work), sound), "") << r.out;
+        const kestest::CommandResult r = ledgerrepair(work);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("LEDGER OK"), std::string::npos) << r.output;
+        EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output;
+        EXPECT_EQ(differences(files_of(work), sound), "") << r.output;
         const fs::path b = backup_dir();
-        ASSERT_FALSE(b.empty()) << r.out;
+        ASSERT_FALSE(b.empty()) << r.output;
         EXPECT_EQ(differences(files_of(b), damaged), "");
         // the repaired ledger opens as the main module opens it
         LedgerFiles F;
@@ -257,17 +244,17 @@ TEST_F(Repair, PlantedFaultsGiveBackTheSoundLedger) {
 // What it prints names each change; a sound ledger needs nothing and gets
 // no backup folder.
 TEST_F(Repair, ReportsEachChangeAndLeavesASoundLedgerAlone) {
-    Outcome r = ledgerrepair(work);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("nothing to repair"), std::string::npos) << r.out;
+    kestest::CommandResult r = ledgerrepair(work);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("nothing to repair"), std::string::npos) << r.output;
     EXPECT_TRUE(backup_dir().empty());
     EXPECT_EQ(differences(files_of(work), sound), "");
 
     edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
     r = ledgerrepair(work);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("account 401.00: current-month activity 1.00 -> 0.00"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("backup of the original files: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("account 401.00: current-month activity 1.00 -> 0.00"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("backup of the original files: "), std::string::npos) << r.output;
 }
 
 // The repaired balances are the sums of the transactions on file, worked
@@ -318,15 +305,15 @@ TEST_F(Repair, UnreadableRecordsNeedConsent) {
     }
     edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
     const Files damaged = files_of(work);
-    Outcome r = ledgerrepair(work);
-    EXPECT_EQ(r.status, 3) << r.out;
-    EXPECT_NE(r.out.find("transaction slot 2: its date '13-45' is no date"), std::string::npos) << r.out;
+    kestest::CommandResult r = ledgerrepair(work);
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("transaction slot 2: its date '13-45' is no date"), std::string::npos) << r.output;
     EXPECT_EQ(differences(files_of(work), damaged), "");
     EXPECT_TRUE(backup_dir().empty());
 
     r = ledgerrepair(work, "--drop-unreadable");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).out;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output;
     LedgerFiles F;
     OpenLedger L;
     open_ledger_files(work, "REP", F, L);
@@ -344,10 +331,10 @@ TEST_F(Repair, RecordCutShortAtTheEnd) {
     const auto size = fs::file_size(trd);
     fs::resize_file(trd, size - 20);
     EXPECT_EQ(ledgerrepair(work).status, 3);
-    const Outcome r = ledgerrepair(work, "--drop-unreadable");
-    EXPECT_EQ(r.status, 0) << r.out;
+    const kestest::CommandResult r = ledgerrepair(work, "--drop-unreadable");
+    EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(fs::file_size(trd), size - 64);
-    EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).out;
+    EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output;
 }
 
 // A repair stopped at each write step in turn leaves either the damaged
@@ -405,9 +392,9 @@ TEST_F(Repair, RefusedWhileTheLedgerIsInUse) {
     edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
     const Files damaged = files_of(work);
     const std::string lock = (work / "REP.LCK").string();
-    const Outcome r = run("flock -n '" + lock + "' " + KES_LEDGERREPAIR + " '" + work.string() + "' REP");
-    EXPECT_EQ(r.status, 4) << r.out;
-    EXPECT_NE(r.out.find("in use"), std::string::npos) << r.out;
+    const kestest::CommandResult r = kestest::run_command("flock -n '" + lock + "' " + KES_LEDGERREPAIR + " '" + work.string() + "' REP");
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_NE(r.output.find("in use"), std::string::npos) << r.output;
     EXPECT_EQ(differences(files_of(work), damaged), "");
 }
 
@@ -429,7 +416,7 @@ TEST_F(Repair, DamagedLedgerScreenNamesTheRepairAndTheRepairedLedgerOpens) {
     EXPECT_NE(joined.find(command), std::string::npos) << screen;
     EXPECT_NE(screen.find("REP-BACKUP-YYYYMMDD-HHMMSS"), std::string::npos) << screen;
 
-    ASSERT_EQ(run(command).status, 0);
+    ASSERT_EQ(kestest::run_command(command).status, 0);
     r = kestest::run_script(kestest::bin_dir() / "KESTRL", work, "{Enter}REP{Enter}{snap}", env);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(r.snaps[0].text(1, 1, 19), "LEDGER: TEST LEDGER") << r.snaps[0].screen();

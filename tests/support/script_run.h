@@ -53,6 +53,14 @@ std::vector<Snapshot> parse_snapshots(const std::string& text);
 fs::path bin_dir();
 
 std::string read_file(const fs::path& p);
+// Runs a shell command; output holds its standard output and error.
+struct CommandResult {
+    int status = -1;  // exit status, -1 when it did not exit
+    std::string output;
+};
+CommandResult run_command(const std::string& command);
+// A path quoted for the shell.
+std::string shell_quote(const fs::path& p);
 void write_file(const fs::path& p, const std::string& data);
 
 }  // namespace kestest

@@ -21,20 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-};
-Outcome run(const std::string& cmd) {
-    Outcome r{0, ""};
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = WEXITSTATUS(pclose(p));
-    return r;
-}
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string q(const fs::path& p) { return kestest::shell_quote(p); }
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -77,12 +64,12 @@ struct Books {
         save_indexes(F, L);
         spit(d.path / "rules.txt", kRules);
     }
-    Outcome import(const std::string& statement, const std::string& options) const {
+    kestest::CommandResult import(const std::string& statement, const std::string& options) const {
         spit(d.path / "statement.csv", statement);
-        return run(std::string(KES_LEDGERIMPORT) + " " + q(d.path) + " BOOKS " + q(d.path / "statement.csv") +
+        return kestest::run_command(std::string(KES_LEDGERIMPORT) + " " + q(d.path) + " BOOKS " + q(d.path / "statement.csv") +
                    " --bank 801 --rules " + q(d.path / "rules.txt") + " --home " + q(d.path) + " " + options);
     }
-    Outcome check() const { return run(std::string(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS"); }
+    kestest::CommandResult check() const { return kestest::run_command(std::string(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS"); }
     double balance(const std::string& key) const {
         LedgerFiles F;
         OpenLedger L;
@@ -116,9 +103,9 @@ const char* const kIsoStatement =
 TEST(Import, AmountColumnDryRunThenApplyThenNothingNew) {
     Books b;
     const auto before = files_of(b.dir());
-    Outcome r = b.import(kIsoStatement, "--other 499");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out,
+    kestest::CommandResult r = b.import(kIsoStatement, "--other 499");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output,
               "  ROW  DATE        DESCRIPTION                           AMOUNT  TO      FROM    \n"
               "    2  1993-01-04  Salary January                       2500.00  801.00  101.00\n"
               "    3  1993-01-05  Rent, office                         -800.00  401.00  801.00\n"
@@ -128,23 +115,23 @@ TEST(Import, AmountColumnDryRunThenApplyThenNothingNew) {
     EXPECT_EQ(files_of(b.dir()), before);  // the dry run writes nothing
 
     r = b.import(kIsoStatement, "--other 499 --apply");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("4 transaction(s) posted, 0 line(s) already on file skipped"), std::string::npos) << r.out;
-    EXPECT_EQ(b.check().status, 0) << b.check().out;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("4 transaction(s) posted, 0 line(s) already on file skipped"), std::string::npos) << r.output;
+    EXPECT_EQ(b.check().status, 0) << b.check().output;
     EXPECT_NEAR(b.balance("801"), 1000 + 2500 - 800 - 45.10 - 100, 0.001);
     EXPECT_NEAR(b.balance("101"), 2500, 0.001);
     EXPECT_NEAR(b.balance("499"), 100, 0.001);
 
     // the same statement again: every line is on file
     r = b.import(kIsoStatement, "--other 499 --apply");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("0 transaction(s) posted, 4 line(s) already on file skipped"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("already on file: skipped"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("0 transaction(s) posted, 4 line(s) already on file skipped"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("already on file: skipped"), std::string::npos) << r.output;
     EXPECT_EQ(b.live(), 4);
     EXPECT_EQ(b.check().status, 0);
     // unless duplicates are asked for
     r = b.import(kIsoStatement, "--other 499 --apply --allow-duplicates");
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(b.live(), 8);
 }
 
@@ -161,13 +148,13 @@ TEST(Import, DebitCreditDayFirstDecimalComma) {
         "08/01/1993;Café au lait;3,20;\n";
     const std::string opts = "--separator ';' --decimal-comma --skip 2 --date-format %d/%m/%Y --date-col 'booking date' "
                              "--description-col Text --debit-col Debit --credit-col Credit --other 499 --apply";
-    const Outcome r = b.import(statement, opts);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("    4  04/01/1993  SALARY JAN                           1234.56  801.00  101.00"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("    6  08/01/1993  Café au lait                           -3.20  499.00  801.00"), std::string::npos)
-        << r.out;
-    EXPECT_EQ(b.check().status, 0) << b.check().out;
+    const kestest::CommandResult r = b.import(statement, opts);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("    4  04/01/1993  SALARY JAN                           1234.56  801.00  101.00"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("    6  08/01/1993  Café au lait                           -3.20  499.00  801.00"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(b.check().status, 0) << b.check().output;
     EXPECT_NEAR(b.balance("801"), 1000 + 1234.56 - 12.30 - 3.20, 0.001);
     EXPECT_NEAR(b.balance("402"), 12.30, 0.001);
     // stored in code page 437: é is byte 130
@@ -202,9 +189,9 @@ TEST(Import, RefusalsPostNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome r = b.import(c.statement, c.options + " --apply");
-        EXPECT_EQ(r.status, 1) << r.out;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        const kestest::CommandResult r = b.import(c.statement, c.options + " --apply");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(files_of(b.dir()), before);
     }
 }
@@ -220,11 +207,11 @@ TEST(Import, TransactionLimitRefusesTheWholeStatement) {
         for (int i = 0; i < kMaxTransactions - 2; ++i) tx(F, L, 1, 1 + i % 28, "802", "801", 1, "FILL");
         save_indexes(F, L);
     }
-    const Outcome r = b.import(kIsoStatement, "--other 499 --apply");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("the statement's 4 new transactions do not fit: the ledger has room for 2 more"),
+    const kestest::CommandResult r = b.import(kIsoStatement, "--other 499 --apply");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("the statement's 4 new transactions do not fit: the ledger has room for 2 more"),
               std::string::npos)
-        << r.out;
+        << r.output;
     EXPECT_EQ(b.live(), kMaxTransactions - 2);
     EXPECT_EQ(b.check().status, 0);
 }
@@ -235,8 +222,8 @@ TEST(Import, RefusedWhileTheLedgerIsInUse) {
     spit(b.dir() / "statement.csv", kIsoStatement);
     const std::string cmd = std::string(KES_LEDGERIMPORT) + " " + q(b.dir()) + " BOOKS " + q(b.dir() / "statement.csv") +
                             " --bank 801 --other 499 --apply";
-    const Outcome r = run("flock -n " + q(b.dir() / "BOOKS.LCK") + " " + cmd);
-    EXPECT_EQ(r.status, 4) << r.out;
+    const kestest::CommandResult r = kestest::run_command("flock -n " + q(b.dir() / "BOOKS.LCK") + " " + cmd);
+    EXPECT_EQ(r.status, 4) << r.output;
     EXPECT_EQ(b.live(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "ledger/purge.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
+#include "tests/support/script_run.h"
 #include "tools/journal.h"
 
 using namespace kes;
@@ -22,20 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-};
-Outcome run(const std::string& cmd) {
-    Outcome r{0, ""};
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = WEXITSTATUS(pclose(p));
-    return r;
-}
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string q(const fs::path& p) { return kestest::shell_quote(p); }
 
 // A ledger with sub-accounts under an income and an asset account, opening
 // balances on a main account and its sub-account, a one-sided entry, a check
@@ -154,8 +142,8 @@ TEST(Journal, BothToolsAgreeWithEveryBalance) {
         make_books(d.path, F, L);
     }
     const fs::path j = d.path / "books.journal";
-    Outcome w = run(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j) + " --home " + q(d.path));
-    ASSERT_EQ(w.status, 0) << w.out;
+    kestest::CommandResult w = kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j) + " --home " + q(d.path));
+    ASSERT_EQ(w.status, 0) << w.output;
     LedgerFiles F;
     OpenLedger L;
     OpenOptions oo;
@@ -164,11 +152,11 @@ TEST(Journal, BothToolsAgreeWithEveryBalance) {
     const auto want = kestrel_balances(F, L);
 
     // hledger: the tree report in CSV gives inclusive balances by full name
-    const Outcome h = run("hledger -f " + q(j) + " bal -t --no-elide -O csv");
-    ASSERT_EQ(h.status, 0) << h.out;
+    const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " bal -t --no-elide -O csv");
+    ASSERT_EQ(h.status, 0) << h.output;
     std::map<std::string, int64_t> hl;
     {
-        std::istringstream in(h.out);
+        std::istringstream in(h.output);
         std::string line;
         while (std::getline(in, line)) {
             const size_t mid = line.find("\",\"");
@@ -185,11 +173,11 @@ TEST(Journal, BothToolsAgreeWithEveryBalance) {
             if (std::string(".^$|()[]{}*+?\\").find(c) != std::string::npos) re += '\\';
             re += c;
         }
-        const Outcome l = run("ledger -f " + q(j) + " bal '" + re + "$' or '" + re + ":' -n --no-total" +
+        const kestest::CommandResult l = kestest::run_command("ledger -f " + q(j) + " bal '" + re + "$' or '" + re + ":' -n --no-total" +
                               " --balance-format '%(display_total)\\n'");
-        ASSERT_EQ(l.status, 0) << l.out;
-        lg[account] = cents_of(l.out);
-        EXPECT_EQ(l.out.find('\n'), l.out.empty() ? std::string::npos : l.out.size() - 1) << l.out;
+        ASSERT_EQ(l.status, 0) << l.output;
+        lg[account] = cents_of(l.output);
+        EXPECT_EQ(l.output.find('\n'), l.output.empty() ? std::string::npos : l.output.size() - 1) << l.output;
     }
     for (const auto& [account, cents] : want) {
         EXPECT_EQ(hl[account], cents) << "hledger, " << account;
@@ -199,16 +187,16 @@ TEST(Journal, BothToolsAgreeWithEveryBalance) {
     // the one-sided entry is the whole imbalance: the tools' total is the
     // negated ledger balance
     EXPECT_EQ(to_cents(L.ledgerBalance), -1250);
-    EXPECT_NE(h.out.find("\"total\",\"12.50\""), std::string::npos) << h.out;
+    EXPECT_NE(h.output.find("\"total\",\"12.50\""), std::string::npos) << h.output;
 }
 
 // Errors: a missing ledger is named on standard error with status 1, and no
 // output file is made.
 TEST(Journal, MissingLedgerWritesNothing) {
     TempDir d;
-    const Outcome r = run(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " NONE -o " + q(d.path / "x.journal"));
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("NONE"), std::string::npos) << r.out;
+    const kestest::CommandResult r = kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " NONE -o " + q(d.path / "x.journal"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("NONE"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(d.path / "x.journal"));
 }
 
@@ -224,9 +212,9 @@ TEST(Journal, PurgedMonthsAreBroughtForward) {
         purge_transactions(F, L, purge_limit_of_month(L, 1));
         save_indexes(F, L);
     }
-    ASSERT_EQ(run(std::string(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS").status, 0);
+    ASSERT_EQ(kestest::run_command(std::string(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS").status, 0);
     const fs::path j = d.path / "books.journal";
-    ASSERT_EQ(run(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j)).status, 0);
+    ASSERT_EQ(kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j)).status, 0);
     std::ifstream in(j);
     std::stringstream text;
     text << in.rdbuf();
@@ -242,13 +230,13 @@ TEST(Journal, PurgedMonthsAreBroughtForward) {
     OpenOptions oo;
     oo.readOnly = true;
     open_ledger_files(d.path, "BOOKS", F, L, oo);
-    const Outcome h = run("hledger -f " + q(j) + " bal -t --no-elide -O csv");
-    ASSERT_EQ(h.status, 0) << h.out;
+    const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " bal -t --no-elide -O csv");
+    ASSERT_EQ(h.status, 0) << h.output;
     for (const auto& [account, cents] : kestrel_balances(F, L)) {
         const std::string head = "\"" + account + "\",\"";
-        const size_t at = h.out.find(head);
+        const size_t at = h.output.find(head);
         const size_t from = at + head.size();
-        const int64_t got = at == std::string::npos ? 0 : cents_of(h.out.substr(from, h.out.find('"', from) - from));
-        EXPECT_EQ(got, cents) << account << "\n" << h.out;
+        const int64_t got = at == std::string::npos ? 0 : cents_of(h.output.substr(from, h.output.find('"', from) - from));
+        EXPECT_EQ(got, cents) << account << "\n" << h.output;
     }
 }
