@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/handover.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ void Console::open_from_environment() {
     const char* mode = std::getenv("KESTREL_CONSOLE");
     if (mode && std::strcmp(mode, "script") == 0) {
         backend_ = make_script_backend();
+        unblock_end_signals();
         return;
     }
     if (mode && *mode) {
@@ -24,6 +26,7 @@ void Console::open_from_environment() {
     }
     try {
         backend_ = make_terminal_backend();
+        unblock_end_signals();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "KESTREL: %s; start it in a terminal window.\n", e.what());
         std::exit(1);

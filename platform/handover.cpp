@@ -96,11 +96,27 @@ void exec_with_payload(const std::string& programFile, const std::string& payloa
     ::setenv(kEnvName, name.data(), 1);
     std::string prog = target.string();
     char* argv[] = {prog.data(), nullptr};
+    // The signals that end a run stay blocked across the exec: arriving
+    // before the next program has its handlers, they would end it with the
+    // terminal still raw. The next program unblocks them once it has the
+    // console (unblock_end_signals), and a pending one is taken then.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&ending, sig);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
     ::execv(prog.c_str(), argv);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     // exec failed: nothing was handed over
     ::unlink(name.data());
     ::unsetenv(kEnvName);
     throw DosError(kErrFileNotFound, kLocHandover, programFile, "cannot start " + programFile);
+}
+
+void unblock_end_signals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&ending, sig);
+    ::sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 bool handover_named() {

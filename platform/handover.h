@@ -21,6 +21,11 @@ std::filesystem::path program_dir();
 
 // True when the environment names a work file.
 bool handover_named();
+
+// Unblocks the signals that end a run, which a hand-over keeps blocked until
+// the next program has installed its console and handlers.
+void unblock_end_signals();
+
 // Clears the name from the environment without touching any file.
 void forget_handover();
 
