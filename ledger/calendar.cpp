@@ -76,6 +76,10 @@ MonthDay fiscal_year_opening(const OpenLedger& L) {
     return {m, L.fiscalStartDay - starts[m] + 1};
 }
 
+bool in_second_calendar_year(const OpenLedger& L, int month, int day) {
+    return day_of_year(month, day, L.februaryDays) < L.fiscalStartDay;
+}
+
 int calendar_month_of_fiscal_month(const OpenLedger& L, int k) { return fiscal_months_of(L).month_of(k); }
 
 MonthDay fiscal_month_start(const OpenLedger& L, int k) {

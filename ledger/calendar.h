@@ -55,6 +55,9 @@ struct MonthDay { int month; int day; };
 // start day and February lengths (the same rule as compute_month_ends).
 // Month and day of the ledger's opening date (fiscal day 1).
 MonthDay fiscal_year_opening(const OpenLedger& L);
+// A date (month first) of the fiscal year lies in its second calendar year:
+// its day of the calendar year comes before the fiscal start day.
+bool in_second_calendar_year(const OpenLedger& L, int month, int day);
 // Calendar month (1..12) in which fiscal month k (1..13 and on) begins.
 int calendar_month_of_fiscal_month(const OpenLedger& L, int k);
 // First and last calendar day of fiscal month k.

@@ -104,9 +104,7 @@ std::vector<TransactionExportRow> transaction_export_rows(const LedgerFiles& F, 
         const auto md = parse_month_day(t.date, L.februaryDays);
         if (!md) continue;
         TransactionExportRow row;
-        // a date before the fiscal start day in the calendar year lies in
-        // the year after the opening date's
-        const bool secondYear = day_of_year(md->month, md->day, L.februaryDays) < L.fiscalStartDay;
+        const bool secondYear = in_second_calendar_year(L, md->month, md->day);
         row.year2 = (openingYear + (secondYear ? 1 : 0)) % 100;
         row.month = md->month;
         row.day = md->day;

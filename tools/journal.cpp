@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "accounts/transaction_rules.h"
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
 #include "ledger/money.h"
@@ -72,7 +73,6 @@ std::string journal_account_name(const LedgerFiles& F, const OpenLedger& L, int 
 }
 
 std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const JournalOptions& o) {
-    const LedgerHeader h = F.read_header();
     const int live = live_account_count(L);
     std::vector<std::string> name(static_cast<size_t>(live) + 1);
     std::vector<int> cat(static_cast<size_t>(live) + 1);
@@ -84,22 +84,14 @@ std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const Jour
     }
     // calendar: the fiscal year opens on the opening date of the year label's first year
     const int y0 = std::atoi(L.yearLabel.substr(0, 4).c_str());
-    const auto open = parse_month_day(h.openingDate.substr(0, 5), L.februaryDays);
-    const int om = open ? open->month : 1, odd = open ? open->day : 1;
+    const MonthDay open = fiscal_year_opening(L);
     auto iso = [&](int month, int day, int fiscalDay) {
-        int y = y0;
-        if (month < om || (month == om && day < odd)) ++y;
-        if (fiscalDay > L.daysInYear) ++y;
+        const int y = y0 + (in_second_calendar_year(L, month, day) ? 1 : 0) + (fiscalDay > L.daysInYear ? 1 : 0);
         return std::to_string(y) + "-" + two_digits(month) + "-" + two_digits(day);
     };
     auto iso_of_day = [&](int t) {
-        // calendar date of fiscal day t (t within this fiscal year)
-        int doy = t + L.fiscalStartDay - 1;
-        if (doy > L.daysInYear) doy -= L.daysInYear;
-        const MonthTable days = days_in_months(L.februaryDays);
-        int m = 1;
-        while (m < 12 && doy > days[static_cast<size_t>(m)]) doy -= days[static_cast<size_t>(m++)];
-        return iso(m, doy, t);
+        const MonthDayOf md = date_of_fiscal_day(L, t);
+        return iso(md.month, md.day, t);
     };
     auto posting = [&](const std::string& account, int64_t cents, bool isVirtual) {
         const std::string a = isVirtual ? "(" + account + ")" : account;
@@ -128,7 +120,7 @@ std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const Jour
         for (auto [p, cents] : own)
             if (cents != 0) lines += posting(name[p], journal_sign(cat[p]) * cents, false);
         if (!lines.empty())
-            out += iso(om, odd, 1) + " * Opening balances\n" + lines + "    Equity:Opening balances\n\n";
+            out += iso(open.month, open.day, 1) + " * Opening balances\n" + lines + "    Equity:Opening balances\n\n";
     }
 
     // the transactions on file, oldest first along the date chain

@@ -249,10 +249,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
     };
 
     // the fiscal year's calendar: the year label's first year opens on the opening date
-    const LedgerHeader h = F.read_header();
     const int y0 = std::atoi(L.yearLabel.substr(0, 4).c_str());
-    const auto open = parse_month_day(h.openingDate.substr(0, 5), L.februaryDays);
-    const int om = open ? open->month : 1, od = open ? open->day : 1;
     const int earliest = earliest_enterable_day(L, false);
     const int latest = latest_enterable_day(L);
 
@@ -283,7 +280,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
             continue;
         }
         const int fd = fiscal_day(m, d, L.fiscalStartDay, L.februaryDays);
-        const int yearOfDate = y0 + ((m < om || (m == om && d < od)) ? 1 : 0);
+        const int yearOfDate = y0 + (in_second_calendar_year(L, m, d) ? 1 : 0);
         int t = 0;
         if (y == yearOfDate) t = fd;
         else if (y == yearOfDate + 1) t = fd + L.daysInYear;

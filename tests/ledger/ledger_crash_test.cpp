@@ -256,7 +256,9 @@ TEST(LedgerCrash, NextYearStoppedAtEveryWriteStep) {
                 EXPECT_EQ(upper_ascii(e.path().filename().string()).rfind("NY.", 0), std::string::npos)
                     << e.path() << " stop " << stop;
         }
-        if (completed) EXPECT_GT(sawWhole, 0);
+        if (completed) {
+            EXPECT_GT(sawWhole, 0);
+        }
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(sawAbsent, 0);

@@ -24,7 +24,9 @@ void expect_body(const std::vector<std::string>& lines, const std::vector<std::s
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[from + i], want[i]) << "line " << from + i;
     // the rest of the body is empty up to the footer
     for (size_t i = from + want.size(); i < 61; ++i)
-        if (lines[i] != "  * indicates an inactive account.") EXPECT_EQ(lines[i], "") << "line " << i;
+        if (lines[i] != "  * indicates an inactive account.") {
+            EXPECT_EQ(lines[i], "") << "line " << i;
+        }
 }
 
 TEST_F(JournalBooks, JournalCompleteListAsLaidOut) {

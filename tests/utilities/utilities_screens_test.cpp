@@ -35,11 +35,6 @@ struct Opened {
     }
 };
 
-// The copy dialogue up to its budgets question answered.
-std::string copy_keys(const std::string& name, const std::string& answer) {
-    return "UC{Enter}" + name + "{Enter}" + answer + "{Enter}";
-}
-
 }  // namespace
 
 TEST(CopyChart, WithAndWithoutBudgetsOpensAsANewLedger) {
