@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -152,6 +153,10 @@ int main() {
     const int status = bench::whole_process(dir, openTbOnce, static_cast<std::uintmax_t>(tbSize),
                                             static_cast<std::uintmax_t>(bsSize));
     F.close();
-    fs::remove_all(dir);
+    // KES_BENCH_KEEP=1 leaves the books and key scripts for a closer look
+    if (const char* keep = std::getenv("KES_BENCH_KEEP"); keep && *keep == '1')
+        std::printf("kept %s\n", dir.c_str());
+    else
+        fs::remove_all(dir);
     return status;
 }

@@ -337,17 +337,21 @@ int whole_process(const fs::path& ledgerDir, const std::function<double()>& inPr
     for (auto& s : sc) s.run();
     const int runs = 31;
     for (int i = 0; i < runs; ++i) {
-        for (auto& s : sc) {
+        // each round starts one further on, so that no figure always comes
+        // right after the same other one (caches, page tables, the CPU's state)
+        for (size_t j = 0; j < sc.size(); ++j) {
+            Scenario& s = sc[(static_cast<size_t>(i) + j) % sc.size()];
             const Sample r = s.run();
             if (r.status != 0 || !s.check()) s.failed = true;
             s.ms.push_back(r.ms);
         }
     }
 
-    std::printf("\nWhole processes, median of %d runs taken in turn (one of each, then again).\n", runs);
+    std::printf("\nWhole processes, median of %d runs taken in turn (one of each, in an order that moves on by one\n"
+                "each round).\n", runs);
     std::printf("  The system's runs: fork and exec of build/bin/KESTRL under the scripted console (keys read\n"
                 "  from a file, screens not written), every start and hand-over of the chain KESTRL, KESTRLC1,\n"
-                "  KESTRLC3 (work file written, exec, read), the typed ledger path looked up from drive C at /,\n"
+                "  KESTRLC3 (hand-over file written, exec, read), the typed ledger path looked up from drive C at /,\n"
                 "  the six files opened and verified, the report written to disk, until the process has ended.\n");
     for (const auto& s : sc)
         std::printf("  %-84s %7.2f ms%s\n", s.name.c_str(), median(s.ms), s.failed ? "  FAILED" : "");

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/handover.h"
+#include "platform/heap.h"
 #include "platform/printer.h"
 
 namespace kes {
@@ -50,6 +51,7 @@ bool g_handedOver = false;
 }  // namespace
 
 bool program_start(bool launcher) {
+    place_heap_on_huge_page();
     Console& con = Console::get();
     con.open_from_environment();
     g_handedOver = handover_named();

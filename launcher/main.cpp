@@ -10,7 +10,6 @@ using namespace kes;
 
 int main() {
     program_start(true);
-    remove_stale_handover_files();  // of runs killed during a hand-over
     install_error_trap("KESTRL", TrapForm::Launcher);
     run_trapped([] {
         launcher_start();

@@ -383,23 +383,14 @@ static std::optional<std::string> slurp(const fs::path& p, size_t limit) {
         throw_errno(kLocIndex, p.string());
     }
     std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            errno = e;
-            throw_errno(kLocIndex, p.string());
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
-        if (data.size() > limit) {
-            ::close(fd);
+    if (!read_fd_to_end(fd, data, limit)) {
+        const int e = errno;
+        ::close(fd);
+        if (data.size() > limit)
             throw DosError(kErrBadFile, kLocIndex, p.string(),
                            p.filename().string() + " is far too long for a ledger file");
-        }
+        errno = e;
+        throw_errno(kLocIndex, p.string());
     }
     ::close(fd);
     return data;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "ledger/store.h"
@@ -13,175 +14,187 @@ namespace kes {
 
 namespace {
 
-// Splits text into numeric tokens. Numbers: optional sign, digits, an
-// optional fraction (index numbers are single-precision values), an optional
-// exponent. Returns false on a token that is not a number.
-bool tokenize(const std::string& text, std::vector<double>& out, std::string* fault, size_t limit) {
-    size_t i = 0, n = text.size();
+// Reads the numbers of an index text in one pass, handing each to sink.
+// Fields are separated by commas and line ends; spaces and tabs around a
+// number are ignored; a DOS end-of-file mark (Ctrl-Z) ends the text. A
+// number: optional sign, digits, an optional fraction (index numbers are
+// single-precision values), an optional exponent. sink(value, whole) gets
+// each number. Returns false with *fault set on the first field that is not
+// a number.
+template <class Sink>
+bool scan_numbers(const std::string& text, Sink&& sink, std::string* fault, size_t limit) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (const void* z = std::memchr(p, 0x1a, text.size())) end = static_cast<const char*>(z);
     int line = 1;
-    // every number takes a digit and, but for the last, a separator: room
-    // for all of them at once saves growing the vector through copies
-    out.reserve(std::min(limit + 1, n / 2 + 1));
-    // the current field, text[tokStart, tokStart + tokLen), read in place
-    size_t tokStart = 0, tokLen = 0;
-    auto blank = [&] {
-        for (size_t j = tokStart; j < tokStart + tokLen; ++j)
-            if (text[j] != ' ' && text[j] != '\t') return false;
-        return true;
-    };
-    auto flush = [&](bool separatorSeen) -> bool {
-        // trim spaces
-        size_t b = tokStart, e = tokStart + tokLen;
-        tokLen = 0;
-        while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-        while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-        const std::string_view t(text.data() + b, e - b);
-        if (t.empty()) {
-            // an empty field between two commas is a fault; empty lines are not
-            return !separatorSeen;
-        }
-        // strict number syntax
-        size_t k = 0;
-        if (t[k] == '-' || t[k] == '+') ++k;
-        size_t digits = 0;
-        while (k < t.size() && t[k] >= '0' && t[k] <= '9') { ++k; ++digits; }
-        if (k < t.size() && t[k] == '.') {
-            ++k;
-            while (k < t.size() && t[k] >= '0' && t[k] <= '9') { ++k; ++digits; }
-        }
-        if (digits == 0 || digits > 12) {
-            if (fault) *fault = "line " + std::to_string(line) + ": '" + std::string(t.substr(0, 20)) + "' is not a number";
-            return false;
-        }
-        if (k < t.size() && (t[k] == 'E' || t[k] == 'e')) {
-            ++k;
-            if (k < t.size() && (t[k] == '-' || t[k] == '+')) ++k;
-            size_t ed = 0;
-            while (k < t.size() && t[k] >= '0' && t[k] <= '9') { ++k; ++ed; }
-            if (ed == 0 || ed > 2) k = std::string::npos;
-        }
-        if (k != t.size()) {
-            if (fault) *fault = "line " + std::to_string(line) + ": '" + std::string(t.substr(0, 20)) + "' is not a number";
-            return false;
-        }
-        double v;
-        if (k == digits + (t[0] == '-' || t[0] == '+' ? 1u : 0u)) {
-            // a whole number of at most 12 digits: exact, as strtod gives it
-            int64_t u = 0;
-            for (size_t j = t.size() - digits; j < t.size(); ++j) u = u * 10 + (t[j] - '0');
-            v = t[0] == '-' ? -static_cast<double>(u) : static_cast<double>(u);
-        } else {
-            char buf[72];  // a field holds at most 64 characters
-            t.copy(buf, t.size());
-            buf[t.size()] = '\0';
-            v = std::strtod(buf, nullptr);
-        }
-        if (!std::isfinite(v) || std::fabs(v) > 1e9) {
-            if (fault) *fault = "line " + std::to_string(line) + ": number " + std::string(t.substr(0, 20)) + " is out of range";
-            return false;
-        }
-        out.push_back(v);
-        if (out.size() > limit) {
-            if (fault) *fault = "holds far too many numbers";
-            return false;
-        }
-        return true;
-    };
-    bool commaPending = false;
-    for (; i < n; ++i) {
-        char c = text[i];
-        if (c == 0x1a) break;  // DOS end of file
-        if (c == ',') {
-            if (!flush(true)) {
-                if (fault && fault->empty()) *fault = "line " + std::to_string(line) + ": an empty number";
-                return false;
-            }
-            commaPending = true;
-        } else if (c == '\r' || c == '\n') {
-            bool hadTok = !blank();
-            if (!hadTok && commaPending) {
-                if (fault) *fault = "line " + std::to_string(line) + ": an empty number";
-                return false;
-            }
-            if (!flush(false)) return false;
-            commaPending = false;
-            if (c == '\n') ++line;
-        } else {
-            if (tokLen++ == 0) tokStart = i;
-            if (tokLen > 64) {
-                if (fault) *fault = "line " + std::to_string(line) + ": a field is far too long";
-                return false;
-            }
-        }
-    }
-    if (commaPending && blank()) {
-        if (fault) *fault = "line " + std::to_string(line) + ": an empty number";
+    size_t count = 0;
+    bool commaPending = false;  // a comma seen on this line: an empty field after it is a fault
+    auto fail = [&](const std::string& why) {
+        if (fault) *fault = why;
         return false;
+    };
+    auto at = [&] { return "line " + std::to_string(line) + ": "; };
+    for (;;) {
+        // the usual field first: an optional minus and at most nine digits
+        // right before the separator (exact, and within range)
+        const char* q = p;
+        {
+            const char* d = p + (p < end && *p == '-');
+            const char* const digits = d;
+            uint32_t whole = 0;
+            while (d < end && d - digits < 10 && static_cast<unsigned char>(*d - '0') < 10)
+                whole = whole * 10 + static_cast<uint32_t>(*d++ - '0');
+            if (d > digits && d - digits < 10 && (d == end || *d == ',' || *d == '\r' || *d == '\n')) {
+                if (++count > limit) return fail("holds far too many numbers");
+                sink(digits != p ? -static_cast<double>(whole) : static_cast<double>(whole), true);
+                q = d;
+            }
+        }
+        const bool usual = q != p;
+        if (!usual)
+            while (q < end && *q != ',' && *q != '\r' && *q != '\n') ++q;
+        if (q - p > 64) return fail(at() + "a field is far too long");
+        const char* b = p;
+        const char* e = q;
+        while (b < e && (*b == ' ' || *b == '\t')) ++b;
+        while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+        const char sep = q < end ? *q : '\0';
+        if (usual) {
+            // read above
+        } else if (b == e) {
+            // an empty field before a comma, or after one, is a fault; an empty line is not
+            if (sep == ',' || commaPending) return fail(at() + "an empty number");
+        } else {
+            const std::string_view t(b, static_cast<size_t>(e - b));
+            auto notNumber = [&] { return fail(at() + "'" + std::string(t.substr(0, 20)) + "' is not a number"); };
+            size_t k = 0;
+            const bool sign = t[0] == '-' || t[0] == '+';
+            if (sign) ++k;
+            size_t digits = 0;
+            uint64_t whole = 0;  // wraps past 19 digits, refused below at 12
+            while (k < t.size() && t[k] >= '0' && t[k] <= '9') {
+                whole = whole * 10 + (t[k] - '0');
+                ++k;
+                ++digits;
+            }
+            bool plain = true;  // sign and digits only
+            if (k < t.size() && t[k] == '.') {
+                plain = false;
+                ++k;
+                while (k < t.size() && t[k] >= '0' && t[k] <= '9') { ++k; ++digits; }
+            }
+            if (digits == 0 || digits > 12) return notNumber();
+            if (k < t.size() && (t[k] == 'E' || t[k] == 'e')) {
+                plain = false;
+                ++k;
+                if (k < t.size() && (t[k] == '-' || t[k] == '+')) ++k;
+                size_t ed = 0;
+                while (k < t.size() && t[k] >= '0' && t[k] <= '9') { ++k; ++ed; }
+                if (ed == 0 || ed > 2) return notNumber();
+            }
+            if (k != t.size()) return notNumber();
+            double v;
+            if (plain) {
+                // a whole number of at most 12 digits: exact, as strtod gives it
+                v = t[0] == '-' ? -static_cast<double>(whole) : static_cast<double>(whole);
+            } else {
+                char buf[72];  // a field holds at most 64 characters
+                t.copy(buf, t.size());
+                buf[t.size()] = '\0';
+                v = std::strtod(buf, nullptr);
+            }
+            if (!std::isfinite(v) || std::fabs(v) > 1e9)
+                return fail(at() + "number " + std::string(t.substr(0, 20)) + " is out of range");
+            if (++count > limit) return fail("holds far too many numbers");
+            sink(v, std::floor(v) == v);
+        }
+        if (q >= end) return true;
+        if (sep == ',') {
+            commaPending = true;
+        } else {
+            commaPending = false;
+            if (sep == '\n') ++line;
+        }
+        p = q + 1;
     }
-    return flush(false);
 }
-
-bool integral(double v) { return std::floor(v) == v; }
 
 }  // namespace
 
 std::optional<std::vector<AciEntry>> parse_account_index(const std::string& text, std::string* fault) {
-    std::vector<double> v;
+    // the numbers go straight into their entries; a fault of the grouping is
+    // told only when every field is a number
+    std::vector<AciEntry> out;
+    out.reserve(std::min<size_t>(1000, text.size() / 6 + 1));
+    double group[3];
+    size_t n = 0;
+    size_t firstBroken = 0;  // entry (from 1) whose record or link is not whole
+    bool groupWhole = true;  // the record and the link of this entry
+    auto sink = [&](double v, bool whole) {
+        const size_t k = n % 3;
+        group[k] = v;
+        if (k == 1) groupWhole = whole;
+        if (k == 2) groupWhole = groupWhole && whole;
+        if (++n % 3 != 0) return;
+        if (!groupWhole && firstBroken == 0) firstBroken = n / 3;
+        out.push_back(AciEntry{group[0], static_cast<int>(group[1]), static_cast<int>(group[2])});
+    };
     std::string f;
-    if (!tokenize(text, v, &f, 3 * 1000)) {
+    if (!scan_numbers(text, sink, &f, 3 * 1000)) {
         if (fault) *fault = f;
         return std::nullopt;
     }
-    if (v.size() % 3 != 0) {
-        if (fault) *fault = "an entry is not three numbers (" + std::to_string(v.size()) + " numbers in all)";
+    if (n % 3 != 0) {
+        if (fault) *fault = "an entry is not three numbers (" + std::to_string(n) + " numbers in all)";
         return std::nullopt;
     }
-    std::vector<AciEntry> out;
-    out.reserve(v.size() / 3);
-    for (size_t i = 0; i < v.size(); i += 3) {
-        if (!integral(v[i + 1]) || !integral(v[i + 2])) {
-            if (fault) *fault = "entry " + std::to_string(i / 3 + 1) + ": record and link must be whole numbers";
-            return std::nullopt;
-        }
-        out.push_back(AciEntry{v[i], static_cast<int>(v[i + 1]), static_cast<int>(v[i + 2])});
+    if (firstBroken != 0) {
+        if (fault) *fault = "entry " + std::to_string(firstBroken) + ": record and link must be whole numbers";
+        return std::nullopt;
     }
     return out;
 }
 
 std::optional<std::vector<TriSlot>> parse_transaction_index(const std::string& text, std::string* fault) {
-    std::vector<double> v;
+    std::vector<TriSlot> out;
+    out.reserve(std::min<size_t>(2000, text.size() / 14 + 1));
+    int group[7];
+    size_t n = 0;
+    size_t firstBroken = 0;  // slot (from 1) holding a number that is not whole
+    size_t k = 0;  // the number's place in its slot
+    auto sink = [&](double v, bool whole) {
+        if (!whole && firstBroken == 0) firstBroken = n / 7 + 1;
+        group[k] = static_cast<int>(v);
+        ++n;
+        if (++k < 7) return;
+        k = 0;
+        TriSlot s;
+        s.day = group[0];
+        for (int k = 0; k < 3; ++k) {
+            s.older[k] = group[1 + 2 * k];
+            s.newer[k] = group[2 + 2 * k];
+        }
+        out.push_back(s);
+    };
     std::string f;
-    if (!tokenize(text, v, &f, 7 * 2000)) {
+    if (!scan_numbers(text, sink, &f, 7 * 2000)) {
         if (fault) *fault = f;
         return std::nullopt;
     }
-    if (v.size() % 7 != 0) {
-        if (fault) *fault = "a slot is not seven numbers (" + std::to_string(v.size()) + " numbers in all)";
+    if (n % 7 != 0) {
+        if (fault) *fault = "a slot is not seven numbers (" + std::to_string(n) + " numbers in all)";
         return std::nullopt;
     }
-    std::vector<TriSlot> out;
-    out.reserve(v.size() / 7);
-    for (size_t i = 0; i < v.size(); i += 7) {
-        for (size_t j = 0; j < 7; ++j) {
-            if (!integral(v[i + j])) {
-                if (fault) *fault = "slot " + std::to_string(i / 7 + 1) + ": numbers must be whole";
-                return std::nullopt;
-            }
-        }
-        TriSlot s;
-        s.day = static_cast<int>(v[i]);
-        for (int k = 0; k < 3; ++k) {
-            s.older[k] = static_cast<int>(v[i + 1 + 2 * k]);
-            s.newer[k] = static_cast<int>(v[i + 2 + 2 * k]);
-        }
-        out.push_back(s);
+    if (firstBroken != 0) {
+        if (fault) *fault = "slot " + std::to_string(firstBroken) + ": numbers must be whole";
+        return std::nullopt;
     }
     return out;
 }
 
 static std::string num(double v) {
     char buf[32];
-    if (integral(v) && std::fabs(v) < 1e9) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    if (std::floor(v) == v && std::fabs(v) < 1e9) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
     else std::snprintf(buf, sizeof buf, "%.7g", v);
     return buf;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,39 +19,50 @@ namespace kes {
 namespace {
 constexpr const char* kEnvName = "KESTREL_HANDOVER";
 constexpr int kLocHandover = 9001;
-constexpr const char* kPrefix = "kestrel-";
 constexpr std::size_t kMaxPayload = 64u << 20;
 
-// The temporary directories a work file may be in: TMPDIR (without its
-// trailing slashes), then /tmp.
-std::vector<std::string> temp_dirs() {
-    std::vector<std::string> out;
-    const char* t = std::getenv("TMPDIR");
-    if (t && *t) {
-        std::string d = t;
-        while (d.size() > 1 && d.back() == '/') d.pop_back();
-        if (d != "/tmp") out.push_back(d);
+// "FD:PID": the descriptor the payload is open on, and the process (which
+// exec keeps) it is meant for.
+std::string handover_value(int fd) { return std::to_string(fd) + ":" + std::to_string(::getpid()); }
+
+bool parse_handover_value(const char* v, int& fd, long& pid) {
+    fd = -1;
+    pid = -1;
+    long n = 0;
+    int digits = 0;
+    for (; *v >= '0' && *v <= '9'; ++v) {
+        if (++digits > 9) return false;
+        n = n * 10 + (*v - '0');
     }
-    out.push_back("/tmp");
-    return out;
+    if (digits == 0 || *v++ != ':') return false;
+    fd = static_cast<int>(n);
+    n = 0;
+    digits = 0;
+    for (; *v >= '0' && *v <= '9'; ++v) {
+        if (++digits > 10) return false;
+        n = n * 10 + (*v - '0');
+    }
+    if (digits == 0 || *v != '\0') return false;
+    pid = n;
+    return true;
 }
 
-bool alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The process id in a work file's name "kestrel-PID-XXXXXX", or -1.
-long work_file_pid(const std::string& name) {
-    const std::size_t n = std::strlen(kPrefix);
-    if (name.compare(0, n, kPrefix) != 0) return -1;
-    const std::size_t dash = name.find('-', n);
-    if (dash == std::string::npos || dash == n || dash - n > 10 || name.size() != dash + 7) return -1;
-    long pid = 0;
-    for (std::size_t i = n; i < dash; ++i) {
-        if (name[i] < '0' || name[i] > '9') return -1;
-        pid = pid * 10 + (name[i] - '0');
+// A file with no name anywhere, readable by the user alone: kept in memory
+// (memfd), else an unnamed file in the temporary directory (O_TMPFILE).
+// Nothing is left behind whatever happens to the run, and no directory is
+// listed or written.
+int new_unnamed_file() {
+    int fd = static_cast<int>(::memfd_create("kestrel-handover", MFD_ALLOW_SEALING));
+    if (fd >= 0 && ::fchmod(fd, 0600) == 0) return fd;  // made 0777: the user's alone
+    if (fd >= 0) ::close(fd);
+    std::vector<std::string> dirs;
+    if (const char* t = std::getenv("TMPDIR"); t && *t) dirs.emplace_back(t);
+    dirs.emplace_back("/tmp");
+    for (const std::string& d : dirs) {
+        fd = ::open(d.c_str(), O_TMPFILE | O_RDWR, 0600);
+        if (fd >= 0) return fd;
     }
-    for (std::size_t i = dash + 1; i < name.size(); ++i)
-        if (!alnum(name[i])) return -1;
-    return pid > 0 ? pid : -1;
+    return -1;
 }
 }  // namespace
 
@@ -66,16 +78,7 @@ void exec_with_payload(const std::string& programFile, const std::string& payloa
     if (::access(target.c_str(), X_OK) != 0)
         throw DosError(kErrFileNotFound, kLocHandover, programFile, "cannot start " + programFile);
 
-    // the first temporary directory where a work file can be made
-    std::vector<char> name;
-    int fd = -1;
-    for (const std::string& dir : temp_dirs()) {
-        const std::string tmpl = dir + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
-        name.assign(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd = ::mkstemp(name.data());  // creates the file 0600 under a random name
-        if (fd >= 0) break;
-    }
+    const int fd = new_unnamed_file();
     if (fd < 0) throw_errno(kLocHandover, "hand-over work file");
     size_t off = 0;
     bool ok = true;
@@ -88,12 +91,13 @@ void exec_with_payload(const std::string& programFile, const std::string& payloa
         }
         off += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) ok = false;
     if (!ok) {
-        ::unlink(name.data());
+        ::close(fd);
         throw DosError(kErrDiskFull, kLocHandover, "hand-over work file", "cannot write hand-over file");
     }
-    ::setenv(kEnvName, name.data(), 1);
+    // a memory file is sealed: its content stays as written
+    ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    ::setenv(kEnvName, handover_value(fd).c_str(), 1);
     std::string prog = target.string();
     char* argv[] = {prog.data(), nullptr};
     // The signals that end a run stay blocked across the exec: arriving
@@ -107,7 +111,7 @@ void exec_with_payload(const std::string& programFile, const std::string& payloa
     ::execv(prog.c_str(), argv);
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     // exec failed: nothing was handed over
-    ::unlink(name.data());
+    ::close(fd);
     ::unsetenv(kEnvName);
     throw DosError(kErrFileNotFound, kLocHandover, programFile, "cannot start " + programFile);
 }
@@ -129,46 +133,22 @@ void forget_handover() { ::unsetenv(kEnvName); }
 std::optional<std::string> take_handover_payload(const std::function<bool(const std::string&)>& accept) {
     const char* env = std::getenv(kEnvName);
     if (!env || !*env) return std::nullopt;
-    const std::string p = env;
+    int fd = -1;
+    long pid = -1;
+    const bool named = parse_handover_value(env, fd, pid);
     ::unsetenv(kEnvName);
-    // the system's own naming: this run's work file in a temporary directory
-    const std::size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return std::nullopt;
-    const std::string dir = p.substr(0, slash), name = p.substr(slash + 1);
-    bool inTemp = false;
-    for (const std::string& d : temp_dirs()) inTemp = inTemp || d == dir;
-    if (!inTemp || work_file_pid(name) != static_cast<long>(::getpid())) return std::nullopt;
-    // O_NONBLOCK: a FIFO of that name must not hold the start
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    if (!named || pid != static_cast<long>(::getpid()) || fd < 3) return std::nullopt;
     struct stat st {};
-    // only a work file of our own, readable by us alone and linked nowhere else
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0 ||
-        st.st_nlink != 1 || static_cast<std::size_t>(st.st_size) > kMaxPayload) {
-        ::close(fd);
+    // only an unnamed file of our own, readable by us alone: what a hand-over
+    // makes (a descriptor on anything else is left alone, and not read)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 0 || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0 || static_cast<std::size_t>(st.st_size) > kMaxPayload)
         return std::nullopt;
-    }
-    std::string data = read_all_fd(fd);
-    ::close(fd);
-    if (!accept(data)) return std::nullopt;
-    ::unlink(p.c_str());
+    std::string data;
+    const bool read = ::lseek(fd, 0, SEEK_SET) == 0 && read_fd_to_end(fd, data, kMaxPayload);
+    ::close(fd);  // not handed on to anything this program starts
+    if (!read || !accept(data)) return std::nullopt;
     return data;
-}
-
-void remove_stale_handover_files() {
-    for (const std::string& dir : temp_dirs()) {
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            const long pid = work_file_pid(name);
-            if (pid < 0) continue;
-            struct stat st {};
-            if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
-            // a run that is gone; a live process of that number keeps its file
-            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-            ::unlink(it->path().c_str());
-        }
-    }
 }
 
 }  // namespace kes

@@ -1,8 +1,9 @@
 // Program hand-over: the running program ends and the next one starts in its
-// place (exec), receiving a payload through an owner-only work file whose
-// unpredictable name travels in the environment (KESTREL_HANDOVER). The
-// work file is TMPDIR/kestrel-PID-XXXXXX (or under /tmp when TMPDIR is not
-// usable); PID is the run's process, which exec keeps.
+// place (exec), receiving a payload through a work file that has no name:
+// a memory file (or, where those are not to be had, an unnamed file in
+// TMPDIR or /tmp), readable by the user alone, left open across the exec.
+// Its descriptor and the run's process (which exec keeps) travel in the
+// environment (KESTREL_HANDOVER=FD:PID). Nothing is ever left behind.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,7 @@ std::filesystem::path program_dir();
 
 // Writes the payload to a new work file and execs programFile from the
 // program directory. Returns only on failure, by throwing DosError 53 (the
-// work file is removed again).
+// work file is closed again).
 [[noreturn]] void exec_with_payload(const std::string& programFile, const std::string& payload);
 
 // True when the environment names a work file.
@@ -30,14 +31,9 @@ void unblock_end_signals();
 void forget_handover();
 
 // At start: the payload handed over by the previous program, if any. Only a
-// regular file of this run's own naming in the temporary directory, the
-// user's and readable by the user alone, is read (never blocking); it is
-// removed only once accept has found its content good.
+// descriptor named for this process on an unnamed regular file, the user's
+// and readable by the user alone, is read; it is closed once read, and the
+// payload is returned only when accept has found its content good.
 std::optional<std::string> take_handover_payload(const std::function<bool(const std::string&)>& accept);
-
-// Removes the work files of runs that have ended without taking them (a run
-// killed during a hand-over): only the user's own, only those whose process
-// is gone.
-void remove_stale_handover_files();
 
 }  // namespace kes

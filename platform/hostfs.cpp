@@ -1,9 +1,12 @@
 #include "platform/hostfs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -67,15 +70,39 @@ void throw_errno(int location, const std::string& file) {
                    file + ": " + std::strerror(err));
 }
 
+bool read_fd_to_end(int fd, std::string& data, size_t limit) {
+    // read straight into the string, sized from the file: no bounce buffer,
+    // each byte copied once
+    const size_t start = data.size();
+    size_t room = 4096;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && st.st_size > at) room = static_cast<size_t>(st.st_size - at) + 1;  // +1: the end seen at once
+    }
+    size_t have = start;
+    for (;;) {
+        if (have == data.size()) {
+            data.resize(have + room);
+            room = std::max<size_t>(have - start, 4096);  // the file grew meanwhile: double
+        }
+        const ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            data.resize(have);
+            return n == 0;
+        }
+        have += static_cast<size_t>(n);
+        if (have - start > limit) {
+            data.resize(have);
+            return false;
+        }
+    }
+}
+
 std::string read_all_fd(int fd) {
     std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(buf, static_cast<size_t>(n));
-    }
+    read_fd_to_end(fd, data, SIZE_MAX);
     return data;
 }
 

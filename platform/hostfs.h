@@ -29,6 +29,11 @@ void replace_file_atomically(const fs::path& target, const std::string& data, in
 // Everything readable from fd until its end.
 std::string read_all_fd(int fd);
 
+// Appends what fd holds from its offset to its end to data. False on a
+// read error (errno set; data holds what was read) or once more than limit
+// bytes have been read.
+bool read_fd_to_end(int fd, std::string& data, size_t limit);
+
 std::string upper_ascii(std::string s);
 std::string lower_ascii(std::string s);
 

@@ -1,5 +1,5 @@
 // Starting the programs as a new user may: in a small terminal, with no
-// terminal, with a forged or stale hand-over work file.
+// terminal, with a forged hand-over.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -114,67 +114,68 @@ TEST(HostStart, FailedHandOverRestoresTheTerminalBeforeItsMessage) {
     EXPECT_TRUE((t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_oflag & OPOST));
 }
 
-TEST(HostStart, ForgedWorkFilesAreNeitherReadNorRemoved) {
+TEST(HostStart, ForgedHandOversAreRefusedAndFilesLeftAlone) {
     TempDir home;
     const fs::path secret = home.path / "secret";
     write_file(secret, "the user's own file");
     ::chmod(secret.c_str(), 0600);
-    // the launcher ignores the name; a module takes only its own naming
+    // a path as the hand-over: the launcher ignores it, a module refuses it
     for (const char* program : {"KESTRL", "KESTRLC1.OVL"}) {
         SCOPED_TRACE(program);
         const RunResult r = run_script(bin_dir() / program, home.path, "{Esc}", {{"KESTREL_HANDOVER", secret.string()}});
         EXPECT_EQ(read_file(secret), "the user's own file");
+        EXPECT_TRUE(fs::exists(secret));
         if (std::string(program) != "KESTRL") {
             EXPECT_EQ(r.status, 1);
             EXPECT_NE(r.stderrText.find("hand-over work file"), std::string::npos) << r.stderrText;
         }
     }
-    // files of the right name that are no work file of the system's: a
-    // FIFO (must not hold the start up), links, a file of other content
+    // descriptors that are no hand-over of the system's: on a named file,
+    // on a FIFO (must not hold the start up), an unnamed file meant for
+    // another process, an unnamed file of other content; $$ is the
+    // module's process (exec keeps it)
     const fs::path maker = home.path / "make.sh";
     write_file(maker,
                "#!/bin/sh\n"
-               "f=\"$TMPDIR/kestrel-$$-AAAAAA\"\n"
+               "f=\"$3/work\"\n"
                "case \"$1\" in\n"
-               "  fifo) mkfifo \"$f\" ;;\n"
-               "  symlink) ln -s \"$2\" \"$f\" ;;\n"
-               "  hardlink) ln \"$2\" \"$f\" ;;\n"
-               "  junk) (umask 077; printf junk > \"$f\") ;;\n"
+               "  named) exec 3<\"$2\"; v=\"3:$$\" ;;\n"
+               "  fifo) mkfifo \"$f\"; exec 3<>\"$f\"; v=\"3:$$\" ;;\n"
+               "  otherpid) (umask 077; printf junk > \"$f\"); exec 3<>\"$f\"; rm \"$f\"; v=\"3:1\" ;;\n"
+               "  junk) (umask 077; printf junk > \"$f\"); exec 3<>\"$f\"; rm \"$f\"; v=\"3:$$\" ;;\n"
+               "  stdin) v=\"0:$$\" ;;\n"
                "esac\n"
-               "echo \"$f\" > \"$3\"\n"
-               "KESTREL_CONSOLE=script KESTREL_HANDOVER=\"$f\" exec \"$4\" </dev/null 2>/dev/null\n");
+               "KESTREL_CONSOLE=script KESTREL_HANDOVER=\"$v\" exec \"$4\" </dev/null 2>/dev/null\n");
     ::chmod(maker.c_str(), 0700);
-    for (const char* kind : {"fifo", "symlink", "hardlink", "junk"}) {
+    for (const char* kind : {"named", "fifo", "otherpid", "junk", "stdin"}) {
         SCOPED_TRACE(kind);
-        const fs::path made = home.path / "made.txt";
-        const std::string cmd = "TMPDIR=" + q(home.path) + " " + q(maker) + " " + kind + " " + q(secret) + " " + q(made) +
-                                " " + q(bin_dir() / "KESTRLC1.OVL");
+        TempDir work;
+        const std::string cmd = "timeout 20 " + q(maker) + " " + kind + " " + q(secret) + " " + q(work.path) + " " +
+                                q(bin_dir() / "KESTRLC1.OVL");
         const int st = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
-        std::string name = read_file(made);
-        if (!name.empty() && name.back() == '\n') name.pop_back();
-        std::error_code ec;
-        EXPECT_TRUE(fs::exists(fs::symlink_status(name, ec))) << name;  // left where it was
-        fs::remove(name, ec);
         EXPECT_EQ(read_file(secret), "the user's own file");
     }
 }
 
-TEST(HostStart, WorkFilesOfEndedRunsAreRemovedByTheNextStart) {
+TEST(HostStart, HandOversLeaveNoFileAndNeedNoTemporaryDirectory) {
+    // TMPDIR empty, then missing: the chain goes KESTRL to KESTRLC1 to
+    // KESTRLC3 and back, and nothing is ever written there
     TempDir home, tmp;
-    // a run that is gone, and one that is alive (this test)
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const fs::path stale = tmp.path / ("kestrel-" + std::to_string(gone) + "-Ab12Cd");
-    const fs::path live = tmp.path / ("kestrel-" + std::to_string(::getpid()) + "-Ab12Cd");
-    const fs::path other = tmp.path / "kestrel-notes.txt";
-    for (const fs::path& p : {stale, live, other}) write_file(p, "x");
-    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Esc}", {{"TMPDIR", tmp.path.string()}});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(live));
-    EXPECT_TRUE(fs::exists(other));
+    const fs::path books = home.path / "books";
+    fs::create_directory(books);
+    ASSERT_EQ(run_command((bin_dir() / "kestrel-demo").string() + " " + shell_quote(books)).status, 0);
+    for (const fs::path& t : {tmp.path, tmp.path / "missing"}) {
+        SCOPED_TRACE(t.string());
+        const RunResult r = run_script(bin_dir() / "KESTRL", books, "{snap}{Enter}DEMO{Enter}{Space}R{snap}Q{snap}",
+                                       {{"TMPDIR", t.string()}});
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_GE(r.snaps.size(), 3u);
+        EXPECT_EQ(r.snaps[0].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");  // the main module's dialogue
+        EXPECT_NE(r.snaps[1].screen().find("REPORTS"), std::string::npos) << r.snaps[1].screen();
+        EXPECT_NE(r.snaps[2].screen().find("MAIN MENU"), std::string::npos) << r.snaps[2].screen();
+        EXPECT_TRUE(fs::is_empty(tmp.path));
+    }
 }
 
 TEST(HostStart, ScriptCountersOutOfRangeStopTheRun) {
@@ -188,11 +189,3 @@ TEST(HostStart, ScriptCountersOutOfRangeStopTheRun) {
     EXPECT_EQ(b->save_state(), "1 5 2 3 abc");
 }
 
-TEST(HostStart, AnUnusableTmpdirFallsBackToTmp) {
-    TempDir home;
-    // two hand-overs (KESTRL to KESTRLC1 and on) through /tmp
-    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{snap}", {{"TMPDIR", (home.path / "missing").string()}});
-    ASSERT_EQ(r.status, 0) << r.stderrText;
-    ASSERT_EQ(r.snaps.size(), 2u);
-    EXPECT_EQ(r.snaps[0].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");  // the main module's dialogue
-}

@@ -36,6 +36,13 @@ TEST(IndexParse, NumbersAndFaultsOfEveryFieldForm) {
         {"2000000000,1,1\r\n", "line 1: number 2000000000 is out of range", 0, 0},
         {"1,2\r\n", "an entry is not three numbers (2 numbers in all)", 0, 0},
         {"1,2.5,3\r\n", "entry 1: record and link must be whole numbers", 0, 0},
+        {"1,2,3\r\n4,5.5,6\r\n7,x,9\r\n", "line 3: 'x' is not a number", 0, 0},  // a bad field before the grouping
+        {"-0,2,3\r\n", "", 0, 1},
+        {"999999999,2,3\r\n", "", 999999999, 1},        // nine digits
+        {"1000000000,2,3\r\n", "", 1e9, 1},             // ten: the largest in range
+        {"-1000000001,2,3\r\n", "line 1: number -1000000001 is out of range", 0, 0},
+        {"12 ,2,3\r\n", "", 12, 1},                     // a blank after the digits
+        {"12\t\r\n2,3\r\n", "", 12, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -64,6 +71,12 @@ TEST(IndexParse, NumbersAndFaultsOfEveryFieldForm) {
     ASSERT_TRUE(slots) << fault;
     ASSERT_EQ(slots->size(), 1u);
     EXPECT_EQ((*slots)[0].day, 37);
+    EXPECT_EQ((*slots)[0].older[1], -15);
+    EXPECT_EQ((*slots)[0].newer[0], 0);
+    EXPECT_FALSE(parse_transaction_index("37,12,0,-15,9,0,0\r\n1,2,3,4,5,6.5,7\r\n", &fault));
+    EXPECT_EQ(fault, "slot 2: numbers must be whole");
+    EXPECT_FALSE(parse_transaction_index("37,12,0,-15,9,0\r\n", &fault));
+    EXPECT_EQ(fault, "a slot is not seven numbers (6 numbers in all)");
 }
 
 }  // namespace
