@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -335,20 +336,26 @@ int whole_process(const fs::path& ledgerDir, const std::function<double()>& inPr
 
     // a first run of each makes the settings file and warms the page cache
     for (auto& s : sc) s.run();
-    const int runs = 31;
+    const int runs = 101;
+    std::vector<size_t> order(sc.size());
+    for (size_t j = 0; j < order.size(); ++j) order[j] = j;
+    std::mt19937 shuffler(20261222);
     for (int i = 0; i < runs; ++i) {
-        // each round starts one further on, so that no figure always comes
-        // right after the same other one (caches, page tables, the CPU's state)
-        for (size_t j = 0; j < sc.size(); ++j) {
-            Scenario& s = sc[(static_cast<size_t>(i) + j) % sc.size()];
+        // each round in its own order (the same in every bench), so that no
+        // figure always comes right after the same other one: a run after
+        // ledger(1) or the in-process figure finds colder caches than one
+        // after a run of the same programs
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (size_t j : order) {
+            Scenario& s = sc[j];
             const Sample r = s.run();
             if (r.status != 0 || !s.check()) s.failed = true;
             s.ms.push_back(r.ms);
         }
     }
 
-    std::printf("\nWhole processes, median of %d runs taken in turn (one of each, in an order that moves on by one\n"
-                "each round).\n", runs);
+    std::printf("\nWhole processes, median of %d runs taken in turn (one of each, in a shuffled order each\n"
+                "round).\n", runs);
     std::printf("  The system's runs: fork and exec of build/bin/KESTRL under the scripted console (keys read\n"
                 "  from a file, screens not written), every start and hand-over of the chain KESTRL, KESTRLC1,\n"
                 "  KESTRLC3 (hand-over file written, exec, read), the typed ledger path looked up from drive C at /,\n"

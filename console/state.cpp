@@ -28,7 +28,10 @@ struct Writer {
             put(n);
             out.append(v);
         } else if constexpr (is_std_array<T>::value) {
-            for (const auto& e : v) put(e);
+            if constexpr (std::is_arithmetic_v<typename T::value_type>)
+                out.append(reinterpret_cast<const char*>(v.data()), sizeof(typename T::value_type) * v.size());  // the same bytes as one by one
+            else
+                for (const auto& e : v) put(e);
         } else {
             static_assert(sizeof(T) == 0, "field type not serialisable");
         }
@@ -53,7 +56,14 @@ struct Reader {
             v.assign(in.data() + pos, n);
             pos += n;
         } else if constexpr (is_std_array<T>::value) {
-            for (auto& e : v) get(e);
+            if constexpr (std::is_arithmetic_v<typename T::value_type>) {
+                const std::size_t n = sizeof(typename T::value_type) * v.size();
+                if (pos + n > in.size()) { ok = false; return; }
+                std::memcpy(v.data(), in.data() + pos, n);
+                pos += n;
+            } else {
+                for (auto& e : v) get(e);
+            }
         }
     }
 };
@@ -64,6 +74,7 @@ constexpr uint32_t kStateMagic = 0x4B455331;  // "KES1"
 
 std::string serialize_state(const StateBlock& s) {
     Writer w;
+    w.out.reserve(sizeof(StateBlock) + 4096);  // the fields and their strings
     w.put(kStateMagic);
     visit_fields(s, [&](const char*, const auto& field) { w.put(field); });
     return w.out;
