@@ -51,7 +51,9 @@ bool g_handedOver = false;
 }  // namespace
 
 bool program_start(bool launcher) {
-    place_heap_on_huge_page();
+    // the launcher allocates little: a huge page would cost it more to clear
+    // than the small pages it touches
+    if (!launcher) place_heap_on_huge_page();
     Console& con = Console::get();
     con.open_from_environment();
     g_handedOver = handover_named();

@@ -1,13 +1,14 @@
 #include "ledger/check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <set>
-#include <unordered_map>
 
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
+#include "ledger/mbf.h"
 #include "ledger/money.h"
 #include "ledger/records.h"
 #include "platform/errors.h"
@@ -41,6 +42,58 @@ struct Expect {
     int openCount = 0, closedCount = 0;
     int earliestMonth = 99;  // earliest posting month of its own transactions
 };
+
+// An account key (at most six characters) as one number: its bytes and
+// its length. Longer texts, which no key is, get a number no key has.
+uint64_t packed_key(const std::string& k) {
+    if (k.size() > 7) return ~uint64_t{0};
+    uint64_t v = k.size();
+    for (size_t i = 0; i < k.size(); ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(k[i])) << (8 * (i + 1));
+    return v;
+}
+
+// Positions by packed key: open addressing in a table of twice the most
+// accounts, so a lookup is one or two probes. A key put twice keeps the
+// later position.
+class KeyTable {
+public:
+    void put(uint64_t key, int pos) {
+        if (key == 0) return;  // the empty key: never looked up
+        size_t i = slot(key);
+        while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & (kSize - 1);
+        keys_[i] = key;
+        pos_[i] = pos;
+    }
+    int get(uint64_t key) const {
+        for (size_t i = slot(key); keys_[i] != 0; i = (i + 1) & (kSize - 1))
+            if (keys_[i] == key) return pos_[i];
+        return 0;
+    }
+
+private:
+    static constexpr size_t kSize = 1024;  // a power of two above 2 * kMaxAccounts
+    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54); }
+    std::vector<uint64_t> keys_ = std::vector<uint64_t>(kSize, 0);
+    std::vector<int> pos_ = std::vector<int>(kSize, 0);
+};
+static_assert(2 * kMaxAccounts < 1024);
+
+// The fields of a transaction record the check reads (offsets as in
+// decode_transaction).
+struct SlotFields {
+    std::string date, firstKey, secondKey;
+    double amount = 0;
+};
+SlotFields read_slot_fields(const LedgerFiles& F, int r) {
+    TransactionBytes b;
+    F.read_record(LedgerFile::Transactions, r, b.data());
+    SlotFields t;
+    t.date = get_text(b.data(), 5);
+    t.firstKey = get_text(b.data() + 5, 6);
+    t.secondKey = get_text(b.data() + 11, 6);
+    t.amount = from_mbf(b.data() + 17);
+    return t;
+}
 
 }  // namespace
 
@@ -139,11 +192,10 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         fault("the category positions run past the account entry count");
         return C.out;
     }
-    std::map<int, int> posOfRecord;     // record -> position (live)
-    std::unordered_map<std::string, int> posOfKey;  // looked up for every transaction side
+    KeyTable posOfKey;  // looked up for every transaction side
     std::vector<AccountRecord> acc(kMaxAccounts + 2);
     std::vector<int> catOf(kMaxAccounts + 2, 0);
-    std::set<int> usedRecords;
+    std::vector<char> usedRecords(static_cast<size_t>(kLastAccountRecord) + 1, 0);
     for (int i = 1; i <= L.accountCount; ++i) {
         int rec = L.accountRecords[i];
         int arec = std::abs(rec);
@@ -152,7 +204,7 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
                   ", outside the account file");
             continue;
         }
-        if (!usedRecords.insert(arec).second)
+        if (usedRecords[static_cast<size_t>(arec)]++)
             fault("account record " + std::to_string(arec) + " is named by two index entries");
         AccountRecord r;
         try { r = F.read_account(arec); } catch (const DosError& e) { fault(e.what()); continue; }
@@ -183,9 +235,8 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
                 fault("account " + key + " has category digit '" + std::string(1, r.categoryDigit) + "'");
             if (!is_main_account(num) && lookup_account(L, (num / 100) * 100) == 0)
                 fault("sub-account " + key + " has no main account");
-            posOfRecord[arec] = i;
-            posOfKey[key] = i;
-            acc[i] = r;
+            posOfKey.put(packed_key(key), i);
+            acc[i] = std::move(r);
             catOf[i] = c;
         } else {
             if (rec > 0) fault("index entry " + std::to_string(i) + " after the live accounts is not a recyclable entry");
@@ -212,8 +263,8 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
     int liveCount = 0;
     const int lastDay = L.monthEnds[13];
     for (int r = 1; r <= slots && r <= trdRecords; ++r) {
-        TransactionRecord t;
-        try { t = F.read_transaction(r); } catch (const DosError& e) { fault(e.what()); return C.out; }
+        SlotFields t;
+        try { t = read_slot_fields(F, r); } catch (const DosError& e) { fault(e.what()); return C.out; }
         tr[r].date = t.date;
         tr[r].amount = t.amount;
         int day = L.transactionDays[r];
@@ -236,9 +287,9 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         for (int side = 1; side <= 2; ++side) {
             const std::string& k = side == 1 ? t.firstKey : t.secondKey;
             if (k.empty()) continue;
-            auto it = posOfKey.find(k);
-            if (it == posOfKey.end()) fault(at() + " names account '" + k + "', which is not in the chart");
-            else sidePos[side][r] = it->second;
+            const int pos = posOfKey.get(packed_key(k));
+            if (pos == 0) fault(at() + " names account '" + k + "', which is not in the chart");
+            else sidePos[side][r] = pos;
         }
         if (C.full()) return C.out;
     }
@@ -345,6 +396,8 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
 
     // --- balances, counts, category totals, ledger balance ---------------------------
     std::vector<Expect> ex(static_cast<size_t>(live) + 1);
+    std::vector<int> mainPos(static_cast<size_t>(live) + 1, 0);  // a sub-account's main account, once
+    for (int i = 1; i <= live; ++i) mainPos[i] = main_account_position(L, i);
     int64_t catMonth[5][14] = {};
     int64_t ledger = 0;
     const int closed = closed_months(L);
@@ -362,7 +415,7 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
             catMonth[c][pp.month] += a;
             if (pp.kind == PostingPeriod::Closed) ++ex[p].closedCount; else ++ex[p].openCount;
             if (pp.month < ex[p].earliestMonth) ex[p].earliestMonth = pp.month;
-            int mp = main_account_position(L, p);
+            const int mp = mainPos[p];
             for (int q : {p, mp}) {
                 if (q <= 0) continue;
                 if (pp.kind == PostingPeriod::Current) ex[q].cur += a;
@@ -382,12 +435,12 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         if (catOf[i] == 0 || acc[i].closedCount <= ex[i].closedCount || closed == 0) continue;
         purged[i] = 1;
         anyPurged = true;
-        const int mp = main_account_position(L, i);
+        const int mp = mainPos[i];
         if (mp > 0) purged[mp] = 1;
     }
     if (!anyPurged && ledger != to_cents(L.ledgerBalance))
         fault("the ledger balance is " + money(to_cents(L.ledgerBalance)) + " but the transactions give " + money(ledger));
-    std::set<int> budgetUsed;
+    std::vector<char> budgetUsed(static_cast<size_t>(std::max(bugRecords, 0)) + 1, 0);
     for (int i = 1; i <= live; ++i) {
         if (catOf[i] == 0) continue;
         const AccountRecord& r = acc[i];
@@ -431,7 +484,7 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
             if (b != 0) {
                 if (b < 3 || b > L.budgetCount || b > bugRecords) fault("account " + key + " names budget record " + std::to_string(b) + ", outside the budget file");
                 else {
-                    if (!budgetUsed.insert(b).second) fault("budget record " + std::to_string(b) + " belongs to two accounts");
+                    if (budgetUsed[static_cast<size_t>(b)]++) fault("budget record " + std::to_string(b) + " belongs to two accounts");
                     BudgetRecord br = F.read_budget(b);
                     if (br.owner != L.accountRecords[i] || br.key != key)
                         fault("budget record " + std::to_string(b) + " does not belong to account " + key);
@@ -491,7 +544,7 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
         while (b != 0) {
             if (b < 3 || b > L.budgetCount || b > bugRecords) { fault("the budget free list leads to record " + std::to_string(b) + ", outside the budget file"); break; }
             if (!seen.insert(b).second) { fault("the budget free list loops"); break; }
-            if (budgetUsed.count(b)) fault("budget record " + std::to_string(b) + " is both free and in use");
+            if (budgetUsed[static_cast<size_t>(b)]) fault("budget record " + std::to_string(b) + " is both free and in use");
             b = F.read_budget(b).owner;
         }
     }

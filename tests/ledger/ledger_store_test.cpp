@@ -492,6 +492,27 @@ TEST(LedgerCheck, FindsPlantedFaults) {
     }
     std::filesystem::copy_file(d.path / "SAVE", d.path / "C.TRI", std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    // transactions naming an account that is not in the chart, and one
+    // whose key differs from a chart key only in its last character
+    std::filesystem::copy_file(d.path / "C.TRD", d.path / "SAVE", std::filesystem::copy_options::overwrite_existing);
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(d.path, "C", F, L);
+        for (const auto& [slot, key] : {std::pair{2, "777.00"}, std::pair{4, "500.01"}}) {
+            TransactionRecord t = F.read_transaction(slot);
+            t.secondKey = key;
+            F.write_transaction(slot, t);
+        }
+        LedgerImages images(F);
+        const std::vector<std::string> faults = check_ledger(F, L);
+        const std::string all = [&] { std::string a; for (const auto& f : faults) a += f + "\n"; return a; }();
+        EXPECT_NE(all.find("transaction 2 names account '777.00', which is not in the chart"), std::string::npos) << all;
+        EXPECT_NE(all.find("transaction 4 names account '500.01', which is not in the chart"), std::string::npos) << all;
+        EXPECT_EQ(all.find("transaction 1 names"), std::string::npos) << all;
+    }
+    std::filesystem::copy_file(d.path / "SAVE", d.path / "C.TRD", std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
     // a wrong balance
     {
         LedgerFiles F;
