@@ -36,17 +36,26 @@ bool scan_numbers(const std::string& text, Sink&& sink, std::string* fault, size
     auto at = [&] { return "line " + std::to_string(line) + ": "; };
     for (;;) {
         // the usual field first: an optional minus and at most nine digits
-        // right before the separator (exact, and within range)
+        // right before the separator (exact, and within range). The text
+        // ends in Ctrl-Z or in the string's terminating zero, neither a
+        // digit, so the digits need no check against the end.
         const char* q = p;
         {
             const char* d = p + (p < end && *p == '-');
             const char* const digits = d;
-            uint32_t whole = 0;
-            while (d < end && d - digits < 10 && static_cast<unsigned char>(*d - '0') < 10)
-                whole = whole * 10 + static_cast<uint32_t>(*d++ - '0');
+            uint64_t whole = 0;
+            while (static_cast<unsigned char>(*d - '0') < 10) whole = whole * 10 + static_cast<uint64_t>(*d++ - '0');
             if (d > digits && d - digits < 10 && (d == end || *d == ',' || *d == '\r' || *d == '\n')) {
                 if (++count > limit) return fail("holds far too many numbers");
                 sink(digits != p ? -static_cast<double>(whole) : static_cast<double>(whole), true);
+                if (d + 1 < end && d[0] == '\r' && d[1] == '\n') {
+                    // the line ends as usual: the empty field between CR and LF is no fault
+                    commaPending = false;
+                    ++line;
+                    p = d + 2;
+                    if (p >= end) return true;
+                    continue;
+                }
                 q = d;
             }
         }

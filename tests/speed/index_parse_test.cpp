@@ -43,6 +43,9 @@ TEST(IndexParse, NumbersAndFaultsOfEveryFieldForm) {
         {"-1000000001,2,3\r\n", "line 1: number -1000000001 is out of range", 0, 0},
         {"12 ,2,3\r\n", "", 12, 1},                     // a blank after the digits
         {"12\t\r\n2,3\r\n", "", 12, 1},
+        {"1,2,3\x1a", "", 1, 1},                          // Ctrl-Z right after the digits
+        {"1,2,3\r\n\r\n4,5,\r\n", "line 3: an empty number", 0, 0},  // lines counted past CR LF
+        {"12345678901234567890,2,3\r\n", "line 1: '12345678901234567890' is not a number", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
