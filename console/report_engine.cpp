@@ -111,13 +111,19 @@ void device_line(const std::string& line) {
         plain_line(line);
         return;
     }
-    std::string out = line;
+    std::string out;
+    out.reserve(line.size() + 15);
     if (state().reportMargin) {
-        out = std::string(1, static_cast<char>(state().printerCompressedCode)) + std::string(12, ' ') + line;
+        out.push_back(static_cast<char>(state().printerCompressedCode));
+        out.append(12, ' ');
+        out += line;
         if (out.size() > 131) out.resize(131);
+    } else {
+        out = line;
     }
     if (r.currency != "$" && !r.currency.empty()) std::replace(out.begin(), out.end(), '$', r.currency[0]);
-    write_raw(out + "\r\n");
+    out += "\r\n";
+    write_raw(out);
 }
 
 void blank_lines(int n) {
@@ -409,6 +415,7 @@ void open_report_output() {
     if (host) {
         r.file = std::fopen(host->c_str(), "ab");
         if (!r.file) throw_errno(kReportLocation, path);
+        std::setvbuf(r.file, nullptr, _IOFBF, 64 << 10);  // a report in a few writes, not one per 4 KiB
     } else {
         printer_open();
         r.printerOpen = true;

@@ -1,5 +1,6 @@
 #include "console/report_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,12 +18,28 @@ std::string pad_left(std::string s, int width) {
 
 std::string format_amount(double value, int width) {
     if (!(std::fabs(value) >= 0.005)) return pad_left("0.00 ", width);
-    // cents of the magnitude, halves up (the ledger's one rounding rule)
-    const int64_t cents = to_cents(std::fabs(value));
+    // cents of the magnitude, halves up (the ledger's one rounding rule),
+    // written as whole.cc and the sign character
+    int64_t cents = to_cents(std::fabs(value));
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld%c", static_cast<long long>(cents / 100),
-                  static_cast<long long>(cents % 100), value < 0 ? '-' : ' ');
-    return pad_left(buf, width);
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    *--p = value < 0 ? '-' : ' ';
+    *--p = static_cast<char>('0' + cents % 10);
+    cents /= 10;
+    *--p = static_cast<char>('0' + cents % 10);
+    cents /= 10;
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + cents % 10);
+        cents /= 10;
+    } while (cents > 0);
+    const size_t n = static_cast<size_t>(end - p);
+    std::string s;
+    s.reserve(std::max(n, static_cast<size_t>(std::max(width, 0))));
+    if (width > static_cast<int>(n)) s.assign(static_cast<size_t>(width) - n, ' ');
+    s.append(p, n);
+    return s;
 }
 
 std::string format_whole(double value, int width) {
