@@ -358,7 +358,7 @@ int whole_process(const fs::path& ledgerDir, const std::function<double()>& inPr
                 "round).\n", runs);
     std::printf("  The system's runs: fork and exec of build/bin/KESTRL under the scripted console (keys read\n"
                 "  from a file, screens not written), every start and hand-over of the chain KESTRL, KESTRLC1,\n"
-                "  KESTRLC3 (hand-over file written, exec, read), the typed ledger path looked up from drive C at /,\n"
+                "  KESTRLC3 (hand-over memory file written, exec, read), the typed ledger path looked up from drive C at /,\n"
                 "  the six files opened and verified, the report written to disk, until the process has ended.\n");
     for (const auto& s : sc)
         std::printf("  %-84s %7.2f ms%s\n", s.name.c_str(), median(s.ms), s.failed ? "  FAILED" : "");
