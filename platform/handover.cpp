@@ -51,7 +51,7 @@ bool parse_handover_value(const char* v, int& fd, long& pid) {
 // (memfd), else an unnamed file in the temporary directory (O_TMPFILE).
 // Nothing is left behind whatever happens to the run, and no directory is
 // listed or written.
-int new_unnamed_file() {
+int unnamed_file() {
     int fd = static_cast<int>(::memfd_create("kestrel-handover", MFD_ALLOW_SEALING));
     if (fd >= 0 && ::fchmod(fd, 0600) == 0) return fd;  // made 0777: the user's alone
     if (fd >= 0) ::close(fd);
@@ -63,6 +63,17 @@ int new_unnamed_file() {
         if (fd >= 0) return fd;
     }
     return -1;
+}
+
+// The work file on a descriptor above the standard three (a run started
+// with one of them closed would otherwise hand over on it, and the next
+// program takes none of those).
+int new_unnamed_file() {
+    const int fd = unnamed_file();
+    if (fd < 0 || fd > 2) return fd;
+    const int high = ::fcntl(fd, F_DUPFD, 3);
+    ::close(fd);
+    return high;
 }
 }  // namespace
 

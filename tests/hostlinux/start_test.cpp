@@ -176,6 +176,17 @@ TEST(HostStart, HandOversLeaveNoFileAndNeedNoTemporaryDirectory) {
         EXPECT_NE(r.snaps[2].screen().find("MAIN MENU"), std::string::npos) << r.snaps[2].screen();
         EXPECT_TRUE(fs::is_empty(tmp.path));
     }
+    // started with its standard input closed: the work file still travels
+    // on a descriptor the next program takes
+    write_file(home.path / "keys", "{Enter}DEMO{Enter}{Space}R{snap}");
+    const CommandResult closed = run_command("cd " + shell_quote(books) + " && KESTREL_CONSOLE=script KESTREL_KEYS=" +
+                                             shell_quote(home.path / "keys") + " KESTREL_SCREEN=" +
+                                             shell_quote(home.path / "screens") + " " + shell_quote(bin_dir() / "KESTRL") +
+                                             " 0<&- 2>&1");
+    EXPECT_EQ(closed.status, 0) << closed.output;
+    const std::vector<Snapshot> snaps = parse_snapshots(read_file(home.path / "screens"));
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_NE(snaps[0].screen().find("REPORTS"), std::string::npos) << snaps[0].screen();
 }
 
 TEST(HostStart, ScriptCountersOutOfRangeStopTheRun) {
