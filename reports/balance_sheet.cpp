@@ -35,11 +35,8 @@ bool balance_sheet_report(const Chart& chart, int p) {
         switch (row.kind) {
         case BsRow::CategoryHead: {
             page_heading();
-            bool empty = true;
-            for (const ChartEntry& c : chart) empty = empty && c.category != row.category;
-            reserve_lines(empty ? 2 : 1);
-            ok = put_reserved("   " + name + " (" + signed_text(s.categoryStart[static_cast<size_t>(row.category)]) +
-                              " to" + signed_text(s.categoryEnd[static_cast<size_t>(row.category)]) + ")");
+            reserve_lines(category_empty(chart, row.category) ? 2 : 1);
+            ok = put_reserved("   " + category_heading(row.category));
             break;
         }
         case BsRow::NoAccounts:

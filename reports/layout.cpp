@@ -61,6 +61,18 @@ bool put_reserved(const std::string& line) {
 
 std::string signed_text(long v) { return (v >= 0 ? " " : "") + std::to_string(v); }
 
+std::string category_heading(int category) {
+    const StateBlock& s = state();
+    const auto c = static_cast<size_t>(category);
+    return s.categoryNames[c] + " (" + signed_text(s.categoryStart[c]) + " to" + signed_text(s.categoryEnd[c]) + ")";
+}
+
+bool category_empty(const Chart& chart, int category) {
+    for (const ChartEntry& c : chart)
+        if (c.category == category) return false;
+    return true;
+}
+
 void too_wide_message() {
     clear();
     beep();

@@ -21,6 +21,11 @@ bool put_line(const std::string& line);
 bool put_reserved(const std::string& line);
 // A signed-number text: " 300", "-5".
 std::string signed_text(long v);
+// A category's heading line after its indent: its name and number range,
+// "ASSETS ( 1 to 299)".
+std::string category_heading(int category);
+// The chart holds no account of the category.
+bool category_empty(const Chart& chart, int category);
 // Shows a message and "PRESS <space bar>" (the too-wide case).
 void too_wide_message();
 // ensure_room for a block of n lines kept together; on a new page the

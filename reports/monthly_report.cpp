@@ -74,16 +74,12 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
     for (const TcRow& row : t.rows) {
         const ChartEntry* e = row.entry >= 0 ? &chart[static_cast<size_t>(row.entry)] : nullptr;
         const std::string mark = e ? three_column_mark(k, e->record, p) : "";
-        const size_t cat = static_cast<size_t>(row.category);
         bool ok = true;
         switch (row.kind) {
         case TcRow::CategoryHead: {
             page_heading();
-            bool empty = true;
-            for (const ChartEntry& c : chart) empty = empty && c.category != row.category;
-            reserve_lines(empty ? 3 : 1);
-            ok = put_reserved("   " + s.categoryNames[cat] + " (" + signed_text(s.categoryStart[cat]) + " to" +
-                              signed_text(s.categoryEnd[cat]) + ")");
+            reserve_lines(category_empty(chart, row.category) ? 3 : 1);
+            ok = put_reserved("   " + category_heading(row.category));
             break;
         }
         case TcRow::NoAccounts:

@@ -84,16 +84,12 @@ ReportOutcome ytd_report(YtdKind k, Chart& chart, const Table& t) {
     };
     for (const YtdRow& row : table.rows) {
         const ChartEntry* e = row.entry >= 0 ? &chart[ix(row.entry)] : nullptr;
-        const size_t cat = ix(row.category);
         bool ok = true;
         switch (row.kind) {
         case YtdRow::CategoryHead: {
             page_heading();
-            bool empty = true;
-            for (const ChartEntry& c : chart) empty = empty && c.category != row.category;
-            reserve_lines(empty ? 3 : 1);
-            ok = put_reserved(spaces(t.g.indent) + s.categoryNames[cat] + " (" + signed_text(s.categoryStart[cat]) +
-                              " to" + signed_text(s.categoryEnd[cat]) + ")");
+            reserve_lines(category_empty(chart, row.category) ? 3 : 1);
+            ok = put_reserved(spaces(t.g.indent) + category_heading(row.category));
             break;
         }
         case YtdRow::NoAccounts:
