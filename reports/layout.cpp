@@ -67,6 +67,18 @@ std::string category_heading(int category) {
     return s.categoryNames[c] + " (" + signed_text(s.categoryStart[c]) + " to" + signed_text(s.categoryEnd[c]) + ")";
 }
 
+bool GroupLines::heading(const std::string& line) {
+    reserve_lines(2);
+    afterHeading_ = true;
+    return put_reserved(line);
+}
+
+bool GroupLines::line(const std::string& line) {
+    if (!afterHeading_) return put_line(line);
+    afterHeading_ = false;
+    return put_reserved(line);
+}
+
 bool category_empty(const Chart& chart, int category) {
     for (const ChartEntry& c : chart)
         if (c.category == category) return false;

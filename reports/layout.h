@@ -32,4 +32,16 @@ void too_wide_message();
 // heading is written and the block counted there.
 void reserve_lines(int n);
 
+// A group's heading line kept together with the line after it: heading()
+// keeps room for both and writes the heading, and the next line() goes
+// into the room kept; every other line() is counted as it comes.
+class GroupLines {
+public:
+    bool heading(const std::string& line);
+    bool line(const std::string& line);
+
+private:
+    bool afterHeading_ = false;
+};
+
 }  // namespace kes

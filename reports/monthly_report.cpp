@@ -62,15 +62,7 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
     open_report_output();
     if (!r.goOn) return ReportOutcome::Cancelled;
     reset_page();
-    // the line after a group's heading line was counted with it
-    bool counted = false;
-    auto account_line = [&](const std::string& line) {
-        if (counted) {
-            counted = false;
-            return put_reserved(line);
-        }
-        return put_line(line);
-    };
+    GroupLines lines;
     for (const TcRow& row : t.rows) {
         const ChartEntry* e = row.entry >= 0 ? &chart[static_cast<size_t>(row.entry)] : nullptr;
         const std::string mark = e ? three_column_mark(k, e->record, p) : "";
@@ -86,15 +78,13 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
             ok = put_reserved(std::string(12, ' ') + "No accounts on file.") && put_reserved("");
             break;
         case TcRow::Account:
-            ok = account_line("  " + mark + account_text(*e) + line_amounts(row.f));
+            ok = lines.line("  " + mark + account_text(*e) + line_amounts(row.f));
             break;
         case TcRow::GroupHead:
-            reserve_lines(2);
-            ok = put_reserved("  " + mark + account_text(*e));
-            counted = true;
+            ok = lines.heading("  " + mark + account_text(*e));
             break;
         case TcRow::Residual:
-            ok = account_line("  " + mark + account_text(*e, true) + line_amounts(row.f));
+            ok = lines.line("  " + mark + account_text(*e, true) + line_amounts(row.f));
             break;
         case TcRow::GroupTotal:
             reserve_lines(2);

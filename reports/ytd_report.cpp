@@ -73,15 +73,7 @@ ReportOutcome ytd_report(YtdKind k, Chart& chart, const Table& t) {
     auto line_start = [&](const ChartEntry& e, bool residual) {
         return spaces(t.g.indent) + inactive_mark(e.record) + account_text(e, residual, descWidth);
     };
-    // the line after a group's heading line was counted with it
-    bool counted = false;
-    auto account_line = [&](const std::string& line) {
-        if (counted) {
-            counted = false;
-            return put_reserved(line);
-        }
-        return put_line(line);
-    };
+    GroupLines lines;
     for (const YtdRow& row : table.rows) {
         const ChartEntry* e = row.entry >= 0 ? &chart[ix(row.entry)] : nullptr;
         bool ok = true;
@@ -97,19 +89,16 @@ ReportOutcome ytd_report(YtdKind k, Chart& chart, const Table& t) {
             break;
         case YtdRow::Account: {
             const std::string start = line_start(*e, false);
-            ok = account_line(start + account_amounts(t, e->record, row.f));
+            ok = lines.line(start + account_amounts(t, e->record, row.f));
             break;
         }
         case YtdRow::GroupHead: {
-            const std::string start = line_start(*e, false);
-            reserve_lines(2);
-            ok = put_reserved(start);
-            counted = true;
+            ok = lines.heading(line_start(*e, false));
             break;
         }
         case YtdRow::Residual: {
             const std::string start = line_start(*e, true);
-            ok = account_line(start + account_amounts(t, e->record, row.f));
+            ok = lines.line(start + account_amounts(t, e->record, row.f));
             break;
         }
         case YtdRow::GroupTotal:
