@@ -1,3 +1,4 @@
+#include "ledger/records.h"
 #include "accounts/account_screen.h"
 
 #include <algorithm>
@@ -33,13 +34,6 @@ std::string band(const std::string& title) {
     const int right = 79 - left - static_cast<int>(title.size());
     return std::string(static_cast<std::size_t>(left), '\xCD') + title +
            std::string(static_cast<std::size_t>(right), '\xCD');
-}
-
-std::string trim(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    const auto b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
 }
 
 void refused(const std::string& text) { show_text(text); }
@@ -234,7 +228,7 @@ void add_accounts(const std::string& place, const std::string& number) {
         }
         // a message of this screen must not stay behind on the screen returned to
         if (nr.exitCode == kExitEsc) { clear_message(); return; }
-        numberText = trim(nr.text);
+        numberText = trim_spaces(nr.text);
         if (numberText.empty()) continue;
         const std::string key = normalize_account_key(numberText);
         const int number = key.empty() ? -1 : account_number_of_key(key);
@@ -276,8 +270,8 @@ void add_accounts(const std::string& place, const std::string& number) {
                 df.text = description;
                 const FieldResult dr = edit_field(df);
                 if (dr.exitCode == kExitEsc) { leave = true; break; }
-                if (dr.exitCode == kExitUp) { description = trim(dr.text); back = true; break; }
-                description = trim(dr.text);
+                if (dr.exitCode == kExitUp) { description = trim_spaces(dr.text); back = true; break; }
+                description = trim_spaces(dr.text);
                 if (description.empty()) {
                     show_message(11);
                     continue;
@@ -359,7 +353,7 @@ int edit_account(const std::string& place, int pos) {
             df.text = description;
             const FieldResult dr = edit_field(df);
             if (dr.exitCode == kExitEsc) return 0;
-            const std::string d = trim(dr.text);
+            const std::string d = trim_spaces(dr.text);
             if (d.empty()) {
                 show_message(11);
                 continue;

@@ -1,3 +1,4 @@
+#include "ledger/records.h"
 #include "accounts/chart_windows.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ int max_top() { return std::max(1, live_account_count(state()) - (kWindowRows - 
 
 int right_top(const ChartWindows& w) { return w.rightTop == 0 ? max_top() : std::min(w.rightTop, max_top()); }
 
-std::string trimmed(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 void draw_window(LedgerFiles& F, int col, int top, bool active, char letter) {
     const StateBlock& s = state();
     const int live = live_account_count(s);
@@ -36,7 +31,7 @@ void draw_window(LedgerFiles& F, int col, int top, bool active, char letter) {
         std::string text;
         if (pos >= 1 && pos <= live) {
             const AccountRecord r = F.read_account(record_of_position(s, pos));
-            text = key_of_account_number(index_number_at(s, pos)) + " " + trimmed(r.description);
+            text = key_of_account_number(index_number_at(s, pos)) + " " + trim_spaces(r.description);
         }
         text.resize(kWidth, ' ');
         print_at(kFirstRow + i, col, colour(1), text);

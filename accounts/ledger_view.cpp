@@ -1,3 +1,4 @@
+#include "ledger/records.h"
 #include "accounts/ledger_view.h"
 
 #include <algorithm>
@@ -33,11 +34,6 @@ void put(std::string& line, int col, const std::string& text) {
     line.replace(at, text.size(), text);
 }
 
-std::string padded(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
-
 }  // namespace
 
 std::string view_heading(const ViewLayout& v) {
@@ -64,7 +60,7 @@ std::string view_heading(const ViewLayout& v) {
 std::string view_line(const ViewLayout& v, const TransactionRecord& rec, int sides, double balance,
                       double signedAmount, bool marked) {
     std::string l(80, ' ');
-    put(l, 4, swap_day_month(rec.date) + " " + padded(rec.description, 31));
+    put(l, 4, swap_day_month(rec.date) + " " + fit_width(rec.description, 31));
     if (v.mode == ViewMode::Reconcile) {
         put(l, 45, check_number_text(rec.checkNumber));
         put(l, 52, std::string(1, marked ? '\x10' : ' ') + "  " + money_text(signedAmount, kFigureWidth));
@@ -79,7 +75,7 @@ std::string view_line(const ViewLayout& v, const TransactionRecord& rec, int sid
         put(l, 65, money_text(balance, kFigureWidth));
         return l;
     }
-    put(l, 50, padded(rec.firstKey, 6) + " " + padded(rec.secondKey, 6));
+    put(l, 50, fit_width(rec.firstKey, 6) + " " + fit_width(rec.secondKey, 6));
     // an account's list shows its running figure in the last column
     put(l, 65, money_text(v.account ? balance : rec.amount, kFigureWidth));
     return l;
@@ -146,7 +142,7 @@ void draw_figures(const View& v) {
     const ReconcileFigures& f = v.figures;
     const std::string t = money_text(f.current, kFigureWidth) + "  " + money_text(f.deposits, kFigureWidth) + "  " +
                           money_text(f.checks, kFigureWidth) + "  " + money_text(f.statement, kFigureWidth);
-    print_at(24, 1, colour(1), padded(t, 79));
+    print_at(24, 1, colour(1), fit_width(t, 79));
 }
 
 void draw_legend(const View& v) {

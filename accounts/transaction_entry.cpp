@@ -1,3 +1,4 @@
+#include "ledger/records.h"
 #include "accounts/transaction_entry.h"
 
 #include <string>
@@ -18,12 +19,6 @@ namespace kes {
 namespace {
 
 bool g_firstAdditionDone = false;
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 bool edit_closed() { return state().editClosedMonths != 0; }
 
@@ -130,7 +125,7 @@ int record_gst_split(const TransactionScreen& s, const TransactionRecord& rec, i
     const double tax = gst_included(rec.amount, gst_rate_value(st.gstRate));
     if (tax <= 0) return 0;  // nothing to move (a cent or less of tax rounds to zero)
     // The tax account must be a live account; otherwise the split cannot be recorded.
-    const std::string gstKey = normalize_account_key(trim(st.gstLiabilityAccount));
+    const std::string gstKey = normalize_account_key(trim_spaces(st.gstLiabilityAccount));
     const int gstPos = gstKey.empty() ? 0 : lookup_account_key(st, gstKey);
     if (gstPos == 0) { show_message(5); return 0; }
     // a deactivated tax account takes no new postings, as in the form

@@ -1,3 +1,4 @@
+#include "ledger/records.h"
 #include "accounts/transaction_form.h"
 
 #include <algorithm>
@@ -33,12 +34,6 @@ constexpr FieldDef kFields[7] = {
     {8, 7, 'Y', 0},     // check number
 };
 
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string rjust(const std::string& s, size_t n) { return s.size() >= n ? s : std::string(n - s.size(), ' ') + s; }
 
 std::string label_of(int f) {
@@ -68,7 +63,7 @@ void show_account_text(LedgerFiles& F, int side, const FormValues& v) {
     const int c = v.category[static_cast<size_t>(side)];
     const AccountRecord r = F.read_account(record_of_position(state(), pos));
     print_at(row, kDescriptionCol, colour(1),
-             trim(r.description) + "/" + kCategoryNames[c] + (sign_of(side, c) > 0 ? "(+)" : "(-)"));
+             trim_spaces(r.description) + "/" + kCategoryNames[c] + (sign_of(side, c) > 0 ? "(+)" : "(-)"));
 }
 
 void draw_totals(LedgerFiles& F) {
@@ -76,7 +71,7 @@ void draw_totals(LedgerFiles& F) {
     blank_row_part(9, 1, 80);
     print_at(9, 24, colour(2), "LEDGER BALANCE: ");
     const double b = s.ledgerBalance;
-    print_at(9, 40, colour(3), trim(money_text(b < 0 ? -b : b, 12)) + " " + trim(side_name(b > 0 ? 2 : 1)));
+    print_at(9, 40, colour(3), trim_spaces(money_text(b < 0 ? -b : b, 12)) + " " + trim_spaces(side_name(b > 0 ? 2 : 1)));
     // the year panel: a box on rows 10 to 14, heads on 11, figures on 13
     const std::string line(78, '\xC4');
     print_at(10, 1, colour(2), "\xDA" + line + "\xBF");
@@ -123,11 +118,11 @@ std::string reference_field(const FormContext& c, int f) {
     const TransactionRecord& r = c.reference;
     switch (f) {
         case kFieldDate: return swap_day_month(r.date);
-        case kFieldDescription: return trim(r.description);
+        case kFieldDescription: return trim_spaces(r.description);
         case kFieldAmount: return r.amount > 0 ? amount_text(r.amount) : "";
         case kFieldFirst: return r.firstKey;
         case kFieldSecond: return r.secondKey;
-        default: return r.checkNumber != 0 ? trim(check_number_text(r.checkNumber)) : "";
+        default: return r.checkNumber != 0 ? trim_spaces(check_number_text(r.checkNumber)) : "";
     }
 }
 
@@ -153,7 +148,7 @@ int validate_field(const FormContext& c, FormValues& v, int f, bool up, bool& mo
             return 0;
         }
         case kFieldDescription:
-            if (trim(t).empty()) {
+            if (trim_spaces(t).empty()) {
                 if (up) { t.clear(); moveBack = true; return 0; }
                 return 11;
             }
@@ -177,7 +172,7 @@ int validate_field(const FormContext& c, FormValues& v, int f, bool up, bool& mo
         }
         default: {
             const double n = check_number_value(t);
-            t = n == 0 ? "" : trim(check_number_text(n));
+            t = n == 0 ? "" : trim_spaces(check_number_text(n));
             if (n == 0 && state().requireCheckNumber) {
                 if (up) { moveBack = true; return 0; }
                 return 15;
@@ -205,13 +200,13 @@ std::string side_name(int side) {
 FormValues form_values_of(LedgerFiles& F, const TransactionRecord& rec, int fiscalDay) {
     FormValues v;
     v.text[kFieldDate] = swap_day_month(rec.date);
-    v.text[kFieldDescription] = trim(rec.description);
+    v.text[kFieldDescription] = trim_spaces(rec.description);
     v.text[kFieldAmount] = amount_text(rec.amount);
-    v.text[kFieldFirst] = trim(rec.firstKey);
-    v.text[kFieldSecond] = trim(rec.secondKey);
-    v.text[kFieldCheck] = rec.checkNumber != 0 ? trim(check_number_text(rec.checkNumber)) : "";
-    v.key[1] = trim(rec.firstKey);
-    v.key[2] = trim(rec.secondKey);
+    v.text[kFieldFirst] = trim_spaces(rec.firstKey);
+    v.text[kFieldSecond] = trim_spaces(rec.secondKey);
+    v.text[kFieldCheck] = rec.checkNumber != 0 ? trim_spaces(check_number_text(rec.checkNumber)) : "";
+    v.key[1] = trim_spaces(rec.firstKey);
+    v.key[2] = trim_spaces(rec.secondKey);
     for (int s = 1; s <= 2; ++s) {
         const int n = account_number_of_key(v.key[static_cast<size_t>(s)]);
         v.category[static_cast<size_t>(s)] = n > 0 ? category_of_number(state(), n) : 0;
@@ -312,7 +307,7 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
         if (msg == 5 && c.f7 && c.addAccounts) {
             // an unknown number: offer to add it to the chart
             sound();
-            c.addAccounts(c.accountsPath, normalize_account_key(trim(text)));
+            c.addAccounts(c.accountsPath, normalize_account_key(trim_spaces(text)));
             draw_form(c, v);
             draw_lower_display(F);
             continue;

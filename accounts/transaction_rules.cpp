@@ -1,3 +1,4 @@
+#include "ledger/records.h"
 #include "accounts/transaction_rules.h"
 
 #include <cctype>
@@ -14,13 +15,6 @@
 namespace kes {
 
 namespace {
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
 
 int two_digits(const std::string& s) {
     int v = 0;
@@ -68,7 +62,7 @@ std::string amount_text(double amount) { return money_text(amount, 0); }
 AccountCheck check_account(LedgerFiles& F, const OpenLedger& L, const std::string& typed,
                            const EntryOptions& o) {
     AccountCheck r;
-    const std::string t = trim(typed);
+    const std::string t = trim_spaces(typed);
     if (t.empty()) return r;
     const std::string key = normalize_account_key(t);
     if (key == kNoAccountKey) return r;
@@ -91,7 +85,7 @@ int check_account_pair(const std::string& firstKey, const std::string& secondKey
 }
 
 double check_number_value(const std::string& typed) {
-    const std::string t = trim(typed);
+    const std::string t = trim_spaces(typed);
     double v = 0;
     for (char c : t) {
         if (!std::isdigit(static_cast<unsigned char>(c))) break;

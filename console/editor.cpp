@@ -1,3 +1,4 @@
+#include "ledger/records.h"
 #include "console/editor.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ namespace kes {
 namespace {
 
 int swap_nibbles(int attr) { return ((attr & 0x0F) << 4) | ((attr >> 4) & 0x0F); }
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 bool allowed(const FieldSpec& f, int key) {
     if (f.cls == 'Y') return (key >= '0' && key <= '9') || key == ' ' || (f.separator && key == static_cast<unsigned char>(f.separator));
@@ -135,7 +130,7 @@ FieldResult FieldEditor::run() {
     s.attrHighlight = static_cast<int16_t>(cursorAttr_);
     insert_ = s.insertMode != 0;
 
-    const std::string initial = trim(f_.text);
+    const std::string initial = trim_spaces(f_.text);
     len_ = std::min(static_cast<int>(initial.size()), cap_);
     for (int i = 0; i < cap_; ++i) cell(i) = i < len_ ? static_cast<unsigned char>(initial[static_cast<std::size_t>(i)]) : ' ';
 

@@ -2,6 +2,7 @@
 // dialogue that creates a new ledger.
 #include <fstream>
 
+#include "ledger/records.h"
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
@@ -23,12 +24,6 @@ namespace {
 
 // Startup-path presets: read at the first entry, used by the first dialogue.
 std::string g_presetDir, g_presetName;
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 std::string pad_right(std::string s, std::size_t n, char c) {
     if (s.size() < n) s.append(n - s.size(), c);
@@ -334,7 +329,7 @@ bool ledger_title_and_categories(bool copy) {
     for (;;) {
         const FieldResult r = edit_field(f);
         if (r.exitCode == kExitEsc) return false;
-        const std::string t = trim(r.text);
+        const std::string t = trim_spaces(r.text);
         f.text = r.text;
         // "<copy>" marks a copied chart: a title may not be that
         if ((r.exitCode == kExitEnter || r.exitCode == kExitDown) && !t.empty() && t != "<copy>") {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ledger/money.h"
+#include "ledger/records.h"
 
 namespace kes {
 
@@ -20,12 +21,6 @@ constexpr FormatRow kFormats[kExportFormats + 1] = {
     {"DCOMMA DELIMITED (CDF)", "CDF"},
     {"PSPREADSHEET (PRN)", "PRN"},
 };
-
-std::string padded(const std::string& s, int width) {
-    std::string t = s.substr(0, static_cast<size_t>(width));
-    t.append(static_cast<size_t>(width) - t.size(), ' ');
-    return t;
-}
 
 std::string right(const std::string& s, int width) {
     if (static_cast<int>(s.size()) >= width) return s;
@@ -103,9 +98,9 @@ std::string export_check_text(double checkNumber) {
 
 std::string account_record(const AccountExportRow& r, ExportFormat f) {
     const std::string flag = r.inactive ? "*" : " ";
-    const std::string key = padded(r.key, 6);
+    const std::string key = fit_width(r.key, 6);
     const std::string cat = std::to_string(r.category);
-    const std::string name = padded(r.description, 30);
+    const std::string name = fit_width(r.description, 30);
     const bool negative = r.category == 1 || r.category == 4;  // the sign table's first row
     std::vector<std::string> amounts;
     amounts.push_back(export_number(r.first, 13));
@@ -142,9 +137,9 @@ std::string account_record(const AccountExportRow& r, ExportFormat f) {
 
 std::string transaction_record(const TransactionExportRow& r, ExportFormat f) {
     const std::string date = export_date_text(r.year2, r.month, r.day);
-    const std::string desc = padded(r.description, 30);
+    const std::string desc = fit_width(r.description, 30);
     const std::string check = export_check_text(r.checkNumber);
-    const std::string key = padded(r.key, 6);
+    const std::string key = fit_width(r.key, 6);
     const std::string amount = export_number(r.amount, 13);
     const std::string blank(13, ' ');
     const std::string first = r.side == 1 ? amount : blank;

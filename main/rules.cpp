@@ -1,3 +1,5 @@
+#include "platform/hostfs.h"
+#include "ledger/records.h"
 #include "main/rules.h"
 
 #include <cmath>
@@ -15,18 +17,6 @@ namespace {
 
 bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 }  // namespace
 
 std::string num_text(long n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
@@ -36,12 +26,12 @@ TypedPath normalize_typed_path(const std::string& typed, const std::function<boo
     TypedPath r;
     std::string p;
     if (keepSpaces) {
-        p = trim(typed);
+        p = trim_spaces(typed);
     } else {
         for (char c : typed)
             if (c != ' ') p.push_back(c);
     }
-    p = upper(p);
+    p = upper_ascii(p);
     if (p.empty() || !is_letter(p[0])) {
         r.message = 33;
         return r;
@@ -83,7 +73,7 @@ TypedPath normalize_typed_path(const std::string& typed, const std::function<boo
 
 NameCheck check_ledger_name(const std::string& typed) {
     NameCheck r;
-    const std::string t = trim(typed);
+    const std::string t = trim_spaces(typed);
     if (t.empty()) {
         r.message = 35;
         return r;
@@ -98,7 +88,7 @@ NameCheck check_ledger_name(const std::string& typed) {
         r.beep = true;
         return r;
     }
-    r.name = upper(t);
+    r.name = upper_ascii(t);
     if (!is_letter(r.name[0])) {
         r.message = 36;
         return r;

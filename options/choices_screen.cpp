@@ -2,6 +2,7 @@
 // startup path.
 #include <functional>
 
+#include "ledger/records.h"
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/state.h"
@@ -24,11 +25,6 @@ std::string dotted(const std::string& label, int col, int lastDot) {
     std::string t = label;
     const int end = col + static_cast<int>(t.size()) - 1;
     if (end < lastDot) t.append(static_cast<std::size_t>(lastDot - end), '.');
-    return t;
-}
-
-std::string padded(std::string t, std::size_t n) {
-    t.resize(n, ' ');
     return t;
 }
 
@@ -84,8 +80,8 @@ void choices_screen() {
         for (const Switch& w : switches) print_at(w.row, 50, s.attrHighlight, w.value(s));
         const StartupPath& a = alternatives[chosen];
         print_at(13, 11, s.attrNormal, chosen == 0 ? "is now ->" : "change to");
-        print_at(13, 21, s.attrHighlight, padded(a.dir, 50));
-        print_at(13, 72, s.attrHighlight, padded(a.ledger, 8));
+        print_at(13, 21, s.attrHighlight, fit_width(a.dir, 50));
+        print_at(13, 72, s.attrHighlight, fit_width(a.ledger, 8));
     };
 
     clear();

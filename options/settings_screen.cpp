@@ -1,5 +1,6 @@
 // The SETTINGS screen: printer and page layout, currency and bar graph
 // characters, printer setup codes.
+#include "ledger/records.h"
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
@@ -34,20 +35,15 @@ const Row kFieldRows[12] = {
 };
 constexpr int kValueCol = 40;
 
-std::string padded(std::string t, std::size_t n) {
-    t.resize(n, ' ');
-    return t;
-}
-
 // A value in place of its field (brackets gone).
 void show_number(int field, int v) {
     const Row& r = kFieldRows[field];
     print_at(r.row, kValueCol - 1, colour(1), " ");
-    print_at(r.row, kValueCol, colour(7), padded(settings_number_text(v), static_cast<std::size_t>(r.width) + 1));
+    print_at(r.row, kValueCol, colour(7), fit_width(settings_number_text(v), static_cast<std::size_t>(r.width) + 1));
 }
 void show_codes(const std::string& text) {
     print_at(kFieldRows[11].row, kValueCol - 1, colour(1), " ");
-    print_at(kFieldRows[11].row, kValueCol, colour(7), padded(text, 31));
+    print_at(kFieldRows[11].row, kValueCol, colour(7), fit_width(text, 31));
 }
 void show_currency_char(int code) {
     if (code >= 33 && code <= 254) print_at(4, 37, colour(2), std::string(1, static_cast<char>(code)));

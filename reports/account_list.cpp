@@ -47,7 +47,7 @@ bool list_report(const Chart& chart, const std::vector<ListRow>& rows) {
             const ChartEntry& e = chart[static_cast<size_t>(row.entry)];
             const std::string mark = inactive_mark(e.record);
             const AccountNumberText number = format_account_number(e.number, 7, s.subAccountBlankMain != 0);
-            std::string line = std::string(10, ' ') + mark + number.text + fit(e.record.description, 30) + "   ";
+            std::string line = std::string(10, ' ') + mark + number.text + fit_width(e.record.description, 30) + "   ";
             if (std::fabs(row.amount) > 0.005) line += format_amount(row.amount, 11) + (number.mainMark ? " <" : "");
             ok = put_counted(line);
             break;
@@ -57,7 +57,7 @@ bool list_report(const Chart& chart, const std::vector<ListRow>& rows) {
             ok = put_reserved(std::string(52, ' ') + "===========");
             break;
         case ListRow::Total:
-            ok = put_reserved(fit(std::string(19, ' ') + "TOTAL FOR " + name, 52) + format_amount(row.amount, 11));
+            ok = put_reserved(fit_width(std::string(19, ' ') + "TOTAL FOR " + name, 52) + format_amount(row.amount, 11));
             break;
         case ListRow::CategoryEnd:
             ok = put_counted("");

@@ -36,7 +36,7 @@ bool balance_sheet_report(const Chart& chart, int p) {
         case BsRow::CategoryHead: {
             page_heading();
             reserve_lines(category_empty(chart, row.category) ? 2 : 1);
-            ok = put_reserved("   " + category_heading(row.category));
+            ok = put_reserved(category_heading(row.category, 3));
             break;
         }
         case BsRow::NoAccounts:

@@ -1,3 +1,4 @@
+#include "ledger/records.h"
 #include "reports/bar_figures.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@
 namespace kes {
 
 namespace {
-std::string padded(std::string s, size_t n) {
-    if (s.size() < n) s.resize(n, ' ');
-    return s;
-}
 std::string without_leading_spaces(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     return a == std::string::npos ? std::string() : s.substr(a);
@@ -246,8 +243,8 @@ std::vector<std::string> month_chart_lines(const MonthChart& c, const BarScale& 
     const int half = static_cast<int>(c.title.size()) / 2;
     out.push_back(std::string(static_cast<size_t>(std::max(40 - half, 0)), ' ') + c.title);
     const std::string zero = std::string(static_cast<size_t>(s.zero - 1), ' ') + "0";
-    std::string head = padded(zero, 64) + (c.budgetOnly ? "BUDGET" : "ACTUAL");
-    if (c.two) head = padded(head, 74) + "BUDGET";
+    std::string head = pad_right(zero, 64) + (c.budgetOnly ? "BUDGET" : "ACTUAL");
+    if (c.two) head = pad_right(head, 74) + "BUDGET";
     out.push_back(head);
     const char single = c.budgetOnly ? g.bar2 : g.bar1;
     for (int m = 1; m <= c.months; ++m) {
@@ -257,7 +254,7 @@ std::vector<std::string> month_chart_lines(const MonthChart& c, const BarScale& 
         if (c.two) draw_two_bars(field, s, c.first[k], g.bar1, c.second[k], g.bar2);
         else draw_bar(field, s, c.first[k], single);
         std::string line = field + g.months[k].substr(0, 3) + format_whole(c.first[k], 9);
-        if (c.two) line = padded(line, 71) + format_whole(c.second[k], 9);
+        if (c.two) line = pad_right(line, 71) + format_whole(c.second[k], 9);
         out.push_back(line);
     }
     out.push_back(zero);
@@ -331,8 +328,8 @@ CategoryRow category_row(const CategoryChart& c, const CategoryBar& b, const Cha
 }
 
 std::string category_legend(const CategoryChart& c, const BarScale& s, char bar1, char bar2) {
-    std::string line = padded("ACCOUNT", 34) + "ACTUAL " + bar1;
-    if (c.budgets) line = padded(line, 46) + "BUDGET " + bar2;
+    std::string line = pad_right("ACCOUNT", 34) + "ACTUAL " + bar1;
+    if (c.budgets) line = pad_right(line, 46) + "BUDGET " + bar2;
     line += std::string(" ") + static_cast<char>(241) + " " + " $" + without_leading_spaces(format_amount(s.scale / 2, 10));
     return line;
 }

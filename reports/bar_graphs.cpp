@@ -1,6 +1,7 @@
 // BAR GRAPHS: the menu with its F8 budget mode, the month charts sent
 // through the report engine, the account charts from the SELECT ACCOUNTS
 // list and the on-screen chart of a category's accounts.
+#include "ledger/records.h"
 #include "reports/bar_graphs.h"
 
 #include <algorithm>
@@ -73,12 +74,6 @@ void no_accounts_message() {
     press_space();
 }
 
-std::string trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // The glyph and attribute of a bar cell on the screen: the display code
 // in the title (#1) or highlight (#2) colour, solid on a colour display.
 struct BarCell {
@@ -124,7 +119,7 @@ void bar_graphs_menu() {
         r.indent = 4;
         r.legendDue = 0;
         r.subTitle.clear();
-        module().menuPathTitle = "BAR GRAPHS>" + trimmed(std::string(items[choice - 1]).substr(1));
+        module().menuPathTitle = "BAR GRAPHS>" + trim_spaces(std::string(items[choice - 1]).substr(1));
         if (choice <= 5) {
             category_item_chart(static_cast<CategoryItem>(choice));
         } else if (choice == 6) {

@@ -36,8 +36,8 @@ void run_cash_flow() {
     r.width = 80;
     r.indent = 4;
     r.subTitle.clear();
-    r.columnHeading = std::string(21, ' ') + fit(s.categoryNames[1], 12) + fit(s.categoryNames[2], 12) + fit("INC-EXP", 12) +
-                      fit("CASH FLOW", 12);
+    r.columnHeading = std::string(21, ' ') + fit_width(s.categoryNames[1], 12) + fit_width(s.categoryNames[2], 12) + fit_width("INC-EXP", 12) +
+                      fit_width("CASH FLOW", 12);
     const CashFlow cf = cash_flow(s, module().categoryTotals);
     open_report_output();
     if (!r.goOn) return;

@@ -52,14 +52,14 @@ bool journal_report(const Journal& j) {
         const TransactionRecord& t = b.transaction;
         const std::string check =
             t.checkNumber > 0.005 ? format_amount(t.checkNumber, 11).substr(0, 7) : std::string(7, ' ');
-        const std::string head = "  " + swap_day_month(t.date) + " " + fit(t.description, 30) + " " + check;
+        const std::string head = "  " + swap_day_month(t.date) + " " + fit_width(t.description, 30) + " " + check;
         const std::string amount = format_amount(t.amount, 12).substr(0, 11);
         reserve_block(static_cast<int>(b.lines.size()) + 2);
         page_heading();
         if (!put_reserved(head)) return false;
         for (const JournalAccountLine& l : b.lines) {
-            const std::string field = fit(l.side == 1 ? l.description : "  " + l.description, 32);
-            const std::string line = std::string(8, ' ') + field + std::string(7, ' ') + fit(l.key, 6) + " " +
+            const std::string field = fit_width(l.side == 1 ? l.description : "  " + l.description, 32);
+            const std::string line = std::string(8, ' ') + field + std::string(7, ' ') + fit_width(l.key, 6) + " " +
                                      (l.side == 2 ? std::string(12, ' ') : std::string()) + amount;
             if (!put_reserved(line)) return false;
         }

@@ -61,10 +61,11 @@ bool put_reserved(const std::string& line) {
 
 std::string signed_text(long v) { return (v >= 0 ? " " : "") + std::to_string(v); }
 
-std::string category_heading(int category) {
+std::string category_heading(int category, int indent) {
     const StateBlock& s = state();
     const auto c = static_cast<size_t>(category);
-    return s.categoryNames[c] + " (" + signed_text(s.categoryStart[c]) + " to" + signed_text(s.categoryEnd[c]) + ")";
+    return std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + s.categoryNames[c] + " (" +
+           signed_text(s.categoryStart[c]) + " to" + signed_text(s.categoryEnd[c]) + ")";
 }
 
 bool GroupLines::heading(const std::string& line) {

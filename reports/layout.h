@@ -21,9 +21,9 @@ bool put_line(const std::string& line);
 bool put_reserved(const std::string& line);
 // A signed-number text: " 300", "-5".
 std::string signed_text(long v);
-// A category's heading line after its indent: its name and number range,
-// "ASSETS ( 1 to 299)".
-std::string category_heading(int category);
+// The category heading: indent spaces, the name and its number range
+// ("   ASSET ( 800 to 899)").
+std::string category_heading(int category, int indent);
 // The chart holds no account of the category.
 bool category_empty(const Chart& chart, int category);
 // Shows a message and "PRESS <space bar>" (the too-wide case).

@@ -16,13 +16,6 @@ void reserve_block(int n) {
     reserve_lines(n);
 }
 
-std::string category_heading(int category, int indent) {
-    const StateBlock& s = state();
-    const size_t c = static_cast<size_t>(category);
-    return std::string(static_cast<size_t>(indent), ' ') + s.categoryNames[c] + " (" + signed_text(s.categoryStart[c]) +
-           " to" + signed_text(s.categoryEnd[c]) + ")";
-}
-
 bool put_counted(const std::string& line) {
     ReportContext& r = report();
     page_heading();
@@ -44,11 +37,6 @@ void end_report() {
     if (browsing()) browse_view();
 }
 
-std::string fit(const std::string& text, size_t n) {
-    std::string s = text.substr(0, n);
-    s.resize(n, ' ');
-    return s;
-}
 
 void notice(const std::string& text, int col) {
     clear();

@@ -8,17 +8,12 @@ namespace kes {
 // reserve_lines for a block of n lines kept together, after the page
 // heading (these reports write no heading after their last line).
 void reserve_block(int n);
-// The category heading: indent spaces, the name and its number range
-// ("   ASSET ( 800 to 899)").
-std::string category_heading(int category, int indent);
 // Writes one body line counted here (heading first when due); false when
 // the report was abandoned.
 bool put_counted(const std::string& line);
 // The end of a report: the body filled and the footer written (unless the
 // last line ended the page already), the output closed, the browse view.
 void end_report();
-// Text padded with spaces (or cut) to n characters.
-std::string fit(const std::string& text, size_t n);
 // Shows text at row 13 (centred when col is 0) in the highlight colour on
 // a cleared screen and waits with "PRESS <space bar>".
 void notice(const std::string& text, int col = 0);

@@ -1,5 +1,6 @@
 // The reports module frame: start-up, the REPORTS menu with its function
 // keys, the month menu, SELECT ACCOUNTS and the module's MAIN menu.
+#include "ledger/records.h"
 #include "reports/module.h"
 
 #include <algorithm>
@@ -114,11 +115,6 @@ MenuHooks module_hooks(bool withSubAccounts) {
 }
 
 namespace {
-std::string trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 void not_available(const std::string& what) {
     clear();
@@ -155,7 +151,7 @@ void reports_menu() {
         r.legendDue = 0;
         r.subTitle.clear();
         r.barGraph = false;
-        const std::string item = trimmed(def.items[static_cast<size_t>(choice)].substr(1));
+        const std::string item = trim_spaces(def.items[static_cast<size_t>(choice)].substr(1));
         module().menuPathTitle = def.title + ">" + item;
         switch (choice) {
         case 1:

@@ -1,6 +1,7 @@
 // The three-column reports laid out in 80 columns and fed to the engine.
 #include <string>
 
+#include "ledger/records.h"
 #include "console/editor.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
@@ -13,10 +14,6 @@
 namespace kes {
 
 namespace {
-std::string padded(std::string s, size_t n) {
-    s.resize(std::max(s.size(), n), ' ');
-    return s;
-}
 
 std::string line_amounts(const ThreeFigures& f) {
     return format_amount(f.x1, 12) + " " + format_amount(f.x2, 12) + " " + format_amount(f.x3, 12);
@@ -58,7 +55,7 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
     }
     r.width = 80;
     r.subTitle.clear();
-    r.columnHeading = "NUMBER     ACCOUNT DESCRIPTION     " + padded(titles[0], 13) + padded(titles[1], 13) + padded(titles[2], 13);
+    r.columnHeading = "NUMBER     ACCOUNT DESCRIPTION     " + pad_right(titles[0], 13) + pad_right(titles[1], 13) + pad_right(titles[2], 13);
     open_report_output();
     if (!r.goOn) return ReportOutcome::Cancelled;
     reset_page();
@@ -71,7 +68,7 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
         case TcRow::CategoryHead: {
             page_heading();
             reserve_lines(category_empty(chart, row.category) ? 3 : 1);
-            ok = put_reserved("   " + category_heading(row.category));
+            ok = put_reserved(category_heading(row.category, 3));
             break;
         }
         case TcRow::NoAccounts:
@@ -94,7 +91,7 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
         case TcRow::CategoryTotal:
             reserve_lines(3);
             ok = put_reserved(std::string(42, ' ') + "===========  ===========  ===========") &&
-                 put_reserved(padded(std::string(29, ' ') + "SUM " + category_word(row.category), 42) +
+                 put_reserved(pad_right(std::string(29, ' ') + "SUM " + category_word(row.category), 42) +
                               total_amounts(row.f)) &&
                  put_reserved("");
             break;
@@ -103,7 +100,7 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
     }
     page_heading();
     ++r.linesOnPage;
-    if (!put_reserved(padded(std::string(29, ' ') + "NET " + category_word(spec.first), 42) + total_amounts(t.net)))
+    if (!put_reserved(pad_right(std::string(29, ' ') + "NET " + category_word(spec.first), 42) + total_amounts(t.net)))
         return ReportOutcome::Abandoned;
     finish_report();
     page_footer();

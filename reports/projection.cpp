@@ -69,10 +69,10 @@ bool projection_report(const Chart& chart, const BudgetProjection& bp, const std
         case ProjRow::CategoryTotal:
             reserve_block(3);
             ok = put_reserved(std::string(41, ' ') + "========  ========  ========  ========") &&
-                 put_reserved(fit(std::string(27, ' ') + "SUM " + name, 40) + figures_text(row.figures)) && put_reserved("");
+                 put_reserved(fit_width(std::string(27, ' ') + "SUM " + name, 40) + figures_text(row.figures)) && put_reserved("");
             break;
         case ProjRow::Net:
-            ok = put_counted(fit(std::string(27, ' ') + "NET INCOME", 40) + figures_text(row.figures));
+            ok = put_counted(fit_width(std::string(27, ' ') + "NET INCOME", 40) + figures_text(row.figures));
             break;
         }
         if (!ok) return false;

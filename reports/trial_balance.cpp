@@ -2,6 +2,7 @@
 // figures in debit and credit columns (132 columns).
 #include <string>
 
+#include "ledger/records.h"
 #include "console/state.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
@@ -12,10 +13,6 @@
 namespace kes {
 
 namespace {
-std::string padded(std::string s, size_t n) {
-    s.resize(std::max(s.size(), n), ' ');
-    return s;
-}
 
 std::string amounts(int category, const TbFigures& f) {
     std::string out;
@@ -37,8 +34,8 @@ bool trial_balance_report(const Chart& chart, int p) {
     r.panStops = {40, 68, 94};
     const std::string accountHeading = "NUMBER     ACCOUNT DESCRIPTION     ";
     r.subTitle = std::string(accountHeading.size() + 17, ' ') + "BEGINNING                  CURRENT                   ENDING";
-    const std::string pair = s.notationDebitCredit ? padded("DEBIT", 13) + padded("CREDIT", 13)
-                                                   : padded("TO ", 13) + padded("FROM", 13);
+    const std::string pair = s.notationDebitCredit ? pad_right("DEBIT", 13) + pad_right("CREDIT", 13)
+                                                   : pad_right("TO ", 13) + pad_right("FROM", 13);
     r.columnHeading = accountHeading + pair + pair + pair;
     open_report_output();
     if (!r.goOn) return false;

@@ -18,11 +18,6 @@ size_t ix(int m) { return static_cast<size_t>(m); }
 
 std::string spaces(int n) { return std::string(static_cast<size_t>(std::max(n, 0)), ' '); }
 
-std::string padded(std::string s, int n) {
-    s.resize(std::max(s.size(), static_cast<size_t>(std::max(n, 0))), ' ');
-    return s;
-}
-
 std::string category_word(int cat) { return state().categoryNames[ix(cat)] + (cat == 3 ? "S" : ""); }
 
 struct Table {
@@ -56,7 +51,7 @@ std::string rule(const Table& t, char c) {
 }
 
 std::string label(const Table& t, const std::string& word) {
-    return padded(spaces(t.g.labelColumn) + word, t.g.amountColumn);
+    return pad_right(spaces(t.g.labelColumn) + word, static_cast<size_t>(std::max(t.g.amountColumn, 0)));
 }
 
 ReportOutcome ytd_report(YtdKind k, Chart& chart, const Table& t) {
@@ -81,7 +76,7 @@ ReportOutcome ytd_report(YtdKind k, Chart& chart, const Table& t) {
         case YtdRow::CategoryHead: {
             page_heading();
             reserve_lines(category_empty(chart, row.category) ? 3 : 1);
-            ok = put_reserved(spaces(t.g.indent) + category_heading(row.category));
+            ok = put_reserved(category_heading(row.category, t.g.indent));
             break;
         }
         case YtdRow::NoAccounts:

@@ -26,20 +26,14 @@ namespace {
 
 const char* const kExtensions[] = {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", ".JNL"};
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // The ledger's own files in dir (any case), the journal included.
 std::vector<fs::path> ledger_files(const fs::path& dir, const std::string& name) {
     std::vector<fs::path> out;
     std::vector<std::string> wanted;
-    for (const char* e : kExtensions) wanted.push_back(upper(name) + e);
+    for (const char* e : kExtensions) wanted.push_back(upper_ascii(name) + e);
     for (const auto& e : fs::directory_iterator(dir)) {
         if (!e.is_regular_file()) continue;
-        const std::string f = upper(e.path().filename().string());
+        const std::string f = upper_ascii(e.path().filename().string());
         for (const auto& w : wanted)
             if (f == w) out.push_back(e.path());
     }
@@ -52,7 +46,7 @@ fs::path make_backup_dir(const fs::path& dir, const std::string& name) {
     const DateTime t = clock_now();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    const std::string base = upper(name) + "-BACKUP-" + stamp;
+    const std::string base = upper_ascii(name) + "-BACKUP-" + stamp;
     for (int n = 1; n < 1000; ++n) {
         fs::path p = dir / (n == 1 ? base : base + "-" + std::to_string(n));
         std::error_code ec;
@@ -68,7 +62,7 @@ bool open_for_plan(const fs::path& dir, const std::string& name, LedgerFiles& F,
         return true;
     } catch (const DosError& e) {
         F.close();
-        if (e.code == kErrBadFile && fs::exists(path_ci(dir, upper(name) + ".JNL"))) {
+        if (e.code == kErrBadFile && fs::exists(path_ci(dir, upper_ascii(name) + ".JNL"))) {
             *journalFault = e.what();
             return false;
         }
@@ -104,15 +98,15 @@ int main(int argc, char** argv) {
             std::printf("ledgerrepair: %s is not a directory\n", dir.c_str());
             return 2;
         }
-        if (!fs::exists(path_ci(dir, upper(name) + ".GL"))) {
-            std::printf("ledgerrepair: no ledger %s in %s\n", upper(name).c_str(), dir.c_str());
+        if (!fs::exists(path_ci(dir, upper_ascii(name) + ".GL"))) {
+            std::printf("ledgerrepair: no ledger %s in %s\n", upper_ascii(name).c_str(), dir.c_str());
             return 2;
         }
         switch (lock_ledger(dir, name)) {
             case LockResult::Locked: break;
             case LockResult::InUse:
                 std::printf("ledgerrepair: ledger %s is in use by a run of KESTREL; end that run first\n",
-                            upper(name).c_str());
+                            upper_ascii(name).c_str());
                 return 4;
             case LockResult::Failed:
                 std::printf("ledgerrepair: the ledger's lock file cannot be made in %s\n", dir.c_str());
@@ -128,7 +122,7 @@ int main(int argc, char** argv) {
                 // a damaged journal: plan from the files as they are
                 std::printf("the pending journal is damaged (%s); it will be kept in the backup and set aside\n",
                             journalFault.c_str());
-                const fs::path jnl = path_ci(dir, upper(name) + ".JNL");
+                const fs::path jnl = path_ci(dir, upper_ascii(name) + ".JNL");
                 const fs::path aside = jnl.string() + ".ASIDE";
                 fs::rename(jnl, aside);
                 try {
@@ -152,7 +146,7 @@ int main(int argc, char** argv) {
                 return 3;
             }
         }
-        const bool journalPending = fs::exists(path_ci(dir, upper(name) + ".JNL"));
+        const bool journalPending = fs::exists(path_ci(dir, upper_ascii(name) + ".JNL"));
         if (!plan.needs_write() && !journalPending) {
             std::printf("nothing to repair\n");
         } else {
@@ -162,7 +156,7 @@ int main(int argc, char** argv) {
                 fs::copy_file(f, backup / f.filename(), fs::copy_options::none);
             std::printf("backup of the original files: %s\n", backup.c_str());
             if (!journalFault.empty()) {
-                const fs::path jnl = path_ci(dir, upper(name) + ".JNL");
+                const fs::path jnl = path_ci(dir, upper_ascii(name) + ".JNL");
                 fs::remove(jnl);
                 std::printf("the damaged journal was set aside (its copy is in the backup)\n");
             }
