@@ -62,7 +62,9 @@ TEST(QaKeyStress, MainUtilitiesAndOptions) {
         for (const Snapshot& s : r.snaps) EXPECT_EQ(s.screen().find("Unexpected error"), std::string::npos) << s.screen();
         for (const auto& e : fs::directory_iterator(home.dir.path)) {
             const fs::path p = e.path();
-            if (p.extension() == ".GL") EXPECT_EQ(ledgercheck(home.dir.path, p.stem().string()), "") << p;
+            if (p.extension() == ".GL") {
+                EXPECT_EQ(ledgercheck(home.dir.path, p.stem().string()), "") << p;
+            }
             EXPECT_NE(p.extension(), ".JNL") << p;
         }
     }

@@ -16,7 +16,6 @@ namespace {
 std::string sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 // text right-aligned in width w
 std::string r(const std::string& text, int w) { return sp(w - static_cast<int>(text.size())) + text; }
-std::string l(const std::string& text, int w) { return text + sp(w - static_cast<int>(text.size())); }
 // an account line's three amounts (width 12) and a total line's (width 11)
 std::string a3(const char* x1, const char* x2, const char* x3) { return r(x1, 12) + " " + r(x2, 12) + " " + r(x3, 12); }
 std::string t3(const char* x1, const char* x2, const char* x3) { return r(x1, 11) + "  " + r(x2, 11) + "  " + r(x3, 11); }
@@ -37,7 +36,9 @@ void expect_page(const std::vector<std::string>& lines, const std::string& title
     for (size_t i = 0; i < footer - 7; ++i)
         EXPECT_EQ(lines[7 + i], i < body.size() ? body[i] : "") << "body line " << i;
     EXPECT_EQ(lines[footer], "");
-    if (legend) EXPECT_EQ(lines[60], "  * indicates an inactive account.");
+    if (legend) {
+        EXPECT_EQ(lines[60], "  * indicates an inactive account.");
+    }
     expect_pages(lines, width);
 }
 

@@ -211,7 +211,9 @@ TEST(YtdTable, ActiveFromMonthZeroWrittenBackAsOne) {
         if (v == std::vector<int>{0, 0}) ++sawOld;
         else if (v == std::vector<int>{1, 1}) ++sawNew;
         else ADD_FAILURE() << "stop " << stop << ": " << v[0] << " " << v[1];
-        if (completed) EXPECT_EQ(v, (std::vector<int>{1, 1}));
+        if (completed) {
+            EXPECT_EQ(v, (std::vector<int>{1, 1}));
+        }
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(sawOld, 0);
