@@ -6,9 +6,7 @@
 namespace kes {
 
 int reset_budgets(LedgerFiles& F, OpenLedger& L) {
-    const OpenLedger before = L;
-    F.begin_batch();
-    try {
+    return as_one_batch(F, L, [&] {
         for (int c = kIncome; c <= kExpense; ++c) {
             CategoryRecord cr = F.read_account(c);
             cr.budgetOrOpening = 0;
@@ -38,14 +36,8 @@ int reset_budgets(LedgerFiles& F, OpenLedger& L) {
         L.budgetCount = static_cast<int16_t>(next - 1);
         L.budgetFreeHead = 0;
         rewrite_header(F, L);
-        F.commit_batch();
-    } catch (...) {
-        const bool durable = !F.in_batch() && F.commit_point_reached();
-        if (F.in_batch()) F.abort_batch();
-        if (!durable) L = before;
-        throw;
-    }
-    return L.budgetCount;
+        return static_cast<int>(L.budgetCount);
+    });
 }
 
 }  // namespace kes

@@ -37,9 +37,7 @@ MonthCloseResult close_month(LedgerFiles& F, OpenLedger& L, const AccountProgres
     MonthCloseResult res;
     res.month = month;
 
-    OpenLedger snapshot = L;
-    LedgerBatch batch(F);
-    try {
+    return as_one_batch(F, L, [&] {
         // the largest category total of the month, for the width entry
         double largest = 0;
         for (int c = 1; c <= 4; ++c)
@@ -67,13 +65,8 @@ MonthCloseResult close_month(LedgerFiles& F, OpenLedger& L, const AccountProgres
         res.yearClosed = L.yearClosed != 0;
         L.digitOverflow[static_cast<size_t>(month)] = static_cast<int16_t>(res.digits);
         rewrite_header(F, L);
-        batch.commit();
-    } catch (...) {
-        // the close stands once its journal is on disk
-        if (F.in_batch() || !F.commit_point_reached()) L = snapshot;
-        throw;
-    }
-    return res;
+        return res;
+    });
 }
 
 }  // namespace kes

@@ -112,23 +112,13 @@ void save_indexes(LedgerFiles& F, OpenLedger& L, TriForm form) {
 template <class Fn>
 static auto run_batch(LedgerFiles& F, OpenLedger& L, Fn fn) -> decltype(fn()) {
     if (F.in_batch()) return fn();
-    OpenLedger snapshot = L;
-    F.begin_batch();
-    try {
+    return as_one_batch(F, L, [&] {
         auto result = fn();
         rewrite_header(F, L);
         save_transaction_index(F, L, TriForm::FourLines);
         save_account_index(F, L);
-        F.commit_batch();
         return result;
-    } catch (...) {
-        // the batch stands once its journal is on disk (an older journal
-        // still waiting for its replay says nothing about this batch)
-        bool durable = !F.in_batch() && F.commit_point_reached();
-        if (F.in_batch()) F.abort_batch();
-        if (!durable) static_cast<OpenLedger&>(L) = snapshot;
-        throw;
-    }
+    });
 }
 
 // --- open -----------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ledger/calendar.h"
@@ -90,6 +91,33 @@ struct OpenSummary {
 // unchanged and the files as they were (a journal aside).
 OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, LedgerFiles& F,
                               OpenLedger& L, const OpenOptions& options = {});
+
+// Runs fn, which changes F and L, as one batch of F. An exception before
+// the batch stands (its journal on disk) puts L back as it was; after that
+// the batch stands, and L with it. Within a batch already, fn runs as part
+// of it.
+template <class Fn>
+auto as_one_batch(LedgerFiles& F, OpenLedger& L, Fn fn) -> decltype(fn()) {
+    if (F.in_batch()) return fn();
+    const OpenLedger snapshot = L;
+    F.begin_batch();
+    try {
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            F.commit_batch();
+        } else {
+            auto result = fn();
+            F.commit_batch();
+            return result;
+        }
+    } catch (...) {
+        // an older journal still waiting for its replay says nothing about this batch
+        const bool durable = !F.in_batch() && F.commit_point_reached();
+        if (F.in_batch()) F.abort_batch();
+        if (!durable) static_cast<OpenLedger&>(L) = snapshot;
+        throw;
+    }
+}
 
 struct NewLedgerSpec {
     std::string title;
