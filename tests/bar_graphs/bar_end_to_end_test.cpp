@@ -9,37 +9,17 @@
 #include "ledger/files.h"
 #include "ledger/ledger_state.h"
 #include "tests/bar_graphs/bar_ledger.h"
+#include "tests/reports/report_home.h"
 #include "tests/support/script_run.h"
 
 using namespace kestest;
 
 namespace {
 
-// Colour display, printer setup codes ESC "@", normal code 18, bar display
-// codes 176 and 177, bar printer codes 223 and 185, port PARALLEL.
-const char* const kSettings =
-    "7\r\n-1\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n"
-    "53,3,3,0,-1,1,-1,0,-1,-1,0,0,-1\r\n"
-    "0,0,\"0\",\"\",\"$$\",#27 64\r\n";
-
-struct Books {
-    TempDir home;
-    fs::path data() const { return home.path / "DATA"; }
-    fs::path printer() const { return home.path / "printer.out"; }
-    Books() {
-        fs::create_directory(data());
-        kes::LedgerFiles F;
-        kes::OpenLedger L;
-        kes::testing_bars::make_bar_ledger(data(), F, L);
-        F.close();
-        write_file(home.path / "KEST.DAT", kSettings);
-    }
-    RunResult run(const std::string& keys) const {
-        return run_script(bin_dir() / "KESTRL", home.path, keys,
-                          {{"KESTREL_DRIVES", "C=" + home.path.string()},
-                           {"KESTREL_CLOCK", "2026-03-15 09:05:00"},
-                           {"KESTREL_PRINTER", printer().string()}});
-    }
+// The ledger BARS in C:\DATA on a colour display, printer set-up ESC "@",
+// normal code 18, bar display codes 176 and 177, bar printer codes 223 and 185.
+struct Books : kes::testing_reports::ReportHome {
+    Books() : ReportHome(kes::testing_bars::make_bar_ledger, kes::testing_reports::report_settings(true)) {}
 };
 
 const std::string kOpen = "C:\\DATA{Enter}BARS{Enter}{Space}";

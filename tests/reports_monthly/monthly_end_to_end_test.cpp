@@ -6,37 +6,17 @@
 #include "ledger/files.h"
 #include "ledger/ledger_state.h"
 #include "reports/module.h"
+#include "tests/reports/report_home.h"
 #include "tests/reports_monthly/monthly_fixture.h"
 
 using namespace kestest;
 
 namespace {
 
-// Settings: printer set-up codes ESC "@", compressed 15, normal 18, page
-// length 66, text length 60, browse on, port PARALLEL.
-const char* const kSettings =
-    "7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n"
-    "53,3,3,0,-1,1,-1,0,-1,-1,0,0,-1\r\n"
-    "0,0,\"0\",\"\",\"$$\",#27 64\r\n";
-
-struct Home {
-    TempDir home;
-    fs::path data() const { return home.path / "DATA"; }
-    fs::path printer() const { return home.path / "printer.out"; }
-    Home() {
-        fs::create_directory(data());
-        kes::LedgerFiles F;
-        kes::OpenLedger L;
-        kes::testing_monthly::make_monthly_ledger(data(), F, L);
-        F.close();
-        write_file(home.path / "KEST.DAT", kSettings);
-    }
-    RunResult run(const std::string& keys) const {
-        return run_script(bin_dir() / "KESTRL", home.path, keys,
-                          {{"KESTREL_DRIVES", "C=" + home.path.string()},
-                           {"KESTREL_CLOCK", "2026-03-15 09:05:00"},
-                           {"KESTREL_PRINTER", printer().string()}});
-    }
+// The ledger MONTHS in C:\DATA, the usual report settings (printer set-up
+// ESC "@", compressed 15, normal 18, 66 by 60, browse on).
+struct Home : kes::testing_reports::ReportHome {
+    Home() : ReportHome(kes::testing_monthly::make_monthly_ledger, kes::testing_reports::report_settings()) {}
 };
 
 const std::string kOpen = "C:\\DATA{Enter}MONTHS{Enter}{Space}";
