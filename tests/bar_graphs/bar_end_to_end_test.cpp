@@ -60,15 +60,9 @@ std::vector<std::string> income_chart(const std::string& b1, const std::string& 
 
 // A text decoded by iconv from code page 437, split at its CR LF line ends.
 std::vector<std::string> cp437_lines(const fs::path& file) {
-    const std::string cmd = "iconv -f CP437 -t UTF-8 '" + file.string() + "'";
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string text;
-    char buf[4096];
-    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    if (p) {
-        EXPECT_EQ(::pclose(p), 0);
-    }
+    const CommandResult decoded = run_command("iconv -f CP437 -t UTF-8 " + shell_quote(file), false);
+    EXPECT_EQ(decoded.status, 0);
+    const std::string& text = decoded.output;
     std::vector<std::string> out;
     size_t a = 0;
     for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));

@@ -90,7 +90,7 @@ TEST(ExportEndToEnd, EveryKindInEveryFormatFromTheKeyboard) {
     EXPECT_NE(read.find("records 5 5\n"), std::string::npos) << read;
     EXPECT_NE(read.find("record * NUMBER=402.0 CATEGORY=2 NAME='OLD' TYPE=1 OPEN=0.0"), std::string::npos) << read;
     // the ledger is as it was
-    EXPECT_EQ(ledgercheck(home.dir.path, "EX"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "EX"), "");
 }
 
 TEST(ExportEndToEnd, TwoRunsIntoOneFileAndTheVersionRefusal) {
@@ -128,7 +128,7 @@ TEST(ExportEndToEnd, TwoRunsIntoOneFileAndTheVersionRefusal) {
     EXPECT_EQ(td, kes::build_transaction_export(std::nullopt, kes::ExportFormat::Dbase3, false, all, today).bytes);
     const std::string read = exporttest::read_with("dbf", home.dir.path / "TD.DBF");
     EXPECT_NE(read.find("records 5 5\n"), std::string::npos) << read;
-    EXPECT_EQ(ledgercheck(home.dir.path, "EX"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "EX"), "");
 }
 
 TEST(ExportEndToEnd, AFailedWriteIsReportedAndTheMenuComesBack) {

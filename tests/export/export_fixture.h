@@ -8,6 +8,7 @@
 #include "ledger/close.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
+#include "tests/support/script_run.h"
 
 namespace exporttest {
 
@@ -47,15 +48,9 @@ inline void make_books(const fs::path& dir, kes::LedgerFiles& F, kes::OpenLedger
 
 // Output of read_export.py (dbf, dbf2 or cdf) on a file.
 inline std::string read_with(const std::string& how, const fs::path& file) {
-    const std::string cmd = std::string("/usr/bin/python3 '") + KES_READ_EXPORT + "' " + how + " '" + file.string() + "' 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return "reader could not be started";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    return status == 0 ? out : "reader failed: " + out;
+    const kestest::CommandResult r = kestest::run_command(std::string("/usr/bin/python3 '") + KES_READ_EXPORT + "' " + how +
+                                                          " " + kestest::shell_quote(file));
+    return r.status == 0 ? r.output : "reader failed: " + r.output;
 }
 
 }  // namespace exporttest

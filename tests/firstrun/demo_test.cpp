@@ -17,6 +17,7 @@
 #include "ledger_test_util.h"
 #include "reports/figures.h"
 #include "tools/demo.h"
+#include "tests/support/script_run.h"
 
 using namespace kes;
 using namespace kes::test;
@@ -35,14 +36,9 @@ std::string bytes(const fs::path& p) {
 
 // Runs a shell command line; returns its exit status and standard output.
 int run(const std::string& cmd, std::string* out = nullptr) {
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    const int st = ::pclose(p);
-    if (out) *out = text;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    const kestest::CommandResult r = kestest::run_command(cmd, false);
+    if (out) *out = r.output;
+    return r.status;
 }
 
 std::string quoted(const fs::path& p) {

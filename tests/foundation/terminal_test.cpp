@@ -12,18 +12,8 @@ using namespace kestest;
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
-}
+std::string run_stdout(const std::string& cmd) { return run_command(cmd, false).output; }
 
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 }  // namespace
 
@@ -42,7 +32,7 @@ TEST(FoundationTerminal, KestrlDrawsInATmuxPane) {
     // wait (bounded) for the program to draw; the time taken is not checked
     for (int i = 0; i < 100; ++i) {
         ::usleep(100000);
-        pane = run(tmux + "capture-pane -p 2>/dev/null");
+        pane = run_stdout(tmux + "capture-pane -p 2>/dev/null");
         if (pane.find("PATH TO LEDGER") != std::string::npos) break;
     }
     EXPECT_NE(pane.find("PATH TO LEDGER"), std::string::npos) << pane;

@@ -18,18 +18,8 @@ using namespace kestest;
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
-}
+std::string run_stdout(const std::string& cmd) { return run_command(cmd, false).output; }
 
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -52,7 +42,7 @@ TEST(HostStart, EightyByTwentyFourTerminalInTmuxIsLeftWithEsc) {
     std::string pane;
     for (int i = 0; i < 100; ++i) {  // bounded wait for the notice
         ::usleep(100000);
-        pane = run(tmux + "capture-pane -p 2>/dev/null");
+        pane = run_stdout(tmux + "capture-pane -p 2>/dev/null");
         if (pane.find("to leave") != std::string::npos) break;
     }
     EXPECT_NE(pane.find("80 columns"), std::string::npos) << pane;

@@ -74,7 +74,7 @@ TEST(PurgeScreen, ClosedMonthsPurgedFromTheKeyboard) {
     EXPECT_EQ(r.snaps[3].text(13, 26, 27), " NO TRANSACTIONS TO PURGE! ");
     EXPECT_GE(r.snaps[3].beeps, 1);
 
-    EXPECT_EQ(ledgercheck(home.dir.path, "PG"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "PG"), "");
     const std::vector<kes::AccountRecord> after = accounts(home.dir.path);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -103,7 +103,7 @@ TEST(PurgeScreen, OneMonthAtATimeAndEscLeavesTheLedgerAlone) {
     ASSERT_EQ(r.snaps.size(), 2u);
     EXPECT_TRUE(screen_has(r.snaps[0], "PURGE TRANSACTIONS (JAN-MAR)"));
     EXPECT_TRUE(screen_has(r.snaps[1], "PURGE TRANSACTIONS (FEB-MAR)"));
-    EXPECT_EQ(ledgercheck(home.dir.path, "PG"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "PG"), "");
     EXPECT_NE(read_file(home.dir.path / "PG.TRI"), tri);
 }
 

@@ -14,9 +14,11 @@
 #include "ledger/repair.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
+#include "tests/support/script_run.h"
 
 using namespace kes;
 using namespace kes::test;
+using kestest::ledgercheck_report;
 
 namespace {
 
@@ -49,16 +51,6 @@ void expect_same_figures(const Figures& a, const Figures& b) {
     }
 }
 
-std::string ledgercheck(const fs::path& dir, const std::string& name) {
-    const std::string cmd = std::string("'") + KES_LEDGERCHECK + "' '" + dir.string() + "' '" + name + "' 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return "ledgercheck could not be started";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    return ::pclose(p) == 0 ? std::string() : (out.empty() ? "ledgercheck failed" : out);
-}
 
 // Reopened from disk, checked on the way (a refused ledger throws).
 std::string reopened_faults(const fs::path& dir) {
@@ -168,7 +160,7 @@ TEST(Purge, ThroughTheLastClosedMonthKeepsFiguresAndTheCurrentMonthsLinks) {
     EXPECT_EQ(join(check_ledger(F, L)), "");
     F.close();
     EXPECT_EQ(reopened_faults(d.path), "");
-    EXPECT_EQ(ledgercheck(d.path, "PG"), "");
+    EXPECT_EQ(ledgercheck_report(d.path, "PG"), "");
 }
 
 TEST(Purge, InStagesAndThenNewTransactionsReuseTheFreedSlots) {
@@ -202,7 +194,7 @@ TEST(Purge, InStagesAndThenNewTransactionsReuseTheFreedSlots) {
     EXPECT_EQ(join(check_ledger(F, L)), "");
     F.close();
     EXPECT_EQ(reopened_faults(d.path), "");
-    EXPECT_EQ(ledgercheck(d.path, "PG"), "");
+    EXPECT_EQ(ledgercheck_report(d.path, "PG"), "");
 }
 
 TEST(Purge, AllTransactionsOfTheLedger) {
@@ -231,7 +223,7 @@ TEST(Purge, AllTransactionsOfTheLedger) {
     EXPECT_EQ(acct(F, L, "801").broughtForward, 940);
     F.close();
     EXPECT_EQ(reopened_faults(d.path), "");
-    EXPECT_EQ(ledgercheck(d.path, "PG"), "");
+    EXPECT_EQ(ledgercheck_report(d.path, "PG"), "");
     LedgerFiles G;
     OpenLedger M;
     open_ledger_files(d.path, "PG", G, M);

@@ -43,5 +43,5 @@ TEST(QaCopyOpening, DecliningTheTitleKeepsTheCopy) {
     ASSERT_EQ(again.status, 0) << again.stderrText;
     ASSERT_FALSE(again.snaps.empty());
     EXPECT_EQ(again.snaps[0].text(1, 1, 17), "LEDGER: NEW BOOKS") << again.snaps[0].screen();
-    EXPECT_EQ(ledgercheck(home.dir.path, "CP"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "CP"), "");
 }

@@ -71,18 +71,13 @@ TEST(QaDroppedSubAccount, ItsBudgetLeavesTheCopyAndNextYear) {
     ASSERT_EQ(r.status, 0) << r.stderrText;
     ASSERT_TRUE(fs::exists(home.dir.path / "CP.GL"));
     ASSERT_TRUE(fs::exists(home.dir.path / "NEW.GL"));
-    EXPECT_EQ(ledgercheck(home.dir.path, "NEW"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "NEW"), "");
     expect_budgets_without_mail(home.dir.path, "CP");
     expect_budgets_without_mail(home.dir.path, "NEW");
     // the repair tool, which works the totals out afresh, agrees
     fs::remove(home.dir.path / "OLD.LCK");
-    const std::string cmd = "'" + (bin_dir() / "ledgerrepair").string() + "' '" + home.dir.path.string() + "' NEW 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << out;
-    EXPECT_NE(out.find("nothing to repair"), std::string::npos) << out;
+    const CommandResult repair =
+        run_command(shell_quote(bin_dir() / "ledgerrepair") + " " + shell_quote(home.dir.path) + " NEW");
+    EXPECT_EQ(repair.status, 0) << repair.output;
+    EXPECT_NE(repair.output.find("nothing to repair"), std::string::npos) << repair.output;
 }

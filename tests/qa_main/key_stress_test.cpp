@@ -63,7 +63,7 @@ TEST(QaKeyStress, MainUtilitiesAndOptions) {
         for (const auto& e : fs::directory_iterator(home.dir.path)) {
             const fs::path p = e.path();
             if (p.extension() == ".GL") {
-                EXPECT_EQ(ledgercheck(home.dir.path, p.stem().string()), "") << p;
+                EXPECT_EQ(ledgercheck_report(home.dir.path, p.stem().string()), "") << p;
             }
             EXPECT_NE(p.extension(), ".JNL") << p;
         }

@@ -15,15 +15,8 @@ namespace {
 std::pair<int, std::string> tool(const std::string& name, const std::vector<std::string>& args) {
     std::string cmd = "'" + (bin_dir() / name).string() + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {-1, "not started"};
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    const CommandResult r = run_command(cmd);
+    return {r.status, r.output};
 }
 
 std::map<std::string, std::string> files_of(const fs::path& dir) {
@@ -80,8 +73,8 @@ TEST(QaLedgerTools, RepairLeavesNextYearsLedgerAlone) {
     december_ledger(home.dir.path);
     const RunResult r = home.run(open_keys("OLD") + "C{Enter}O{Enter}NEW{Enter}");
     ASSERT_EQ(r.status, 0) << r.stderrText;
-    ASSERT_EQ(ledgercheck(home.dir.path, "OLD"), "");
-    ASSERT_EQ(ledgercheck(home.dir.path, "NEW"), "");
+    ASSERT_EQ(ledgercheck_report(home.dir.path, "OLD"), "");
+    ASSERT_EQ(ledgercheck_report(home.dir.path, "NEW"), "");
     fs::remove(home.dir.path / "OLD.LCK");
     for (const char* name : {"NEW", "OLD"}) {
         SCOPED_TRACE(name);
@@ -120,7 +113,7 @@ TEST(QaLedgerTools, ImportRefusesAClosedYear) {
         const auto [status, out] = tool("ledgerimport", a);
         EXPECT_EQ(status, 0) << out;
         EXPECT_NE(out.find("2 transaction(s) posted"), std::string::npos) << out;
-        EXPECT_EQ(ledgercheck(copy.path, "OLD"), "");
+        EXPECT_EQ(ledgercheck_report(copy.path, "OLD"), "");
     }
     const RunResult r = home.run(open_keys("OLD") + "C{Enter}");
     ASSERT_EQ(r.status, 0) << r.stderrText;
@@ -136,5 +129,5 @@ TEST(QaLedgerTools, ImportRefusesAClosedYear) {
     auto expected = before;
     expected.erase("OLD.LCK");
     EXPECT_TRUE(after == expected) << out;
-    EXPECT_EQ(ledgercheck(home.dir.path, "OLD"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "OLD"), "");
 }

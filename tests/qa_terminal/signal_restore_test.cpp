@@ -14,7 +14,6 @@ using namespace kestest;
 
 namespace {
 
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 // Polls (bounded; the time taken is not checked) until pred holds.
 template <class Pred>

@@ -186,13 +186,8 @@ AwkJournal awk_journal(const std::filesystem::path& file) {
         "rule == NR - 1 && rule > 0 { ta = $1; tb = $2 }"
         "substr($0, 56, 23) == \"----------- -----------\" { rule = NR }"
         "END { printf \"%d %.2f %.2f %.2f %.2f\\n\", NR, a, b, ta, tb }";
-    FILE* p = popen(("awk '" + program + "' '" + file.string() + "'").c_str(), "r");
     AwkJournal j;
-    if (!p) return j;
-    char buf[256] = {0};
-    const size_t n = fread(buf, 1, sizeof buf - 1, p);
-    pclose(p);
-    std::istringstream in(std::string(buf, n));
+    std::istringstream in(kestest::run_command("awk '" + program + "' " + kestest::shell_quote(file), false).output);
     in >> j.lines >> j.first >> j.second >> j.totalFirst >> j.totalSecond;
     return j;
 }

@@ -18,18 +18,8 @@ using namespace kestest;
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
-}
+std::string run_stdout(const std::string& cmd) { return run_command(cmd, false).output; }
 
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 // A home mapped as drive C holding the small ledger in C:\DATA.
 struct Books {
@@ -94,13 +84,13 @@ TEST(HandoverRedraw, TheTerminalShowsExactlyEachProgramsScreen) {
         const std::string expected = trimmed(s.screen());
         std::string pane;
         for (int i = 0; i < 100; ++i) {
-            pane = trimmed(run(tmux + "capture-pane -p 2>/dev/null"));
+            pane = trimmed(run_stdout(tmux + "capture-pane -p 2>/dev/null"));
             if (pane == expected) break;
             ::usleep(100000);
         }
         return pane;
     };
-    for (int i = 0; i < 100 && run(tmux + "capture-pane -p 2>/dev/null").find("PATH TO LEDGER") == std::string::npos; ++i)
+    for (int i = 0; i < 100 && run_stdout(tmux + "capture-pane -p 2>/dev/null").find("PATH TO LEDGER") == std::string::npos; ++i)
         ::usleep(100000);
     send("C:\\DATA");
     send_key("Enter");

@@ -56,9 +56,9 @@ std::string read_file(const fs::path& p) {
     return o.str();
 }
 
-CommandResult run_command(const std::string& command) {
+CommandResult run_command(const std::string& command, bool withStderr) {
     CommandResult r;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    FILE* p = ::popen((withStderr ? command + " 2>&1" : command).c_str(), "r");
     if (!p) return r;
     char buf[4096];
     size_t n;
@@ -67,6 +67,13 @@ CommandResult run_command(const std::string& command) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+std::string ledgercheck_report(const fs::path& dir, const std::string& name) {
+    const CommandResult r = run_command(shell_quote(bin_dir() / "ledgercheck") + " " + shell_quote(dir) + " " + shell_quote(name));
+    return r.status == 0 ? std::string() : r.output.empty() ? "ledgercheck failed" : r.output;
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 std::string shell_quote(const fs::path& p) {
     std::string q = "'";

@@ -53,12 +53,18 @@ std::vector<Snapshot> parse_snapshots(const std::string& text);
 fs::path bin_dir();
 
 std::string read_file(const fs::path& p);
-// Runs a shell command; output holds its standard output and error.
+// Runs a shell command; output holds its standard output and, unless
+// withStderr is false, its standard error.
 struct CommandResult {
     int status = -1;  // exit status, -1 when it did not exit
     std::string output;
 };
-CommandResult run_command(const std::string& command);
+CommandResult run_command(const std::string& command, bool withStderr = true);
+// build/bin/ledgercheck on a ledger: "" when it is sound (exit status 0),
+// else its report.
+std::string ledgercheck_report(const fs::path& dir, const std::string& name);
+// tmux is installed (the tests on a real terminal need it).
+bool have_tmux();
 // A path quoted for the shell.
 std::string shell_quote(const fs::path& p);
 void write_file(const fs::path& p, const std::string& data);

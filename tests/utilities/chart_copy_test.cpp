@@ -101,7 +101,7 @@ TEST(ChartCopy, WithAndWithoutBudgets) {
         kes::LedgerFiles F;
         kes::OpenLedger L;
         ASSERT_NO_THROW(complete_copy(out.path, "COPY", F, L));
-        EXPECT_EQ(ledgercheck(out.path, "COPY"), "");
+        EXPECT_EQ(ledgercheck_report(out.path, "COPY"), "");
         const double k = budgets ? 1 : 0;
         const kes::AccountRecord salary = account(F, L, "100.00"), bonus = account(F, L, "100.01");
         const kes::AccountRecord food = account(F, L, "450.00"), bank = account(F, L, "800.00");
@@ -132,7 +132,7 @@ TEST(ChartCopy, WithAndWithoutBudgets) {
     }
     // the source ledger is as it was
     EXPECT_EQ(read_file(src.dir.path / "BOOKS.ACI"), sourceAci);
-    EXPECT_EQ(ledgercheck(src.dir.path, "BOOKS"), "");
+    EXPECT_EQ(ledgercheck_report(src.dir.path, "BOOKS"), "");
 }
 
 TEST(ChartCopy, RefusalsLeaveTheLedgersAndLeftoversAreRemoved) {
@@ -196,5 +196,5 @@ TEST(ResetBudgets, EveryBudgetZeroAndRecordsNumberedAfresh) {
     // the opening balances and the transaction stay
     EXPECT_EQ(account(F, L, "800.00").budgetOrOpening, 600);
     EXPECT_EQ(F.read_header().budgetCount, 6);
-    EXPECT_EQ(ledgercheck(src.dir.path, "BOOKS"), "");
+    EXPECT_EQ(ledgercheck_report(src.dir.path, "BOOKS"), "");
 }

@@ -86,5 +86,5 @@ TEST(UtilitiesMenu, EveryItemIsReachedFromTheKeyboard) {
     EXPECT_EQ(r.snaps[5].text(25, 1, 20), std::string(20, ' '));
     // Esc: the main menu again
     EXPECT_TRUE(screen_has(r.snaps[6], "MAIN MENU"));
-    EXPECT_EQ(ledgercheck(home.dir.path, "BOOKS"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "BOOKS"), "");
 }

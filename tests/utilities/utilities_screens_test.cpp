@@ -57,7 +57,7 @@ TEST(CopyChart, WithAndWithoutBudgetsOpensAsANewLedger) {
         EXPECT_TRUE(screen_has(r.snaps[3], " 6 ACCOUNTS IN USE, ROOM FOR 294 MORE."));
         EXPECT_TRUE(screen_has(r.snaps[4], "MAIN MENU"));
         EXPECT_EQ(read_file(home.dir.path / "BOOKS.ACD"), before);
-        EXPECT_EQ(ledgercheck(home.dir.path, "NEW"), "");
+        EXPECT_EQ(ledgercheck_report(home.dir.path, "NEW"), "");
         Opened n(home.dir.path, "NEW");
         EXPECT_EQ(kes::lookup_account_key(n.L, "400.00"), 0);  // the inactive account is gone
         EXPECT_EQ(n.account("100.01").budgetOrOpening, budgets ? 600 : 0);
@@ -101,7 +101,7 @@ TEST(ResetBudgets, FromTheMenuEveryBudgetReadsZero) {
     const RunResult r = home.run(open_keys("BOOKS") + "UR{snap}{Esc}A{snap}");
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_TRUE(screen_has(r.snaps[0], "UTILITIES & OPTIONS MENU"));
-    EXPECT_EQ(ledgercheck(home.dir.path, "BOOKS"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "BOOKS"), "");
     Opened b(home.dir.path, "BOOKS");
     const char* order[] = {"100.00", "100.01", "400.00", "450.00"};
     for (int i = 0; i < 4; ++i) {
@@ -134,7 +134,7 @@ TEST(LedgerData, TitleRangesAndTheYearEndOnlyWhileTheLedgerIsEmpty) {
     EXPECT_TRUE(screen_has(r.snaps[3], "OPENING DATE: 07-01-93"));
     EXPECT_TRUE(screen_has(r.snaps[4], "UTILITIES & OPTIONS MENU"));
     EXPECT_NE(r.snaps[4].text(1, 1, 80).find("Changed 1993-1994"), std::string::npos);
-    EXPECT_EQ(ledgercheck(home.dir.path, "EMPTY"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "EMPTY"), "");
     {
         Opened e(home.dir.path, "EMPTY");
         const kes::LedgerHeader h = e.F.read_header();
@@ -157,7 +157,7 @@ TEST(LedgerData, TitleRangesAndTheYearEndOnlyWhileTheLedgerIsEmpty) {
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_TRUE(screen_has(r.snaps[0], "UTILITIES & OPTIONS MENU"));
     EXPECT_FALSE(screen_has(r.snaps[0], "YEAR END DATE"));
-    EXPECT_EQ(ledgercheck(home.dir.path, "CLOSED"), "");
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "CLOSED"), "");
     Opened c(home.dir.path, "CLOSED");
     EXPECT_EQ(c.F.read_header().yearEnd, "12-31-93");
     EXPECT_EQ(c.F.read_header().closedMonths, 1);

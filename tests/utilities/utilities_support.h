@@ -56,18 +56,5 @@ inline int add_transaction(kes::LedgerFiles& F, kes::OpenLedger& L, const std::s
 // Keys that open ledger name in the home directory and pass its summary.
 inline std::string open_keys(const std::string& name) { return "{Enter}" + name + "{Enter} "; }
 
-// Runs build/bin/ledgercheck on the ledger: its report, "" when it is sound
-// (exit status 0).
-inline std::string ledgercheck(const fs::path& dir, const std::string& name) {
-    const std::string cmd = "'" + (bin_dir() / "ledgercheck").string() + "' '" + dir.string() + "' '" + name + "' 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return "ledgercheck could not be started";
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    return status == 0 ? std::string() : out.empty() ? "ledgercheck failed" : out;
-}
 
 }  // namespace kestest
