@@ -6,6 +6,7 @@
 #include "ledger/store.h"
 #include "reports/module.h"
 #include "tests/reports/ledger_builder.h"
+#include "tests/reports/report_pages.h"
 #include "tests/reports/reports_test_support.h"
 #include "tests/support/script_run.h"
 
@@ -14,12 +15,6 @@ using namespace kes::testing_reports;
 
 namespace {
 
-std::vector<std::string> split_crlf(const std::string& text) {
-    std::vector<std::string> out;
-    size_t a = 0;
-    for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
-    return out;
-}
 
 std::string key_of(int main, int sub) {
     char k[16];

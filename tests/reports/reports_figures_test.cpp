@@ -13,6 +13,7 @@
 #include "reports/module.h"
 #include "reports/periods.h"
 #include "tests/reports/ledger_builder.h"
+#include "tests/reports/report_pages.h"
 #include "tests/reports/reports_test_support.h"
 #include "tests/support/script_run.h"
 
@@ -21,48 +22,14 @@ using namespace kes::testing_reports;
 
 namespace {
 
-std::vector<std::string> split_crlf(const std::string& text) {
-    std::vector<std::string> out;
-    size_t a = 0;
-    for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
-    return out;
-}
-
 // A trial balance (to TB.TXT) or balance sheet (to BS.TXT) of the ledger in
 // the state block, written to a disk file in dir; its lines without the
 // type code in front.
 std::vector<std::string> report_lines(QueueBackend& q, const std::filesystem::path& dir, bool trial, int p) {
-    const std::string name = trial ? "TB" : "BS";
-    state().outputDevice = kDeviceDisk;
-    q.keys.push_back(kKeyEnter);
-    type(q, name);
-    q.keys.push_back(kKeyEnter);
-    q.keys.push_back(kKeyEnter);
-    std::filesystem::remove(dir / (name + ".TXT"));
-    report() = ReportContext{};
-    if (trial) run_trial_balance(p);
-    else run_balance_sheet(p);
-    EXPECT_TRUE(q.keys.empty());
-    std::string text = kestest::read_file(dir / (name + ".TXT"));
-    const size_t first = text.find_first_not_of(std::string("\x0f\x12", 2));
-    return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
-}
-
-// Every page of a printed report: 66 lines, the heading after the top
-// margin, the footer rule and the page line at the foot.
-void expect_pages(const std::vector<std::string>& lines, int width) {
-    ASSERT_EQ(lines.size() % 66, 0u) << lines.size() << " lines";
-    const std::string rule(static_cast<size_t>(width - 1), '=');
-    for (size_t page = 0; page < lines.size() / 66; ++page) {
-        SCOPED_TRACE("page " + std::to_string(page + 1));
-        const size_t o = page * 66;
-        for (size_t i : {0, 1, 2, 63, 64, 65}) EXPECT_EQ(lines[o + i], "") << i;
-        EXPECT_EQ(lines[o + 4], rule);
-        EXPECT_EQ(lines[o + 61], rule);
-        const std::string pageText = "page " + std::to_string(page + 1);
-        EXPECT_EQ(lines[o + 62].size(), static_cast<size_t>(width - 1));
-        EXPECT_EQ(lines[o + 62].substr(lines[o + 62].size() - pageText.size()), pageText);
-    }
+    return disk_lines(q, dir, trial ? "TB" : "BS", [&] {
+        if (trial) run_trial_balance(p);
+        else run_balance_sheet(p);
+    });
 }
 
 struct ReportsSmallLedger : ::testing::Test {

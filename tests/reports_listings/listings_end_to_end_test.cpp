@@ -75,7 +75,7 @@ TEST(ListingsEndToEnd, FourReportsFromTheKeyboard) {
     // the disk file: one page of 66 lines with the INCOME journal
     const std::vector<std::string> lines =
         kes::testing_listings::split_crlf(read_file(books.data() / "JRNL.TXT").substr(1));  // after the normal-type code
-    kes::testing_listings::expect_pages(lines);
+    kes::testing_listings::expect_listing_pages(lines);
     ASSERT_EQ(lines.size(), 66u);
     EXPECT_EQ(lines[3], sp(13) + "INCOME Transactions in JANUARY for JOURNAL BOOKS/1993");
     EXPECT_EQ(lines[8], sp(8) + "  SHOP" + sp(33) + "101.01" + " " + sp(12) + "     100.00");
@@ -85,7 +85,7 @@ TEST(ListingsEndToEnd, FourReportsFromTheKeyboard) {
     // the printer: the EXPENSE journal, one page
     const std::vector<std::string> printed =
         kes::testing_listings::split_crlf(read_file(books.home.path / "printer.out").substr(1));
-    kes::testing_listings::expect_pages(printed);
+    kes::testing_listings::expect_listing_pages(printed);
     ASSERT_EQ(printed.size(), 66u);
     EXPECT_EQ(printed[3], sp(13) + "EXPENSE Transactions in JANUARY for JOURNAL BOOKS/1993");
     EXPECT_EQ(printed[7], "  01-07 STAMPS" + sp(25) + "   1234");

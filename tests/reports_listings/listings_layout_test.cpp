@@ -31,7 +31,7 @@ void expect_body(const std::vector<std::string>& lines, const std::vector<std::s
 
 TEST_F(JournalBooks, JournalCompleteListAsLaidOut) {
     const std::vector<std::string> lines = disk("JOURNAL", [] { run_journal(1, 0); });
-    expect_pages(lines);
+    expect_listing_pages(lines);
     ASSERT_EQ(lines.size(), 66u);
     EXPECT_EQ(lines[3], sp(10) + "COMPLETE LIST Transactions in JANUARY for JOURNAL BOOKS/1993");
     EXPECT_EQ(lines[5], "   DATE           DESCRIPTION            CHK #   ACCT        $ TO      $ FROM");
@@ -63,7 +63,7 @@ TEST_F(JournalBooks, JournalOneCategoryAndAMonthOfOtherCategories) {
     state().dateFormatMonthFirst = 0;
     state().notationDebitCredit = -1;
     std::vector<std::string> lines = disk("INCOME", [] { run_journal(1, 1); });
-    expect_pages(lines);
+    expect_listing_pages(lines);
     EXPECT_EQ(lines[3], sp(13) + "INCOME Transactions in JANUARY for JOURNAL BOOKS/1993");
     EXPECT_EQ(lines[5], "   DATE           DESCRIPTION            CHK #   ACCT       DEBIT      CREDIT");
     // the income side only; the difference is the whole amount, under the
@@ -79,7 +79,7 @@ TEST_F(JournalBooks, JournalOneCategoryAndAMonthOfOtherCategories) {
     });
     // February holds only an asset and liability transaction
     lines = disk("BOTH", [] { run_journal(2, 3); });
-    expect_pages(lines);
+    expect_listing_pages(lines);
     EXPECT_EQ(lines[3], sp(5) + "BOTH INCOME & EXPENSE Transactions in FEBRUARY for JOURNAL BOOKS/1993");
     expect_body(lines, {
         sp(55) + "----------- -----------",
@@ -94,7 +94,7 @@ TEST_F(JournalBooks, ListOfAccountsAsLaidOut) {
     r.inactiveMonth = 1;
     F.write_account(rec, r);
     std::vector<std::string> lines = disk("LIST", [] { run_account_list(kAll); });
-    expect_pages(lines);
+    expect_listing_pages(lines);
     ASSERT_EQ(lines.size(), 66u);
     EXPECT_EQ(lines[3], sp(20) + "Chart of accounts for JOURNAL BOOKS/1993");
     EXPECT_EQ(lines[5], "    NUMBER     ACCOUNT DESCRIPTION     " + sp(8) + "      BUDGET/OPEN");
@@ -127,14 +127,14 @@ TEST_F(JournalBooks, ListOfAccountsAsLaidOut) {
     state().subAccountsIncluded = 0;
     state().subAccountBlankMain = 0;
     lines = disk("INCOME", [] { run_account_list(category_bit(1)); });
-    expect_pages(lines);
+    expect_listing_pages(lines);
     expect_body(lines, {sp(8) + "INCOME ( 100 to 399)", sp(12) + "101.00 " + pad("SALES", 30) + "   " + "   1200.00 ",
                         sp(52) + "===========", pad(sp(19) + "TOTAL FOR INCOME", 52) + "   1200.00 ", ""});
 }
 
 TEST_F(JournalBooks, CashFlowAsLaidOut) {
     const std::vector<std::string> lines = disk("CASH", [] { run_cash_flow(); });
-    expect_pages(lines);
+    expect_listing_pages(lines);
     ASSERT_EQ(lines.size(), 66u);
     EXPECT_EQ(lines[3], sp(24) + "Cash flow for JOURNAL BOOKS/1993");
     EXPECT_EQ(lines[5], sp(4) + sp(21) + "INCOME      EXPENSE     INC-EXP     CASH FLOW   ");
@@ -147,7 +147,7 @@ TEST_F(JournalBooks, CashFlowAsLaidOut) {
 
 TEST_F(JournalBooks, BudgetProjectionAsLaidOut) {
     const std::vector<std::string> lines = disk("PROJ", [] { run_budget_projection(); });
-    expect_pages(lines);
+    expect_listing_pages(lines);
     ASSERT_EQ(lines.size(), 66u);
     EXPECT_EQ(lines[3], sp(20) + "Budget projection for JOURNAL BOOKS/1993");
     EXPECT_EQ(lines[5], "    NUMBER     ACCOUNT DESCRIPTION      TO 01-31      PROJ    BUDGET      DIFF");
@@ -205,7 +205,7 @@ TEST(ListingsPages, BigLedgerPagesKeepTheirLength) {
     reports_module_load(F);
     select_all_accounts();
     const std::vector<std::string> journal = disk_lines(q, dir.path, "J", [] { run_journal(2, 0); });
-    expect_pages(journal);
+    expect_listing_pages(journal);
     ASSERT_GT(journal.size(), 20u * 66);
     for (size_t o = 0; o < journal.size(); o += 66) {
         SCOPED_TRACE(o / 66 + 1);
@@ -224,21 +224,21 @@ TEST(ListingsPages, BigLedgerPagesKeepTheirLength) {
     EXPECT_NEAR(awk.first, awk.totalFirst, 0.005);
     EXPECT_NEAR(awk.second, awk.totalSecond, 0.005);
     const std::vector<std::string> list = disk_lines(q, dir.path, "L", [] { run_account_list(kAll); });
-    expect_pages(list);
+    expect_listing_pages(list);
     EXPECT_GE(list.size(), 6u * 66);
     state().subAccountsIncluded = 0;
     {
         SCOPED_TRACE("list of main accounts");
-        expect_pages(disk_lines(q, dir.path, "L", [] { run_account_list(kAll); }));
+        expect_listing_pages(disk_lines(q, dir.path, "L", [] { run_account_list(kAll); }));
     }
     state().subAccountsIncluded = -1;
     const std::vector<std::string> proj = disk_lines(q, dir.path, "P", [] { run_budget_projection(); });
     {
         SCOPED_TRACE("projection");
-        expect_pages(proj);
+        expect_listing_pages(proj);
     }
     SCOPED_TRACE("cash flow");
-    expect_pages(disk_lines(q, dir.path, "C", [] { run_cash_flow(); }));
+    expect_listing_pages(disk_lines(q, dir.path, "C", [] { run_cash_flow(); }));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ledger/store.h"
 #include "reports/module.h"
 #include "tests/reports/ledger_builder.h"
+#include "tests/reports/report_pages.h"
 #include "tests/reports/reports_test_support.h"
 #include "tests/support/script_run.h"
 
@@ -72,50 +73,17 @@ inline void make_journal_books(const std::filesystem::path& dir, LedgerFiles& F,
     record(F, L, "02-03", "801.00", "901.00", 30, "LOAN PAID IN");
 }
 
-inline std::vector<std::string> split_crlf(const std::string& text) {
-    std::vector<std::string> out;
-    size_t a = 0;
-    for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
-    EXPECT_EQ(a, text.size()) << "text after the last line end";
-    return out;
-}
 
-// Runs a report to the disk file NAME.TXT in dir (the output dialogue and
-// the title prompt answered with Enter) and returns its lines without the
-// type codes in front.
-inline std::vector<std::string> disk_lines(QueueBackend& q, const std::filesystem::path& dir, const std::string& name,
-                                           const std::function<void()>& run) {
-    state().outputDevice = kDeviceDisk;
-    q.keys.push_back(kKeyEnter);
-    type(q, name);
-    q.keys.push_back(kKeyEnter);
-    q.keys.push_back(kKeyEnter);
-    std::filesystem::remove(dir / (name + ".TXT"));
-    report() = ReportContext{};
-    run();
-    EXPECT_TRUE(q.keys.empty());
-    const std::string text = kestest::read_file(dir / (name + ".TXT"));
-    const size_t first = text.find_first_not_of(std::string("\x0f\x12", 2));
-    return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
-}
 
-// Every page 66 lines: top margin, title and rule, the footer rule and the
-// page line at the foot, bottom margin.
-inline void expect_pages(const std::vector<std::string>& lines, int width = 80) {
-    ASSERT_GT(lines.size(), 0u);
-    ASSERT_EQ(lines.size() % 66, 0u) << lines.size() << " lines";
+// Every page as expect_pages has it, and in these reports also the title
+// on the fourth line and the rule under the column heading on the seventh.
+inline void expect_listing_pages(const std::vector<std::string>& lines, int width = 80) {
+    expect_pages(lines, width);
     const std::string rule(static_cast<size_t>(width - 1), '=');
     for (size_t page = 0; page < lines.size() / 66; ++page) {
         SCOPED_TRACE("page " + std::to_string(page + 1));
-        const size_t o = page * 66;
-        for (size_t i : {0, 1, 2, 63, 64, 65}) EXPECT_EQ(lines[o + i], "") << i;
-        EXPECT_NE(lines[o + 3], "");
-        EXPECT_EQ(lines[o + 4], rule);
-        EXPECT_EQ(lines[o + 6], rule);
-        EXPECT_EQ(lines[o + 61], rule);
-        const std::string pageText = "page " + std::to_string(page + 1);
-        EXPECT_EQ(lines[o + 62].size(), static_cast<size_t>(width - 1));
-        EXPECT_EQ(lines[o + 62].substr(lines[o + 62].size() - pageText.size()), pageText);
+        EXPECT_NE(lines[page * 66 + 3], "");
+        EXPECT_EQ(lines[page * 66 + 6], rule);
     }
 }
 

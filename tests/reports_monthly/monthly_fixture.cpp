@@ -36,13 +36,6 @@ void make_monthly_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenL
     post(F, L, "06-02", "801.00", "101.00", 5);
 }
 
-std::vector<std::string> split_crlf(const std::string& text) {
-    std::vector<std::string> out;
-    size_t a = 0;
-    for (size_t b; (b = text.find("\r\n", a)) != std::string::npos; a = b + 2) out.push_back(text.substr(a, b - a));
-    EXPECT_EQ(a, text.size()) << "text after the last line end";
-    return out;
-}
 
 Books::Books(bool make) {
     setup_state(dir.path.string());
@@ -64,20 +57,5 @@ std::vector<std::string> Books::read_report(const std::string& name) const {
     return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
 }
 
-void expect_pages(const std::vector<std::string>& lines, int width) {
-    ASSERT_EQ(lines.size() % 66, 0u) << lines.size() << " lines";
-    ASSERT_GT(lines.size(), 0u);
-    const std::string rule(static_cast<size_t>(width - 1), '=');
-    for (size_t page = 0; page < lines.size() / 66; ++page) {
-        SCOPED_TRACE("page " + std::to_string(page + 1));
-        const size_t o = page * 66;
-        for (size_t i : {0, 1, 2, 63, 64, 65}) EXPECT_EQ(lines[o + i], "") << i;
-        EXPECT_EQ(lines[o + 4], rule);
-        EXPECT_EQ(lines[o + 61], rule);
-        const std::string pageText = "page " + std::to_string(page + 1);
-        EXPECT_EQ(lines[o + 62].size(), static_cast<size_t>(width - 1));
-        EXPECT_EQ(lines[o + 62].substr(lines[o + 62].size() - pageText.size()), pageText);
-    }
-}
 
 }  // namespace kes::testing_monthly

@@ -13,6 +13,7 @@
 #include "ledger/ledger_state.h"
 #include "reports/module.h"
 #include "tests/reports/ledger_builder.h"
+#include "tests/reports/report_pages.h"
 #include "tests/reports/reports_test_support.h"
 #include "tests/support/script_run.h"
 
@@ -33,8 +34,6 @@ using namespace kes::testing_reports;
 //   05-03 POSTAGE<-BANK 10 05-06 BANK<-SHOP 70
 //   06-01 RENT<-BANK 50    06-02 BANK<-SALES 5
 void make_monthly_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L);
-
-std::vector<std::string> split_crlf(const std::string& text);
 
 // The state block over a ledger in a scratch directory (drive C), the
 // queue console and the module's values loaded.
@@ -63,9 +62,5 @@ struct Books {
     }
     std::vector<std::string> read_report(const std::string& name) const;
 };
-
-// Every printed page exactly 66 lines with its heading rule after the top
-// margin and the footer at the foot.
-void expect_pages(const std::vector<std::string>& lines, int width);
 
 }  // namespace kes::testing_monthly
