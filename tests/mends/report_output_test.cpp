@@ -40,20 +40,10 @@ struct Books {
         reports_module_load(F);
         select_all_accounts();
         for (int pos : unselected) state().accountSelected[static_cast<size_t>(pos)] = 0;
-        const std::string name = trial ? "TB" : "BS";
-        state().outputDevice = kDeviceDisk;
-        q->keys.push_back(kKeyEnter);
-        type(*q, name);
-        q->keys.push_back(kKeyEnter);
-        q->keys.push_back(kKeyEnter);
-        std::filesystem::remove(dir.path / (name + ".TXT"));
-        report() = ReportContext{};
-        if (trial) run_trial_balance(p);
-        else run_balance_sheet(p);
-        EXPECT_TRUE(q->keys.empty());
-        std::string text = kestest::read_file(dir.path / (name + ".TXT"));
-        const size_t first = text.find_first_not_of(std::string("\x0f\x12", 2));
-        return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
+        return disk_lines(*q, dir.path, trial ? "TB" : "BS", [&] {
+            if (trial) run_trial_balance(p);
+            else run_balance_sheet(p);
+        });
     }
 };
 

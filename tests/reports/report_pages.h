@@ -25,6 +25,13 @@ inline std::vector<std::string> split_crlf(const std::string& text) {
     return out;
 }
 
+// The lines of a report file without the type codes in front.
+inline std::vector<std::string> report_file_lines(const std::filesystem::path& file) {
+    const std::string text = kestest::read_file(file);
+    const size_t first = text.find_first_not_of(std::string("\x0f\x12", 2));
+    return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
+}
+
 // Runs a report to the disk file NAME.TXT in dir (the output dialogue and
 // the title prompt answered with Enter) and returns its lines without the
 // type codes in front.
@@ -39,9 +46,7 @@ inline std::vector<std::string> disk_lines(QueueBackend& q, const std::filesyste
     report() = ReportContext{};
     run();
     EXPECT_TRUE(q.keys.empty());
-    const std::string text = kestest::read_file(dir / (name + ".TXT"));
-    const size_t first = text.find_first_not_of(std::string("\x0f\x12", 2));
-    return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
+    return report_file_lines(dir / (name + ".TXT"));
 }
 
 // Every page of a printed report: 66 lines, the heading after the top

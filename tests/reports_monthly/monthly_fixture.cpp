@@ -52,9 +52,7 @@ void Books::reload() {
 }
 
 std::vector<std::string> Books::read_report(const std::string& name) const {
-    const std::string text = kestest::read_file(dir.path / (name + ".TXT"));
-    const size_t first = text.find_first_not_of(std::string("\x0f\x12", 2));
-    return split_crlf(text.substr(first == std::string::npos ? text.size() : first));
+    return report_file_lines(dir.path / (name + ".TXT"));
 }
 
 
