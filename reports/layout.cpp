@@ -43,13 +43,29 @@ std::string account_text(const ChartEntry& e, bool residual, int descriptionWidt
     return n.text + desc;
 }
 
-bool put_line(const std::string& line) {
+bool put_counted(const std::string& line) {
     ReportContext& r = report();
     page_heading();
     ++r.linesOnPage;
     emit_line(line);
     if (r.lastKey == kKeyEsc) return false;
     after_line();
+    return true;
+}
+
+void end_report() {
+    // a page that the last line filled has its footer already: no empty
+    // page after it
+    if (report().headingDone) {
+        finish_report();
+        page_footer();
+    }
+    close_report_output();
+    if (browsing()) browse_view();
+}
+
+bool put_line(const std::string& line) {
+    if (!put_counted(line)) return false;
     page_heading();
     return true;
 }

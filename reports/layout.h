@@ -14,9 +14,14 @@ std::string inactive_mark(const AccountRecord& r);
 // "   .00 " form with the main account's description. A narrower
 // description (down to none) makes the part shorter.
 std::string account_text(const ChartEntry& e, bool residual = false, int descriptionWidth = 30);
-// Writes one counted body line (heading first when due); false when the
-// report was abandoned.
+// Writes one body line counted here (heading first when due); false when
+// the report was abandoned.
+bool put_counted(const std::string& line);
+// put_counted, and the next page's heading at once when the line ended a page.
 bool put_line(const std::string& line);
+// The end of a report: the body filled and the footer written (unless the
+// last line ended the page already), the output closed, the browse view.
+void end_report();
 // Writes a line counted beforehand by ensure_room.
 bool put_reserved(const std::string& line);
 // A signed-number text: " 300", "-5".

@@ -16,28 +16,6 @@ void reserve_block(int n) {
     reserve_lines(n);
 }
 
-bool put_counted(const std::string& line) {
-    ReportContext& r = report();
-    page_heading();
-    ++r.linesOnPage;
-    emit_line(line);
-    if (r.lastKey == kKeyEsc) return false;
-    after_line();
-    return true;
-}
-
-void end_report() {
-    // a page that the last line filled has its footer already: no empty
-    // page after it
-    if (report().headingDone) {
-        finish_report();
-        page_footer();
-    }
-    close_report_output();
-    if (browsing()) browse_view();
-}
-
-
 void notice(const std::string& text, int col) {
     clear();
     if (col == 0) col = 40 - static_cast<int>(text.size()) / 2;

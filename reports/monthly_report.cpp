@@ -102,10 +102,7 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
     ++r.linesOnPage;
     if (!put_reserved(pad_right(std::string(29, ' ') + "NET " + category_word(spec.first), 42) + total_amounts(t.net)))
         return ReportOutcome::Abandoned;
-    finish_report();
-    page_footer();
-    close_report_output();
-    if (browsing()) browse_view();
+    end_report();
     return ReportOutcome::Done;
 }
 

@@ -114,10 +114,7 @@ ReportOutcome ytd_report(YtdKind k, Chart& chart, const Table& t) {
     ++r.linesOnPage;
     if (!put_reserved(label(t, "NET " + category_word(spec.first)) + total_amounts(t, table.net)))
         return ReportOutcome::Abandoned;
-    finish_report();
-    page_footer();
-    close_report_output();
-    if (browsing()) browse_view();
+    end_report();
     return ReportOutcome::Done;
 }
 }  // namespace
