@@ -148,7 +148,7 @@ void copy_chart() {
         }
         if (host) {
             recover_new_ledger_sets(*host);
-            if (ledger_exists(*host, r.name)) {
+            if (ledger_name_taken(*host, r.name)) {
                 print_at(row, 1, colour(3), " LEDGER ALREADY EXISTS - CANCELLING COPY REQUEST.  Press any key... ");
                 wait_key();
                 break;
