@@ -104,6 +104,12 @@ void save_indexes(LedgerFiles& F, OpenLedger& L, TriForm form) {
     L.accountsChanged = 0;
 }
 
+void stage_header_and_indexes(LedgerFiles& F, const OpenLedger& L) {
+    rewrite_header(F, L);
+    save_transaction_index(F, L, TriForm::FourLines);
+    save_account_index(F, L);
+}
+
 // Runs fn as one batch: header and both indexes written with it, so a
 // stop at any moment leaves the ledger as before or as after. The change
 // flags stay as the operation set them: they tell the module's save on
@@ -114,9 +120,7 @@ static auto run_batch(LedgerFiles& F, OpenLedger& L, Fn fn) -> decltype(fn()) {
     if (F.in_batch()) return fn();
     return as_one_batch(F, L, [&] {
         auto result = fn();
-        rewrite_header(F, L);
-        save_transaction_index(F, L, TriForm::FourLines);
-        save_account_index(F, L);
+        stage_header_and_indexes(F, L);
         return result;
     });
 }
