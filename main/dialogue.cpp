@@ -301,7 +301,7 @@ void ledger_dialogue() {
     }
 }
 
-bool ledger_title_and_categories(bool copy) {
+bool ledger_title_and_categories(bool copy, const std::function<void()>& titleAccepted) {
     StateBlock& s = state();
     const std::string prompt = "LEDGER NAME? ";
     print_at(3, 1, colour(1), prompt);
@@ -319,6 +319,7 @@ bool ledger_title_and_categories(bool copy) {
         if ((r.exitCode == kExitEnter || r.exitCode == kExitDown) && !t.empty() && t != "<copy>") {
             s.ledgerTitle = t;
             show_value(3, f.col + 1, t, 30);
+            if (titleAccepted) titleAccepted();
             break;
         }
         sound();
