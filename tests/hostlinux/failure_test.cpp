@@ -266,6 +266,7 @@ TEST(HostFailure, DiskFullInTheMainAndOptionsModulesChangesNothingAndReturnsToTh
         {"copy chart", "BOOKS", "UC{Enter}COPY{Enter}N{Enter}{snap}x{snap}", "RESET BUDGETS"},
         {"reset budgets", "BOOKS", "UR{snap}x{snap}", "RESET BUDGETS"},
         {"options save", "BOOKS", "UOS{Enter}{snap}x{snap}", "SETTINGS"},
+        {"options save with a startup path", "BOOKS", "UOC{F9}{Enter}{snap}x{snap}", "CHOICES"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
