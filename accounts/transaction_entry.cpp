@@ -163,10 +163,24 @@ int record_new_with_split(const TransactionScreen& s, const FormValues& v) {
     const bool askFirst = offered && !transaction_room_for(st, 2);
     const bool split = askFirst && tax_included_answer();
     if (split) { show_message(23); wait_key(); return 0; }
-    const int slot = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
+    if (!offered || askFirst) {
+        const int slot = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
+        if (slot == 0) { show_message(23); wait_key(); return 0; }
+        show_summary(F, rec);
+        return slot;
+    }
+    // The gross entry and its tax line are one update of the ledger: the
+    // batch stays open while the tax question is on the screen, so a stop
+    // or a full disk anywhere leaves neither or both.
+    const int slot = as_one_batch(F, st, [&] {
+        const int r = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
+        if (r == 0) return 0;
+        show_summary(F, rec);
+        if (tax_included_answer()) record_gst_split(s, rec, v.fiscalDay, c1, c2);
+        stage_header_and_indexes(F, st);
+        return r;
+    });
     if (slot == 0) { show_message(23); wait_key(); return 0; }
-    show_summary(F, rec);
-    if (offered && !askFirst && tax_included_answer()) record_gst_split(s, rec, v.fiscalDay, c1, c2);
     return slot;
 }
 

@@ -1,6 +1,8 @@
 #include "console/settings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -372,6 +374,44 @@ StartupPath read_startup_path_options(const std::filesystem::path& home) {
     return p;
 }
 
+namespace {
+std::string startup_path_text(const StartupPath& p) {
+    std::string text = p.dir + "\r\n";
+    if (!p.ledger.empty()) text += p.ledger + "\r\n";
+    return text;
+}
+}  // namespace
+
+void write_settings_and_startup_path(StateBlock& s, const SettingsExtras& x, const StartupPath* p,
+                                     const std::filesystem::path& home) {
+    if (!p) {
+        write_settings(s, x, home);
+        return;
+    }
+    const auto f = find_ci(home, kPathName);
+    const std::filesystem::path target = f ? *f : home / kPathName;
+    std::filesystem::path aside = target;
+    aside += ".NEW";
+    std::error_code ec;
+    if (!p->dir.empty()) replace_file_atomically(aside, startup_path_text(*p), kLocSettings);
+    try {
+        write_settings(s, x, home);
+    } catch (...) {
+        std::filesystem::remove(aside, ec);
+        throw;
+    }
+    if (p->dir.empty()) {
+        if (f) std::filesystem::remove(*f, ec);
+        return;
+    }
+    if (::rename(aside.c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        std::filesystem::remove(aside, ec);
+        errno = e;
+        throw_errno(kLocSettings, target.string());
+    }
+}
+
 void write_startup_path(const StartupPath& p, const std::filesystem::path& home) {
     const auto f = find_ci(home, kPathName);
     if (p.dir.empty()) {
@@ -380,9 +420,7 @@ void write_startup_path(const StartupPath& p, const std::filesystem::path& home)
         return;
     }
     // replaced whole: a stop while writing leaves the old path or the new one
-    std::string text = p.dir + "\r\n";
-    if (!p.ledger.empty()) text += p.ledger + "\r\n";
-    replace_file_atomically(f ? *f : home / kPathName, text, kLocSettings);
+    replace_file_atomically(f ? *f : home / kPathName, startup_path_text(p), kLocSettings);
 }
 
 }  // namespace kes

@@ -58,4 +58,12 @@ StartupPath read_startup_path_options(const std::filesystem::path& home);
 // Writes the file whole when a path is given, deletes it otherwise.
 void write_startup_path(const StartupPath& p, const std::filesystem::path& home);
 
+// The options module's recording: KEST.DAT, then (p given) KESTPATH.DAT,
+// each replaced whole. The new startup path is written aside first, so a
+// full disk is met before either file is replaced (it throws and nothing
+// has changed); a stop between the two replacements keeps the new settings
+// with the old startup path, each file whole.
+void write_settings_and_startup_path(StateBlock& s, const SettingsExtras& x, const StartupPath* p,
+                                     const std::filesystem::path& home);
+
 }  // namespace kes

@@ -264,6 +264,22 @@ void fatal_error(int code, int location, const std::string& file) {
     end_to_dos(1);
 }
 
+bool unless_disk_full(const std::function<void()>& op, const std::function<bool()>& stands) {
+    try {
+        op();
+        return true;
+    } catch (...) {
+        const DosError e = current_error();
+        if (e.code != kErrDiskFull) throw;
+    }
+    const bool kept = stands && stands();
+    show_text(kept ? "DISK FULL: THE CHANGE STANDS, WRITTEN ONCE THERE IS ROOM.  PRESS ANY KEY."
+                   : "DISK FULL: NOTHING WAS CHANGED.  PRESS ANY KEY.");
+    wait_key();
+    show_message(0);
+    return false;
+}
+
 void run_trapped(const std::function<void()>& body, const std::function<void(int)>& resume) {
     std::function<void()> next = body;
     for (;;) {

@@ -44,6 +44,13 @@ void run_trapped(const std::function<void()>& body, const std::function<void(int
 // "DISK FULL" (whether the entry being written is on disk); none by default.
 void set_disk_full_note(std::function<std::string()> note);
 
+// Runs op, an update a screen of the main or options module makes. A full
+// disk ends it on that screen: "DISK FULL" on the message line and what it
+// means (nothing was changed; or, when stands() says the update passed its
+// commit point, that it stands and is written once the disk has room), a
+// key, and false. Every other error goes on to the trap.
+bool unless_disk_full(const std::function<void()>& op, const std::function<bool()>& stands = {});
+
 // File closers called by the fatal path (the ledger registers its files).
 // Returns an id for remove_file_closer.
 int on_close_all_files(std::function<void()> closer);

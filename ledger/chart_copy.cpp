@@ -28,7 +28,7 @@ ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, cons
     if (base == upper_ascii(F.name()) && same_directory(dir, F.dir()))
         throw std::invalid_argument("a chart cannot be copied onto its own ledger");
     recover_new_ledger_sets(dir);  // a set a stopped run left complete counts
-    if (ledger_exists(dir, base))
+    if (ledger_name_taken(dir, base))
         throw std::invalid_argument("ledger " + base + " already exists in " + dir.string());
 
     // the whole new ledger in memory first: records in file order

@@ -117,7 +117,7 @@ NextYearResult open_next_year(const LedgerFiles& F, const OpenLedger& L, const f
         return res;
     }
     recover_new_ledger_sets(dir);
-    if (ledger_exists(dir, base)) {
+    if (ledger_name_taken(dir, base)) {
         res.status = NextYearResult::Status::Exists;
         return res;
     }

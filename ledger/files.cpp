@@ -484,8 +484,7 @@ std::vector<LedgerFiles::Staged> LedgerFiles::decode_journal(const std::string& 
     auto bad = [&](const std::string& why) -> DosError {
         return DosError(kErrBadFile, kLocJournal, name,
                         fs::path(name).filename().string() +
-                            " (the record of an interrupted update) is damaged: " + why +
-                            ". Restore the ledger from a backup.");
+                            " (the record of an interrupted update) is damaged: " + why + ".");
     };
     if (d.size() < 8 + 4 + 14 || d.compare(0, 8, "KESJNL01") != 0) throw bad("wrong start");
     size_t bodyEnd = d.size() - 14;

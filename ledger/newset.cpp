@@ -78,6 +78,13 @@ bool ledger_exists(const fs::path& dir, const std::string& name) {
     return false;
 }
 
+bool ledger_name_taken(const fs::path& dir, const std::string& name) {
+    const std::string base = upper_ascii(name);
+    for (int i = 0; i < 6; ++i)
+        if (find_ci(dir, base + ledger_extension(static_cast<LedgerFile>(i)))) return true;
+    return false;
+}
+
 bool new_ledger_set_pending(const fs::path& dir, const std::string& name) {
     std::error_code ec;
     return fs::is_directory(dir / (std::string(kStagingPrefix) + upper_ascii(name)), ec);
@@ -133,6 +140,9 @@ void NewLedgerSet::install() {
         if (!files_.read_text(f)) files_.write_text(f, "");
     if (sync_) files_.sync_all();
     files_.close();
+    if (ledger_name_taken(dir_, name_))
+        throw DosError(kErrBadFile, kLocWrite, (dir_ / name_).string(),
+                       "files of a ledger " + name_ + " are already in " + dir_.string() + ": nothing was replaced");
     sync_dir(staging_, sync_);
     fault_injection::write_step("newset-mark");
     replace_file_atomically(staging_ / kCompleteMark, "", kLocWrite, sync_);

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 // A ledger of that name exists in dir: record 1 of its ".GL" (any case) has
 // a title, that is any of its first 30 bytes is non-zero.
 bool ledger_exists(const fs::path& dir, const std::string& name);
+// Any of the six files of that name is in dir (any case), whether or not
+// its header holds a title: such a name is a ledger (perhaps a damaged
+// one) and no new ledger may be made under it.
+bool ledger_name_taken(const fs::path& dir, const std::string& name);
 
 // Finishes or removes every staging set an interrupted run left in dir.
 // Call it before testing whether a name is free. Returns the number of sets
@@ -47,11 +51,13 @@ public:
     const fs::path& staging_dir() const { return staging_; }
 
     // Puts the set in place: closes files(), flushes, marks complete, renames
-    // the six files into dir over any files of the name there (and removes a
-    // journal of the name, which belongs to no ledger that exists), ".GL"
-    // last; then removes the staging directory. Throws DosError on failure
-    // (the set is then either not in place, or complete and finished by
-    // recover_new_ledger_sets).
+    // the six files into dir (and removes a journal of the name, which
+    // belongs to no ledger that exists), ".GL" last; then removes the
+    // staging directory. Throws DosError on failure (the set is then either
+    // not in place, or complete and finished by recover_new_ledger_sets).
+    // A name already taken in dir (ledger_name_taken) is refused with
+    // kErrBadFile before anything is put in place: no file of another
+    // ledger is ever replaced.
     void install();
 
 private:

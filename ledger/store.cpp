@@ -104,6 +104,12 @@ void save_indexes(LedgerFiles& F, OpenLedger& L, TriForm form) {
     L.accountsChanged = 0;
 }
 
+void stage_header_and_indexes(LedgerFiles& F, const OpenLedger& L) {
+    rewrite_header(F, L);
+    save_transaction_index(F, L, TriForm::FourLines);
+    save_account_index(F, L);
+}
+
 // Runs fn as one batch: header and both indexes written with it, so a
 // stop at any moment leaves the ledger as before or as after. The change
 // flags stay as the operation set them: they tell the module's save on
@@ -114,9 +120,7 @@ static auto run_batch(LedgerFiles& F, OpenLedger& L, Fn fn) -> decltype(fn()) {
     if (F.in_batch()) return fn();
     return as_one_batch(F, L, [&] {
         auto result = fn();
-        rewrite_header(F, L);
-        save_transaction_index(F, L, TriForm::FourLines);
-        save_account_index(F, L);
+        stage_header_and_indexes(F, L);
         return result;
     });
 }
@@ -142,6 +146,25 @@ void check_length(const LedgerFiles& F, LedgerFile f, int minRecords) {
                       std::to_string(minRecords) + " are needed");
 }
 
+// A header file that is empty or without a title, or missing beside other
+// files of the name: a damaged ledger (never a new one, whose creation would
+// replace the records). With none of the six files there the open below
+// says which file is missing, as for any ledger that is not there.
+void refuse_headerless_file_set(const fs::path& dir, const std::string& name) {
+    const std::string base = upper_ascii(name);
+    const auto gl = find_ci(dir, base + ledger_extension(LedgerFile::Header));
+    if (gl && ledger_exists(dir, base)) return;
+    if (!gl) {
+        if (ledger_name_taken(dir, base))
+            refuse(dir / (base + ledger_extension(LedgerFile::Header)), "header file missing");
+        return;
+    }
+    std::error_code ec;
+    const auto size = fs::file_size(*gl, ec);
+    // a 256-byte header of zeros holds no ledger either
+    refuse(*gl, !ec && size == 0 ? "header file empty" : "header file empty (its record holds no ledger title)");
+}
+
 }  // namespace
 
 OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, LedgerFiles& F,
@@ -149,6 +172,7 @@ OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, Ledg
     OpenSummary sum;
     // a new file set of this name that a stopped run left half put in place
     if (!opt.readOnly && new_ledger_set_pending(dir, name)) recover_new_ledger_sets(dir);
+    refuse_headerless_file_set(dir, name);
     F.open(dir, name, opt.readOnly ? LedgerFiles::Mode::ReadOnly : LedgerFiles::Mode::ReadWrite, false);
     F.set_sync(opt.sync);
     try {

@@ -119,6 +119,11 @@ auto as_one_batch(LedgerFiles& F, OpenLedger& L, Fn fn) -> decltype(fn()) {
     }
 }
 
+// Stages the header and both index files in the batch in progress: the
+// operations above, called inside a batch of their caller's, leave that to
+// the batch's end (as_one_batch(F, L, [&] { ...; stage_header_and_indexes(F, L); })).
+void stage_header_and_indexes(LedgerFiles& F, const OpenLedger& L);
+
 struct NewLedgerSpec {
     std::string title;
     std::string yearEnd;        // "MM-DD-YY"

@@ -8,6 +8,7 @@
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "console/trap.h"
 #include "ledger/chart.h"
 #include "ledger/close.h"
 #include "ledger/money.h"
@@ -38,11 +39,21 @@ void show_account(int row, const AccountRecord& a) {
 
 }  // namespace
 
+bool ledger_update_unless_disk_full(const std::function<void()>& op) {
+    return unless_disk_full(op, [] {
+        const LedgerFiles& F = ledger_files();
+        return F.commit_point_reached() && F.committed_awaiting_apply();
+    });
+}
+
 void close_month_screen() {
     StateBlock& s = state();
     clear();
     print_at(1, 1, colour(2), "UPDATING ACCOUNTS: ");
-    const MonthCloseResult r = close_month(ledger_files(), s, [](const AccountRecord& a) { show_account(2, a); });
+    MonthCloseResult r;
+    if (!ledger_update_unless_disk_full(
+            [&] { r = close_month(ledger_files(), s, [](const AccountRecord& a) { show_account(2, a); }); }))
+        return;
     if (r.widthWarning) {
         sound();
         print_at(3, 1, s.attrHighlight, "WARNING: OUTPUT WILL EXCEED MAXIMUM OF 9999999 ALLOWED FOR IN REPORT FORMATS");
@@ -97,7 +108,9 @@ void open_next_year_screen() {
         opt.createdDate = date;
         opt.createdTime = time;
         opt.sync = F.sync_enabled();
-        const NextYearResult r = open_next_year(F, s, *host, p.name, opt, hooks);
+        NextYearResult r;
+        // a full disk leaves no file of the new ledger, and the closed one as it is
+        if (!unless_disk_full([&] { r = open_next_year(F, s, *host, p.name, opt, hooks); })) return;
         if (r.status == NextYearResult::Status::SameLedger) {
             clear();
             show_message(29);

@@ -1,7 +1,5 @@
 // The ledger dialogue: choosing a directory and a ledger name, and the
 // dialogue that creates a new ledger.
-#include <fstream>
-
 #include "ledger/records.h"
 #include "console/editor.h"
 #include "console/messages.h"
@@ -65,21 +63,6 @@ bool host_dir_exists(const std::string& dosPath) {
 
 // Host directory of the state's ledgerDir.
 std::optional<fs::path> ledger_host_dir() { return dos_to_host(state().ledgerDir); }
-
-// Record 1 of the header file has a title: any of its first 30 bytes non-zero.
-bool header_has_title(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char b[30] = {};
-    in.read(b, sizeof b);
-    for (int i = 0; i < in.gcount(); ++i)
-        if (b[i] != 0) return true;
-    return false;
-}
-
-void delete_header_file(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    if (auto f = find_ci(dir, name + ledger_extension(LedgerFile::Header))) fs::remove(*f, ec);
-}
 
 }  // namespace
 
@@ -303,9 +286,10 @@ void ledger_dialogue() {
                 continue;
             }
             // a name without a ledger gets its files only once the new
-            // ledger is set up (nothing is left of a dialogue not finished)
-            const fs::path header = path_ci(*host, r.name + ledger_extension(LedgerFile::Header));
-            if (header_has_title(header)) {
+            // ledger is set up (nothing is left of a dialogue not finished);
+            // a name with any of the six files is opened, and one whose
+            // header is missing or empty is refused there as damaged
+            if (ledger_name_taken(*host, r.name)) {
                 if (open_ledger(false)) return;
                 restart = true;
             } else {
@@ -317,7 +301,7 @@ void ledger_dialogue() {
     }
 }
 
-bool ledger_title_and_categories(bool copy) {
+bool ledger_title_and_categories(bool copy, const std::function<void()>& titleAccepted) {
     StateBlock& s = state();
     const std::string prompt = "LEDGER NAME? ";
     print_at(3, 1, colour(1), prompt);
@@ -335,6 +319,7 @@ bool ledger_title_and_categories(bool copy) {
         if ((r.exitCode == kExitEnter || r.exitCode == kExitDown) && !t.empty() && t != "<copy>") {
             s.ledgerTitle = t;
             show_value(3, f.col + 1, t, 30);
+            if (titleAccepted) titleAccepted();
             break;
         }
         sound();
@@ -428,9 +413,8 @@ bool new_ledger_dialogue(bool copy) {
     };
     auto cancel = [&] {
         ledger_files().close();
-        // a copied chart stays whole, to be set up at a later opening;
-        // without its header its other files would only be left behind
-        if (!copy) delete_header_file(*host, s.ledgerFile);
+        // nothing was written: a new ledger gets its files only at the end,
+        // and a copied chart stays whole, to be set up at a later opening
         unlock_ledger();
         s.ledgerFile = "NONE";
         return false;

@@ -1,6 +1,7 @@
 // KESTRLC1's screens: the ledger dialogue, opening and creating a ledger,
 // the main menu and the hand-over to the working modules.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "console/state.h"
@@ -54,12 +55,13 @@ void show_ledger_in_use(const std::string& name, LockResult r);
 bool open_ledger(bool reload);
 
 // The new-ledger dialogue (copy: a "<copy>" ledger whose chart is kept).
-// False when cancelled (header file deleted, ledgerFile "NONE").
+// False when cancelled (nothing written, ledgerFile "NONE").
 bool new_ledger_dialogue(bool copy);
 
 // First screen of the new-ledger dialogue (title on row 3, categories on
-// rows 5 to 9). False on Esc.
-bool ledger_title_and_categories(bool copy);
+// rows 5 to 9). False on Esc. titleAccepted, when given, is called as soon
+// as the title is accepted (LEDGER DATA records it then).
+bool ledger_title_and_categories(bool copy, const std::function<void()>& titleAccepted = {});
 // Second screen, from row: the year-end date and what follows from it.
 // yearEnd is the header's year-end date (MM-DD-YY, empty for a new ledger);
 // on return it is the accepted one and fy its calendar, also set in the
@@ -79,6 +81,10 @@ void main_menu();
 void close_step();
 void close_month_screen();
 void open_next_year_screen();
+// Runs op, an update of the open ledger from a main-module screen; a full
+// disk ends it there with "DISK FULL" and whether the update stands (see
+// unless_disk_full). False then.
+bool ledger_update_unless_disk_full(const std::function<void()>& op);
 // Performs a main-menu choice; returns when the main menu is to be shown.
 void dispatch(int choice);
 [[noreturn]] void hand_over(const std::string& moduleFile);

@@ -127,8 +127,8 @@ bool open_ledger(bool reload) {
     } catch (const LedgerRefused& e) {
         F.close();
         switch (e.reason) {
-            case LedgerRefused::Reason::NoLedger:
-                return new_ledger_dialogue(false);
+            // a header without a title beside the other files: damaged, not
+            // new (a new ledger would replace its records)
             case LedgerRefused::Reason::OldFormat:
                 clear();
                 print_at(1, 1, colour(1), "LEDGER DATA FORMATTED FOR VERSION 2.0.  RUN DATA CONVERSION UTILITY.");

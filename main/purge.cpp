@@ -76,7 +76,7 @@ void purge_transactions(const std::string& range) {
         d.append(30 - d.size(), ' ');
         print_at(accountRow, accountCol, high, key + " " + d);
     };
-    purge_transactions(ledger_files(), s, limit, p);
+    ledger_update_unless_disk_full([&] { purge_transactions(ledger_files(), s, limit, p); });
 }
 
 }  // namespace kes

@@ -9,6 +9,7 @@
 #include "console/program.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "console/trap.h"
 #include "ledger/budget_reset.h"
 #include "ledger/chart.h"
 #include "ledger/chart_copy.h"
@@ -66,22 +67,27 @@ void utilities_menu() {
     }
 }
 
-void ledger_data() {
+namespace {
+
+// The LEDGER DATA screens: each value is recorded as soon as it is accepted,
+// the title, then the four ranges, then the year end, each as one whole
+// write of the header record.
+void ledger_data_screens() {
     StateBlock& s = state();
     LedgerFiles& F = ledger_files();
     clear();
-    const bool accepted = ledger_title_and_categories(false);
-    // the title is recorded once accepted, the ranges when the four are
+    const bool accepted = ledger_title_and_categories(false, [&] {
+        LedgerHeader t = F.read_header();
+        t.title = s.ledgerTitle;
+        F.write_header(t, true);
+    });
+    if (!accepted) return;
     LedgerHeader h = F.read_header();
-    h.title = s.ledgerTitle;
-    if (accepted) {
-        for (int c = 1; c <= 4; ++c) {
-            h.categoryLow[static_cast<std::size_t>(c)] = s.categoryStart[static_cast<std::size_t>(c)];
-            h.categoryHigh[static_cast<std::size_t>(c)] = s.categoryEnd[static_cast<std::size_t>(c)];
-        }
+    for (int c = 1; c <= 4; ++c) {
+        h.categoryLow[static_cast<std::size_t>(c)] = s.categoryStart[static_cast<std::size_t>(c)];
+        h.categoryHigh[static_cast<std::size_t>(c)] = s.categoryEnd[static_cast<std::size_t>(c)];
     }
     F.write_header(h, true);
-    if (!accepted) return;
     // the year end only while nothing is dated in the year
     if (closed_months(s) != 0 || F.record_count(LedgerFile::Transactions) != 0) return;
     std::string yearEnd = h.yearEnd;
@@ -98,6 +104,17 @@ void ledger_data() {
     h.openingDate = fy.openingText;
     h.yearLabel = fy.yearLabel;
     F.write_header(h, true);
+}
+
+}  // namespace
+
+void ledger_data() {
+    StateBlock& s = state();
+    if (!ledger_update_unless_disk_full(ledger_data_screens)) {
+        // the values stay as recorded: the state follows the header on disk
+        state_from_header(ledger_files().read_header(), s);
+        set_february_tables(s);
+    }
 }
 
 namespace {
@@ -119,7 +136,8 @@ void construct_copy(const std::string& dir, const std::string& name, bool budget
         print_at(row, 1, colour(2), (a.key + "  " + a.description).substr(0, 39));
         if (dropped) print_at(row, 41, colour(3), " DELETED ");
     };
-    write_chart_copy(ledger_files(), s, *host, name, o);
+    // a full disk leaves no file of the copy, and the ledger as it is
+    unless_disk_full([&] { write_chart_copy(ledger_files(), s, *host, name, o); });
 }
 
 }  // namespace
@@ -148,7 +166,7 @@ void copy_chart() {
         }
         if (host) {
             recover_new_ledger_sets(*host);
-            if (ledger_exists(*host, r.name)) {
+            if (ledger_name_taken(*host, r.name)) {
                 print_at(row, 1, colour(3), " LEDGER ALREADY EXISTS - CANCELLING COPY REQUEST.  Press any key... ");
                 wait_key();
                 break;
@@ -182,6 +200,8 @@ void copy_chart() {
     change_drive_and_dir(s.ledgerDir);
 }
 
-void reset_budgets_screen() { reset_budgets(ledger_files(), state()); }
+void reset_budgets_screen() {
+    ledger_update_unless_disk_full([] { reset_budgets(ledger_files(), state()); });
+}
 
 }  // namespace kes

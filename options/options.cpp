@@ -7,6 +7,7 @@
 #include "console/program.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "console/trap.h"
 #include "platform/dos.h"
 
 namespace kes {
@@ -22,15 +23,19 @@ LoadedSettings load_settings() {
     return l;
 }
 
-void record_settings(LoadedSettings& l, const StartupPath* newStartup) {
+bool record_settings(LoadedSettings& l, const StartupPath* newStartup) {
     StateBlock& s = state();
-    write_settings(s, l.extras, l.home);
+    // a full disk records nothing: said on the screen in use, and the
+    // settings in force stay those of the file
+    if (!unless_disk_full([&] { write_settings_and_startup_path(s, l.extras, newStartup, l.home); })) {
+        l = load_settings();
+        select_colour_table(s);
+        return false;
+    }
     s.dateFormatText = s.dateFormatMonthFirst ? "MM-DD" : "DD-MM";
     select_colour_table(s);
-    if (newStartup) {
-        write_startup_path(*newStartup, l.home);
-        l.startup = *newStartup;
-    }
+    if (newStartup) l.startup = *newStartup;
+    return true;
 }
 
 void draw_options_title(const std::string& screen) {

@@ -23,7 +23,9 @@ LoadedSettings load_settings();
 // Records the state block's settings to the settings file (derived items,
 // date format text, colour table); the startup path when one other than the
 // stored one is given.
-void record_settings(LoadedSettings& loaded, const StartupPath* newStartup = nullptr);
+// False when a full disk kept anything from being recorded (said on the
+// screen; the state block is loaded from the files again).
+bool record_settings(LoadedSettings& loaded, const StartupPath* newStartup = nullptr);
 
 void settings_screen();
 void choices_screen();

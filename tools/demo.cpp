@@ -201,6 +201,9 @@ struct Books {
 DemoSummary make_demo_ledger(const std::filesystem::path& dir, bool sync) {
     recover_new_ledger_sets(dir);
     if (ledger_exists(dir, "DEMO")) throw std::runtime_error("a ledger DEMO is already in " + dir.string());
+    if (ledger_name_taken(dir, "DEMO"))
+        throw std::runtime_error("files of a ledger DEMO are already in " + dir.string() +
+                                 " (its header is missing or empty: ledgerrepair can repair it); nothing was written");
     NewLedgerSet set(dir, "DEMO", sync);
     DemoSummary out;
     {

@@ -38,9 +38,17 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argc == 2 ? argv[1] : ".";
     try {
         std::filesystem::create_directories(dir);
+        kes::recover_new_ledger_sets(dir);  // a DEMO a stopped run left complete is put in place
         if (kes::ledger_exists(dir, "DEMO")) {
             std::printf("The demo ledger DEMO is already in %s; it was left as it is.\n", dir.c_str());
             return 0;
+        }
+        if (kes::ledger_name_taken(dir, "DEMO")) {
+            std::fprintf(stderr,
+                         "kestrel-demo: files of a ledger DEMO are already in %s, but its header file is missing or "
+                         "empty: nothing was written (ledgerrepair can repair that ledger).\n",
+                         dir.c_str());
+            return 1;
         }
         const bool settings = !std::filesystem::exists(dir / "KEST.DAT");
         const kes::DemoSummary s = kes::make_demo_ledger(dir);

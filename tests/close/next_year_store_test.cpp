@@ -230,6 +230,20 @@ TEST(NextYear, RefusesItsOwnNameAndAnExistingLedger) {
     const auto before = snapshot(nd.path);
     EXPECT_EQ(open_next_year(F, L, nd.path, "there", opt).status, NextYearResult::Status::Exists);
     EXPECT_EQ(snapshot(nd.path), before);
+    // so is a damaged one: files of the name whose header is missing
+    fs::remove(nd.path / "THERE.GL");
+    const auto damaged = snapshot(nd.path);
+    EXPECT_EQ(open_next_year(F, L, nd.path, "there", opt).status, NextYearResult::Status::Exists);
+    EXPECT_EQ(snapshot(nd.path), damaged);
+    // and a set put in place is never laid over files of its name
+    {
+        NewLedgerSet s(nd.path, "THERE", false);
+        LedgerHeader h;
+        h.title = "T";
+        s.files().write_header(h, true);
+        EXPECT_THROW(s.install(), DosError);
+    }
+    EXPECT_EQ(snapshot(nd.path), damaged);
     // another name in the ledger's own directory is fine
     EXPECT_EQ(open_next_year(F, L, d.path, "NEXT", opt).status, NextYearResult::Status::Done);
     EXPECT_TRUE(ledger_exists(d.path, "NEXT"));

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -221,4 +222,26 @@ TEST(DemoBooks, KestrelDemoWritesWhereItIsTold) {
     EXPECT_TRUE(ledger_exists(other, "DEMO"));
 
     EXPECT_EQ(run(std::string(KES_KESTREL_DEMO) + " a b 2>/dev/null"), 2);
+}
+
+// A DEMO whose header file is missing or empty is a damaged ledger:
+// kestrel-demo says so, fails, and writes nothing over its other files.
+TEST(DemoBooks, KestrelDemoNeverWritesOverAPartialDemo) {
+    for (const bool removeHeader : {true, false}) {
+        SCOPED_TRACE(removeHeader ? "header missing" : "header empty");
+        TempDir d;
+        make_demo_ledger(d.path, false);
+        if (removeHeader) fs::remove(d.path / "DEMO.GL");
+        else std::ofstream(d.path / "DEMO.GL", std::ios::trunc);
+        std::map<std::string, std::string> before;
+        for (auto& f : fs::directory_iterator(d.path)) before[f.path().filename().string()] = bytes(f.path());
+        EXPECT_THROW(make_demo_ledger(d.path, false), std::runtime_error);
+        const kestest::CommandResult r =
+            kestest::run_command(std::string(KES_KESTREL_DEMO) + " " + quoted(d.path), true);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("nothing was written"), std::string::npos) << r.output;
+        std::map<std::string, std::string> after;
+        for (auto& f : fs::directory_iterator(d.path)) after[f.path().filename().string()] = bytes(f.path());
+        EXPECT_TRUE(after == before);
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "console/program.h"
 #include "console/trap.h"
+#include "ledger/close.h"
 #include "ledger/store.h"
 #include "main/rules.h"
 #include "platform/console.h"
@@ -199,4 +200,97 @@ TEST(HostFailure, UnusablePrinterDestinationEndsOnTheFatalScreenAfterItsKey) {
     ASSERT_EQ(r.snaps.size(), 1u) << r.stderrText;  // shown, then the key ended the run
     EXPECT_TRUE(screen_has(r.snaps[0], "Unexpected error number")) << r.snaps[0].screen();
     EXPECT_TRUE(screen_has(r.snaps[0], "PRESS ANY KEY")) << r.snaps[0].screen();
+}
+
+namespace {
+
+// The ledger's and the home's files, byte for byte (the lock file aside).
+std::map<std::string, std::string> files_in(const fs::path& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > 4 && n.substr(n.size() - 4) == ".LCK") continue;
+        if (n.rfind("filler", 0) == 0) continue;
+        m[n] = e.is_directory() ? std::string("<dir>") : read_file(e.path());
+    }
+    return m;
+}
+
+// BOOKS with a bank, rent and two transactions in January, January closed
+// and one transaction in February; DONE with all twelve months closed.
+void books_for_the_full_disk(const fs::path& home) {
+    for (const char* name : {"BOOKS", "DONE"}) {
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        kes::OpenOptions o;
+        o.sync = false;
+        kes::open_ledger_files(home, name, F, L, o);
+        for (const char* key : {"800.00", "400.00"}) {
+            kes::NewAccount a;
+            a.key = key;
+            a.description = "ACCOUNT";
+            a.amount = 120;
+            for (int m = 1; m <= 12; ++m) a.monthly[static_cast<size_t>(m)] = 10;
+            ASSERT_EQ(kes::add_account(F, L, a).message, 0);
+        }
+        auto tx = [&](const char* date, double amount) {
+            kes::TransactionRecord r;
+            r.date = date;
+            r.firstKey = "400.00";
+            r.secondKey = "800.00";
+            r.amount = amount;
+            r.description = "RENT";
+            ASSERT_GT(kes::record_transaction(F, L, r, kes::fiscal_day_of_date(L, r.date), false), 0);
+        };
+        tx("01-05", 10);
+        tx("01-06", 11);
+        kes::close_month(F, L);
+        tx("02-03", 12);
+        if (std::string(name) == "DONE")
+            for (int m = 2; m <= 12; ++m) kes::close_month(F, L);
+        kes::save_indexes(F, L);
+    }
+}
+
+}  // namespace
+
+// Month close, next year's ledger, purge, copy chart, reset budgets and the
+// options save on a full disk: DISK FULL on that operation's screen, that
+// nothing was changed, a key, its menu again; and that is true.
+TEST(HostFailure, DiskFullInTheMainAndOptionsModulesChangesNothingAndReturnsToTheMenu) {
+    struct Case { const char* what; const char* ledger; const char* keys; const char* menu; };
+    const Case cases[] = {
+        {"month close", "BOOKS", "C{Enter}{snap}x{snap}", "MAIN MENU"},
+        {"next year", "DONE", "O{Enter}NEXT{Enter}{snap}x{snap}", "MAIN MENU"},
+        {"purge", "BOOKS", "UPJ{snap}x{snap}", "RESET BUDGETS"},
+        {"copy chart", "BOOKS", "UC{Enter}COPY{Enter}N{Enter}{snap}x{snap}", "RESET BUDGETS"},
+        {"reset budgets", "BOOKS", "UR{snap}x{snap}", "RESET BUDGETS"},
+        {"options save", "BOOKS", "UOS{Enter}{snap}x{snap}", "SETTINGS"},
+        {"options save with a startup path", "BOOKS", "UOC{F9}{Enter}{snap}x{snap}", "CHOICES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDisk disk;
+        const fs::path home = disk.dir.path;
+        auto env = drive_c(home);
+        ASSERT_EQ(run_script(bin_dir() / "KESTRL", home, kNewBooks, env).status, 0);
+        ASSERT_EQ(run_script(bin_dir() / "KESTRL", home,
+                             "{Enter}DONE{Enter}Household accounts{Enter}{Enter}12-31-26{Enter}  X", env).status, 0);
+        books_for_the_full_disk(home);
+        write_file(home / "KESTPATH.DAT", "");  // as the options module's first screen makes it
+        const auto before = files_in(home);
+        disk.fill(env);
+        const RunResult r =
+            run_script(bin_dir() / "KESTRL", home, std::string("{Enter}") + c.ledger + "{Enter} " + c.keys, env);
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_GE(r.snaps.size(), 2u);
+        const Snapshot& full = r.snaps[0];
+        EXPECT_TRUE(screen_has(full, "DISK FULL: NOTHING WAS CHANGED.")) << full.screen();
+        EXPECT_FALSE(screen_has(full, "Unexpected error")) << full.screen();
+        EXPECT_TRUE(screen_has(r.snaps[1], c.menu)) << r.snaps[1].screen();
+        EXPECT_FALSE(screen_has(r.snaps[1], "DISK FULL")) << r.snaps[1].screen();
+        disk.free_space(env);
+        EXPECT_TRUE(files_in(home) == before);
+        EXPECT_EQ(ledgercheck(home, c.ledger), 0);
+    }
 }

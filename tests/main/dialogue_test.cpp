@@ -378,3 +378,51 @@ TEST(MainReentry, PendingChoiceFromAWorkingModuleIsCarriedOutWithoutTheMenu) {
     EXPECT_FALSE(screen_has(r.snaps[5], "<F8>"));
     EXPECT_EQ(r.snaps[5].text(24, 3, 5), "BOOKS");
 }
+
+// A header file that is missing, empty or zeroed beside the other files of a
+// ledger: the damaged-ledger screen with the reason and the repair command,
+// then the dialogue again. The new-ledger keys typed after it change no
+// file: the records are all still there for the repair.
+TEST(MainOpen, HeaderMissingOrEmptyIsADamagedLedgerNeverANewOne) {
+    struct Case { const char* name; const char* reason; void (*spoil)(const fs::path& gl); };
+    const Case cases[] = {
+        {"GONE", "GONE.GL: header file missing", [](const fs::path& gl) { fs::remove(gl); }},
+        {"EMPTY", "EMPTY.GL: header file empty", [](const fs::path& gl) { write_file(gl, ""); }},
+        {"ZERO", "ZERO.GL: header file empty (its record holds no ledger title)",
+         [](const fs::path& gl) { write_file(gl, std::string(256, '\0')); }},
+    };
+    Home home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_ledger(home.dir.path, c.name, [](kes::LedgerFiles& F, kes::OpenLedger& L, kes::LedgerHeader&) {
+            kes::NewAccount a;
+            a.key = "800.00";
+            a.description = "BANK";
+            a.amount = 100;
+            ASSERT_EQ(kes::add_account(F, L, a).message, 0);
+        });
+        c.spoil(home.dir.path / (std::string(c.name) + ".GL"));
+        // the ledger's own files, byte for byte (the lock file aside)
+        auto files_of_ledger = [&] {
+            std::map<std::string, std::string> m;
+            for (const auto& e : fs::directory_iterator(home.dir.path)) {
+                const std::string n = e.path().filename().string();
+                if (n.rfind(std::string(c.name) + ".", 0) == 0 && n != std::string(c.name) + ".LCK")
+                    m[n] = read_file(e.path());
+            }
+            return m;
+        };
+        const auto before = files_of_ledger();
+        const RunResult r = home.run(std::string("{Enter}") + c.name + "{Enter}{snap} {snap}" +
+                                     create_keys("", c.name, "12-31-93") + "X");
+        ASSERT_GE(r.snaps.size(), 2u) << r.stderrText;
+        const Snapshot& s = r.snaps[0];
+        EXPECT_TRUE(screen_has(s, std::string(" LEDGER ") + c.name + " IS DAMAGED AND CANNOT BE OPENED.")) << s.screen();
+        EXPECT_TRUE(screen_has(s, c.reason)) << s.screen();
+        EXPECT_TRUE(screen_has(s, "ledgerrepair")) << s.screen();
+        EXPECT_FALSE(screen_has(s, "OPENING A NEW LEDGER"));
+        EXPECT_EQ(r.snaps[1].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
+        for (const Snapshot& later : r.snaps) EXPECT_FALSE(screen_has(later, "OPENING A NEW LEDGER")) << later.screen();
+        EXPECT_TRUE(files_of_ledger() == before);
+    }
+}

@@ -221,6 +221,25 @@ TEST(TransactionsEntry, ChangingCopyingAndDeleting) {
     EXPECT_EQ(year->run.snaps.at(0).text(12, 27, 26), "LEDGER CLOSED FOR THE YEAR");
 }
 
+// The gross entry and its tax line are one update: a run that ends while
+// the tax question is on the screen (its keys run out, as at a hang-up)
+// leaves neither, though the gross entry's summary was already shown.
+TEST(TransactionsEntry, TaxQuestionLeftUnansweredRecordsNeitherLine) {
+    struct Case { const char* answer; int live; };
+    const Case cases[] = {{"{snap}", 0}, {"Y{Esc}", 2}, {"N{Esc}", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto o = run(std::string("{Enter}SUPPLIES{Enter}107.50{Enter}410.1{Enter}800{Enter}") + c.answer,
+                     {{"TRANS_OPTIONS", "g"}});
+        EXPECT_EQ(o->live(), c.live);
+        if (c.live == 0) {
+            EXPECT_EQ(o->run.snaps.at(0).text(8, 35, 24), " TAX included (Y,N)? [N]");
+            EXPECT_DOUBLE_EQ(o->balance("800.00"), 0);
+            EXPECT_DOUBLE_EQ(o->L.ledgerBalance, 0);
+        }
+    }
+}
+
 TEST(TransactionsEntry, TaxSplitOfferedForOneIncomeOrExpenseSide) {
     auto o = run("{Enter}SUPPLIES{Enter}107.50{Enter}410.1{Enter}800{Enter}{snap}Y{Esc}", {{"TRANS_OPTIONS", "g"}});
     EXPECT_EQ(o->run.snaps.at(0).text(8, 35, 24), " TAX included (Y,N)? [N]");

@@ -147,15 +147,20 @@ TEST(ChartCopy, RefusalsLeaveTheLedgersAndLeftoversAreRemoved) {
     EXPECT_THROW(kes::write_chart_copy(src.F, src.L, src.dir.path, "Other"), std::invalid_argument);
     EXPECT_EQ(read_file(src.dir.path / "OTHER.GL"), otherGl);
     EXPECT_EQ(read_file(src.dir.path / "OTHER.ACI"), otherAci);
-    // what a stopped copy left, a header without a title and a stale
-    // journal of the name are replaced
+    // a header without a title is a damaged ledger of that name: refused
+    // and left for the repair, never replaced
+    write_file(src.dir.path / "new.gl", "");
+    kes::ChartCopyOptions o;
+    o.sync = false;
+    EXPECT_THROW(kes::write_chart_copy(src.F, src.L, src.dir.path, "new", o), std::invalid_argument);
+    EXPECT_TRUE(fs::exists(src.dir.path / "new.gl"));
+    fs::remove(src.dir.path / "new.gl");
+    // what a stopped copy left and a stale journal of the name (no ledger
+    // file beside it) are cleared
     const fs::path work = src.dir.path / ".KESNEW.NEW";
     fs::create_directory(work);
     write_file(work / "NEW.ACD", "half");
-    write_file(src.dir.path / "new.gl", "");
     write_file(src.dir.path / "NEW.JNL", "stale");
-    kes::ChartCopyOptions o;
-    o.sync = false;
     kes::write_chart_copy(src.F, src.L, src.dir.path, "new", o);
     EXPECT_FALSE(fs::exists(work));
     EXPECT_FALSE(fs::exists(src.dir.path / "NEW.JNL"));

@@ -163,3 +163,31 @@ TEST(LedgerData, TitleRangesAndTheYearEndOnlyWhileTheLedgerIsEmpty) {
     EXPECT_EQ(c.F.read_header().closedMonths, 1);
     EXPECT_EQ(read_file(home.dir.path / "CLOSED.GL").substr(0, 173), before.substr(0, 173));
 }
+
+// Each value LEDGER DATA accepts is on disk at once: a run that ends (its
+// keys run out, as at a hang-up) during the category ranges keeps the new
+// title with the old ranges; one that ends during the year end keeps the
+// title and the ranges with the old year end.
+TEST(LedgerData, EachAcceptedValueIsRecordedAtOnce) {
+    std::string erase;
+    for (int i = 0; i < 18; ++i) erase += "{BS}";
+    struct Case { const char* rest; int expenseStart; };
+    const Case cases[] = {{"{Down}450{Down}", 400}, {"{Down}450{Enter}", 450}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        Home home;
+        {
+            kes::LedgerFiles F;
+            kes::OpenLedger L;
+            make_ledger(home.dir.path, "EMPTY", F, L);
+        }
+        const RunResult r = home.run(open_keys("EMPTY") + "UL{End}" + erase + "Changed{Enter}" + c.rest);
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        Opened e(home.dir.path, "EMPTY");
+        const kes::LedgerHeader h = e.F.read_header();
+        EXPECT_EQ(h.title, "Changed");
+        EXPECT_EQ(h.categoryLow[2], c.expenseStart);
+        EXPECT_EQ(h.yearEnd, "12-31-93");
+        EXPECT_EQ(ledgercheck_report(home.dir.path, "EMPTY"), "");
+    }
+}
