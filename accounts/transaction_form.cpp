@@ -153,13 +153,16 @@ int validate_field(const FormContext& c, FormValues& v, int f, bool up, bool& mo
                 return 11;
             }
             return 0;
-        case kFieldAmount:
-            if (check_amount(t)) {
+        case kFieldAmount: {
+            const int m = check_amount(t);
+            if (m == kNotAnAmount) return m;  // kept for correcting, also when left upwards
+            if (m) {
                 if (up) { t.clear(); moveBack = true; return 0; }
-                return 12;
+                return m;
             }
             t = amount_text(number_value(t));
             return 0;
+        }
         case kFieldFirst:
         case kFieldSecond: {
             const int side = f - kFieldFirst + 1;
@@ -313,7 +316,8 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
             continue;
         }
         if (msg) {
-            show_message(msg);
+            if (msg == kNotAnAmount) show_text(not_an_amount_text("AMOUNT"));
+            else show_message(msg);
             v.done[static_cast<size_t>(f)] = false;
             if (f == kFieldFirst || f == kFieldSecond) show_account_text(F, f - kFieldFirst + 1, v);
             continue;
