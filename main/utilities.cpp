@@ -182,6 +182,14 @@ void copy_chart() {
     change_drive_and_dir(s.ledgerDir);
 }
 
-void reset_budgets_screen() { reset_budgets(ledger_files(), state()); }
+// One stray key must not wipe every budget: the reset is asked for first,
+// and only Y carries it out.
+void reset_budgets_screen() {
+    StateBlock& s = state();
+    print_at(25, 1, s.attrHighlight, "RESET EVERY BUDGET OF THIS LEDGER TO ZERO (Y,N)? ");
+    const int key = wait_key();
+    show_message(0);
+    if (key == 'Y' || key == 'y') reset_budgets(ledger_files(), s);
+}
 
 }  // namespace kes

@@ -24,6 +24,10 @@ LoadedSettings load_settings() {
 
 void record_settings(LoadedSettings& l, const StartupPath* newStartup) {
     StateBlock& s = state();
+    // line 1 holds the code of the screen's currency character, whichever
+    // screen records
+    if (!s.currencyScreenChar.empty())
+        s.currencyScreenCode = static_cast<int16_t>(static_cast<unsigned char>(s.currencyScreenChar[0]));
     write_settings(s, l.extras, l.home);
     s.dateFormatText = s.dateFormatMonthFirst ? "MM-DD" : "DD-MM";
     select_colour_table(s);
