@@ -357,9 +357,9 @@ void run_view(View& v) {
             refresh(v, 0);
             draw_view(v);
         } else if (lists && key == key_f(6)) {
-            const bool copied = copy_transaction(slot, list_of(v));
-            if (!copied && message_shown()) continue;  // refused
-            refresh(v, slot);
+            const int copy = copy_transaction(slot, list_of(v));
+            if (!copy && message_shown()) continue;  // refused
+            refresh(v, copy ? copy : slot);  // the cursor on the copy, so it is in sight
             draw_view(v);
         }
     }
