@@ -139,7 +139,9 @@ void copy_chart() {
         if (r.escaped || r.pathRefused) break;
         int row = r.nameRow + 1;
         const auto host = dos_to_host(r.dir);
-        const bool itself = r.name == s.ledgerFile && r.dir == s.ledgerDir;
+        // the open ledger, also when reached through a linked directory
+        const bool itself = (r.name == s.ledgerFile && r.dir == s.ledgerDir) ||
+                            (host && names_own_ledger(ledger_files(), *host, r.name));
         if (itself) {
             sound();
             print_at(row, 1, colour(3), "FILES CANNOT BE COPIED ONTO THEMSELVES!");
