@@ -121,6 +121,7 @@ int enter_amounts(PendingAmounts& p, int category) {
     const bool ie = is_income_or_expense(category);
     const int current = std::clamp<int>(s.currentMonth, 1, 12);
     int field = 1;  // 1 the annual figure, 2..13 months 1..12
+    std::string retry;  // a refused text, edited again in its field
     show_value(4, kFieldCol + 1, money_text(p.annual, kAmountWidth), kAmountWidth);
     show_monthly_grid(p, category);
     for (;;) {
@@ -138,10 +139,18 @@ int enter_amounts(PendingAmounts& p, int category) {
             f.width = kMonthWidth;
             f.text = p.months[static_cast<std::size_t>(m)] == 0 ? "" : money_text(p.months[static_cast<std::size_t>(m)], 0);
         }
+        if (!retry.empty()) f.text = retry;
+        retry.clear();
         const FieldResult r = edit_field(f);
         if (r.exitCode == kExitEsc) return kExitEsc;
         if (r.changed) {
-            const double v = round_cents(number_value(r.text));
+            double typed = 0;
+            if (!read_amount(r.text, &typed)) {
+                retry = r.text;  // shown again for correcting
+                refused(not_an_amount_text(field > 1 ? "BUDGET" : ie ? "ANNUAL BUDGET" : "OPENING BALANCE"));
+                continue;
+            }
+            const double v = round_cents(typed);
             if (std::fabs(v) > (field == 1 ? kMaxAnnualAmount : kMaxMonthAmount)) {
                 refused("VALUE ENTERED EXCEEDS MAXIMUM ALLOWABLE");
                 continue;

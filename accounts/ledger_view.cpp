@@ -222,6 +222,18 @@ void refresh(View& v, int slot) {
     if (v.endSlot && v.list.index_of_slot(v.endSlot) < 0) v.endSlot = 0;
 }
 
+// After a copy: the page moves so that the new entry is in sight with the
+// cursor still on the one copied; when both do not fit on one page, the
+// cursor goes to the new entry.
+void bring_into_sight(View& v, int slot) {
+    const int at = v.list.index_of_slot(slot);
+    if (at < 0 || (at >= v.top && at < v.top + v.rows())) return;
+    const int top = at < v.top ? at : at - v.rows() + 1;
+    if (v.cursor >= top && v.cursor < top + v.rows()) v.top = top;
+    else v.cursor = at;
+    v.keep_inside(v.list.size(), v.rows());
+}
+
 // --- printing ---------------------------------------------------------------------------
 
 std::string print_title(const View& v) {
@@ -357,9 +369,10 @@ void run_view(View& v) {
             refresh(v, 0);
             draw_view(v);
         } else if (lists && key == key_f(6)) {
-            const bool copied = copy_transaction(slot, list_of(v));
-            if (!copied && message_shown()) continue;  // refused
+            const int copy = copy_transaction(slot, list_of(v));
+            if (!copy && message_shown()) continue;  // refused
             refresh(v, slot);
+            if (copy) bring_into_sight(v, copy);
             draw_view(v);
         }
     }

@@ -1,7 +1,6 @@
 #include "accounts/money_text.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "ledger/money.h"
 
@@ -14,19 +13,12 @@ std::string money_text(double v, int width) {
 }
 
 double number_value(const std::string& typed) {
-    std::size_t i = 0;
-    while (i < typed.size() && typed[i] == ' ') ++i;
-    std::string t;
-    if (i < typed.size() && (typed[i] == '-' || typed[i] == '+')) t += typed[i++];
-    bool point = false;
-    for (; i < typed.size(); ++i) {
-        const char c = typed[i];
-        if (c >= '0' && c <= '9') t += c;
-        else if (c == '.' && !point) { point = true; t += c; }
-        else break;
-    }
-    // strtod gives the double nearest to the decimal text
-    return std::strtod(t.c_str(), nullptr);
+    double v = 0;
+    return read_amount(typed, &v) ? v : 0;
+}
+
+std::string not_an_amount_text(const std::string& field) {
+    return field + " NOT UNDERSTOOD: TYPE IT AS 1250.00 OR 1,250.00";
 }
 
 }  // namespace kes

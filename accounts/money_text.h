@@ -9,8 +9,12 @@ namespace kes {
 // text is not cut); a value that rounds to zero shows as 0.00, never -0.00.
 std::string money_text(double v, int width);
 
-// The value of a typed number: leading spaces, a sign, digits and one point;
-// what follows is ignored. 0 when there is no number.
+// The value of a typed amount (read_amount); 0 when it is empty or does not
+// read as one amount.
 double number_value(const std::string& typed);
+
+// The refusal of a money field whose text does not read as one amount,
+// naming the field ("AMOUNT", "OPENING BALANCE").
+std::string not_an_amount_text(const std::string& field);
 
 }  // namespace kes

@@ -134,7 +134,7 @@ int record_gst_split(const TransactionScreen& s, const TransactionRecord& rec, i
     const TransactionRecord g = gst_transaction(rec, c1, c2, tax, gstKey);
     if (check_account_pair(g.firstKey, g.secondKey)) return 0;
     const int slot = record_transaction(F, st, g, fiscalDay, edit_closed());
-    if (slot) show_summary(F, g);
+    if (slot) show_summary(F, g, slot);
     return slot;
 }
 
@@ -166,7 +166,7 @@ int record_new_with_split(const TransactionScreen& s, const FormValues& v) {
     if (!offered || askFirst) {
         const int slot = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
         if (slot == 0) { show_message(23); wait_key(); return 0; }
-        show_summary(F, rec);
+        show_summary(F, rec, slot);
         return slot;
     }
     // The gross entry and its tax line are one update of the ledger: the
@@ -175,7 +175,7 @@ int record_new_with_split(const TransactionScreen& s, const FormValues& v) {
     const int slot = as_one_batch(F, st, [&] {
         const int r = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
         if (r == 0) return 0;
-        show_summary(F, rec);
+        show_summary(F, rec, r);
         if (tax_included_answer()) record_gst_split(s, rec, v.fiscalDay, c1, c2);
         stage_header_and_indexes(F, st);
         return r;
@@ -261,6 +261,7 @@ EditOutcome edit_transaction(const TransactionScreen& s, int slot) {
             } else {
                 change_transaction(F, st, slot, record_of_form(v), v.fiscalDay, edit_closed());
             }
+            update_summary(slot, F.read_transaction(slot));
             ++out.changed;
         }
         if (key == kKeyEnter) return out;
@@ -270,12 +271,12 @@ EditOutcome edit_transaction(const TransactionScreen& s, int slot) {
     }
 }
 
-bool copy_transaction(const TransactionScreen& s, int slot) {
+int copy_transaction(const TransactionScreen& s, int slot) {
     StateBlock& st = state();
     LedgerFiles& F = *s.files;
-    if (st.yearClosed != 0) { show_message(21); return false; }
-    if (slot <= 0 || slot > st.transactionSlots || st.transactionDays[static_cast<size_t>(slot)] <= 0) return false;
-    if (transaction_table_full(st)) { show_message(23); wait_key(); return false; }
+    if (st.yearClosed != 0) { show_message(21); return 0; }
+    if (slot <= 0 || slot > st.transactionSlots || st.transactionDays[static_cast<size_t>(slot)] <= 0) return 0;
+    if (transaction_table_full(st)) { show_message(23); wait_key(); return 0; }
     const TransactionRecord src = F.read_transaction(slot);
     FormContext c = context_of(s, FormMode::Copy, s.path + ">COPY");
     reference_newest(F, c);
@@ -288,9 +289,9 @@ bool copy_transaction(const TransactionScreen& s, int slot) {
     const int key = fill_form(c, v, kFieldDate);
     if (key == kKeyEsc || key == kKeyCtrlPgUp || key == kKeyCtrlPgDn) {
         clear_message();  // a cancel, not a refusal: the list is drawn again
-        return false;
+        return 0;
     }
-    return record_new_with_split(s, v) != 0;
+    return record_new_with_split(s, v);
 }
 
 bool delete_transaction_entry(const TransactionScreen& s, int slot, int row) {
@@ -305,6 +306,7 @@ bool delete_transaction_entry(const TransactionScreen& s, int slot, int row) {
         print_at(row, 1, colour(5), bar);
     }
     delete_transaction(*s.files, state(), slot, edit_closed());
+    forget_summary(slot);
     return true;
 }
 

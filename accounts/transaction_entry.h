@@ -42,7 +42,7 @@ struct TransactionList {
     std::function<int(int slot, int direction)> neighbour;
 };
 int edit_transaction(int slot, const TransactionList& list = {});
-bool copy_transaction(int slot, const TransactionList& list = {});
+int copy_transaction(int slot, const TransactionList& list = {});
 bool delete_transaction_entry(int slot, int row);
 
 // --- the routines ---------------------------------------------------------------------
@@ -57,8 +57,9 @@ struct EditOutcome {
     int changed = 0;  // transactions written
 };
 EditOutcome edit_transaction(const TransactionScreen& s, int slot);
-// Copies transaction slot into the form; true when a new transaction was recorded.
-bool copy_transaction(const TransactionScreen& s, int slot);
+// Copies transaction slot into the form; the slot of the copy recorded, 0
+// when none was.
+int copy_transaction(const TransactionScreen& s, int slot);
 // Deletes transaction slot after the confirmation; row > 0: the list row that
 // gets the deleting bar. True when deleted.
 bool delete_transaction_entry(const TransactionScreen& s, int slot, int row);

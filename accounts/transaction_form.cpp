@@ -108,7 +108,11 @@ void draw_help() {
 // --- lower display -------------------------------------------------------------
 
 constexpr int kStripFirst = 16, kStripLast = 24;
-std::deque<std::string> g_strip;  // lines shown on rows 16..24, oldest first
+struct StripLine {
+    int slot;  // the transaction the line shows
+    std::string text;
+};
+std::deque<StripLine> g_strip;  // lines shown on rows 16..24, oldest first
 ChartWindows g_windows;  // the chart windows keep their place while the run lasts
 
 // --- field entry -----------------------------------------------------------------
@@ -153,13 +157,16 @@ int validate_field(const FormContext& c, FormValues& v, int f, bool up, bool& mo
                 return 11;
             }
             return 0;
-        case kFieldAmount:
-            if (check_amount(t)) {
+        case kFieldAmount: {
+            const int m = check_amount(t);
+            if (m == kNotAnAmount) return m;  // kept for correcting, also when left upwards
+            if (m) {
                 if (up) { t.clear(); moveBack = true; return 0; }
-                return 12;
+                return m;
             }
             t = amount_text(number_value(t));
             return 0;
+        }
         case kFieldFirst:
         case kFieldSecond: {
             const int side = f - kFieldFirst + 1;
@@ -313,7 +320,8 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
             continue;
         }
         if (msg) {
-            show_message(msg);
+            if (msg == kNotAnAmount) show_text(not_an_amount_text("AMOUNT"));
+            else show_message(msg);
             v.done[static_cast<size_t>(f)] = false;
             if (f == kFieldFirst || f == kFieldSecond) show_account_text(F, f - kFieldFirst + 1, v);
             continue;
@@ -387,18 +395,27 @@ void draw_lower_display(LedgerFiles& F) {
     print_at(15, 7, colour(2), std::string("DATE          DESCRIPTION               AMOUNT ") + kVertical + "  " +
                                    side_name(1) + " " + side_name(2) + "   CHECK");
     const int first = kStripLast - static_cast<int>(g_strip.size()) + 1;
-    for (size_t i = 0; i < g_strip.size(); ++i) print_at(first + static_cast<int>(i), 7, colour(1), g_strip[i]);
+    for (size_t i = 0; i < g_strip.size(); ++i) print_at(first + static_cast<int>(i), 7, colour(1), g_strip[i].text);
 }
 
-void show_summary(LedgerFiles& F, const TransactionRecord& rec) {
-    g_strip.push_back(summary_line(rec, state().dateFormatMonthFirst != 0));
+void show_summary(LedgerFiles& F, const TransactionRecord& rec, int slot) {
+    g_strip.push_back({slot, summary_line(rec, state().dateFormatMonthFirst != 0)});
     while (g_strip.size() > static_cast<size_t>(kStripLast - kStripFirst + 1)) g_strip.pop_front();
     if (chart_windows_shown()) return;
     scroll_window(0, kStripFirst - 1, 79, kStripLast - 1, colour(1), 1, 0);
-    print_at(kStripLast, 7, colour(1), g_strip.back());
+    print_at(kStripLast, 7, colour(1), g_strip.back().text);
     (void)F;
 }
 
 void clear_strip() { g_strip.clear(); }
+
+void forget_summary(int slot) {
+    std::erase_if(g_strip, [slot](const StripLine& l) { return l.slot == slot; });
+}
+
+void update_summary(int slot, const TransactionRecord& rec) {
+    for (StripLine& l : g_strip)
+        if (l.slot == slot) l.text = summary_line(rec, state().dateFormatMonthFirst != 0);
+}
 
 }  // namespace kes

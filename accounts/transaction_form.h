@@ -62,8 +62,12 @@ int fill_form(const FormContext& c, FormValues& v, int start);
 // Lower display (rows 14 to 24), remembered in the state block (workCounter).
 bool chart_windows_shown();
 void draw_lower_display(LedgerFiles& F);
-// Writes a recorded transaction's summary on row 24 of the strip.
-void show_summary(LedgerFiles& F, const TransactionRecord& rec);
+// Writes a recorded transaction's summary (rec, in slot) on row 24 of the strip.
+void show_summary(LedgerFiles& F, const TransactionRecord& rec, int slot);
+// The strip after a change elsewhere: the lines of a deleted transaction go,
+// those of an edited one show it as it is now (redrawn when next shown).
+void forget_summary(int slot);
+void update_summary(int slot, const TransactionRecord& rec);
 // Forgets the strip's lines (a new ADD starts with an empty strip).
 void clear_strip();
 

@@ -38,7 +38,7 @@ int edit_transaction(int slot, const TransactionList& list) {
     return edit_transaction(s, slot).lastSlot;
 }
 
-bool copy_transaction(int slot, const TransactionList& list) {
+int copy_transaction(int slot, const TransactionList& list) {
     return copy_transaction(menu_screen(list.path), slot);
 }
 

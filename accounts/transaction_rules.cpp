@@ -53,7 +53,9 @@ DateCheck check_date(const OpenLedger& L, const std::string& typed, const EntryO
 }
 
 int check_amount(const std::string& typed) {
-    const double v = round_cents(number_value(typed));
+    double v = 0;
+    if (!read_amount(typed, &v)) return kNotAnAmount;
+    v = round_cents(v);
     return (v > 0 && v <= kMaxTransactionAmount) ? 0 : 12;
 }
 

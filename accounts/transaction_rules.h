@@ -35,7 +35,11 @@ struct DateCheck {
 };
 DateCheck check_date(const OpenLedger& L, const std::string& typed, const EntryOptions& o);
 
-// 0 or 12; the value is taken rounded to cents.
+// Returned by check_amount for a text that does not read as one amount
+// (shown as not_an_amount_text, not from the message table).
+constexpr int kNotAnAmount = -1;
+// 0, 12 (zero, negative or above the maximum) or kNotAnAmount; the value is
+// taken rounded to cents.
 int check_amount(const std::string& typed);
 // "107.50"
 std::string amount_text(double amount);

@@ -22,10 +22,14 @@ bool same_directory(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+bool names_own_ledger(const LedgerFiles& F, const fs::path& dir, const std::string& name) {
+    return upper_ascii(name) == upper_ascii(F.name()) && same_directory(dir, F.dir());
+}
+
 ChartCopyResult write_chart_copy(const LedgerFiles& F, const OpenLedger& L, const fs::path& dir,
                                  const std::string& name, const ChartCopyOptions& o) {
     const std::string base = upper_ascii(name);
-    if (base == upper_ascii(F.name()) && same_directory(dir, F.dir()))
+    if (names_own_ledger(F, dir, name))
         throw std::invalid_argument("a chart cannot be copied onto its own ledger");
     recover_new_ledger_sets(dir);  // a set a stopped run left complete counts
     if (ledger_name_taken(dir, base))

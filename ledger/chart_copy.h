@@ -40,6 +40,10 @@ struct ChartCopyResult {
     int budgetRecords = 0;  // budget records written (2 + income and expense accounts)
 };
 
+// True when dir/name are the open ledger F's own files, however the
+// directory is reached (another spelling, a symbolic link).
+bool names_own_ledger(const LedgerFiles& F, const fs::path& dir, const std::string& name);
+
 // Writes the copy of F/L's chart as ledger name in dir. Throws
 // std::invalid_argument when that is the open ledger itself or an existing
 // ledger (a header with a title) is there; DosError on a host failure

@@ -101,4 +101,48 @@ int64_t to_cents(double v) {
     return cents_of(v);
 }
 
+bool read_amount(const std::string& typed, double* value) {
+    std::size_t i = 0, n = typed.size();
+    while (i < n && typed[i] == ' ') ++i;
+    while (n > i && typed[n - 1] == ' ') --n;
+    std::string t;  // sign, digits and point, without the group commas
+    if (i < n && (typed[i] == '-' || typed[i] == '+')) t += typed[i++];
+    int group = 0;        // digits since the start or the last comma
+    bool commas = false;  // the whole part is grouped
+    bool digits = false;
+    for (; i < n && typed[i] != '.'; ++i) {
+        const char c = typed[i];
+        if (c >= '0' && c <= '9') {
+            t += c;
+            ++group;
+            digits = true;
+        } else if (c == ',') {
+            // a comma closes a group: the first of one to three digits, the
+            // others of exactly three
+            if (group == 0 || group > 3 || (commas && group != 3)) return false;
+            commas = true;
+            group = 0;
+        } else {
+            return false;
+        }
+    }
+    if (commas && group != 3) return false;
+    if (i < n) {  // the point and the decimals
+        t += typed[i++];
+        for (; i < n; ++i) {
+            if (typed[i] < '0' || typed[i] > '9') return false;
+            t += typed[i];
+            digits = true;
+        }
+    }
+    if (!digits) {
+        if (!t.empty()) return false;  // a sign or a point alone
+        *value = 0;
+        return true;
+    }
+    // strtod gives the double nearest to the decimal text
+    *value = std::strtod(t.c_str(), nullptr);
+    return true;
+}
+
 }  // namespace kes

@@ -1,6 +1,7 @@
 // Money: amounts are doubles kept rounded to the cent.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace kes {
 
@@ -22,5 +23,13 @@ inline double from_cents(int64_t c) { return static_cast<double>(c) / 100.0; }
 inline double add_cents(double a, double b) { return round_cents(a + b); }
 
 constexpr double kMaxTransactionAmount = 999999.99;
+
+// The value of an amount as the user typed it, taken whole or not at all:
+// spaces around it, an optional sign, the digits of the whole part (either
+// plain or grouped in threes by commas: 1250 or 1,250), optionally a point
+// and decimals. An empty text reads as 0. False for anything else (12..50,
+// 1,25.00, 12.5.0, 12x, 1 250); *value is then left alone. Every money field
+// of the screens reads its text through this one rule.
+bool read_amount(const std::string& typed, double* value);
 
 }  // namespace kes

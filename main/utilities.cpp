@@ -157,7 +157,9 @@ void copy_chart() {
         if (r.escaped || r.pathRefused) break;
         int row = r.nameRow + 1;
         const auto host = dos_to_host(r.dir);
-        const bool itself = r.name == s.ledgerFile && r.dir == s.ledgerDir;
+        // the open ledger, also when reached through a linked directory
+        const bool itself = (r.name == s.ledgerFile && r.dir == s.ledgerDir) ||
+                            (host && names_own_ledger(ledger_files(), *host, r.name));
         if (itself) {
             sound();
             print_at(row, 1, colour(3), "FILES CANNOT BE COPIED ONTO THEMSELVES!");
@@ -200,8 +202,15 @@ void copy_chart() {
     change_drive_and_dir(s.ledgerDir);
 }
 
+// One stray key must not wipe every budget: the reset is asked for first,
+// and only Y carries it out.
 void reset_budgets_screen() {
-    ledger_update_unless_disk_full([] { reset_budgets(ledger_files(), state()); });
+    StateBlock& s = state();
+    print_at(25, 1, s.attrHighlight, "RESET EVERY BUDGET OF THIS LEDGER TO ZERO (Y,N)? ");
+    const int key = wait_key();
+    show_message(0);
+    if (key == 'Y' || key == 'y')
+        ledger_update_unless_disk_full([&s] { reset_budgets(ledger_files(), s); });
 }
 
 }  // namespace kes

@@ -1,6 +1,7 @@
 // The GOODS & SERVICES TAX screen: the tax rate and the liability account
 // that collects the tax.
 #include "console/editor.h"
+#include "console/messages.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "ledger/chart.h"
@@ -84,8 +85,20 @@ void gst_screen() {
         s.gstRate = rate;
         record_settings(loaded);
     };
+    // Recording the tax in use at a rate of zero splits no tax off any
+    // transaction: the user is asked first. False leaves the rate to edit.
+    auto zero_rate_confirmed = [&] {
+        if (!s.gstEnabled) return true;
+        const std::string q = "Tax is in use at a rate of 0.00 %: no tax will be recorded. Record (Y,N)? ";
+        if (s.soundOn) sound();
+        print_at(24, 1, s.attrHighlight, q);
+        const int key = wait_key();
+        print_at(24, 1, colour(1), std::string(79, ' '));
+        return key == 'Y' || key == 'y';
+    };
     bool accepted = false;  // the account passed its check during this visit
     bool onRate = true;
+    std::string retry;  // a refused rate, edited again as typed
     for (;;) {
         FieldSpec f;
         f.col = kValueCol - 1;
@@ -94,9 +107,16 @@ void gst_screen() {
         if (onRate) {
             f.row = kRateRow;
             f.width = 5;
-            f.text = rate;
+            // a zero rate starts empty, so that the digits typed are the rate
+            f.text = !retry.empty() ? retry : tax_rate_is_zero(rate) ? "" : rate;
+            retry.clear();
             const FieldResult e = edit_field(f);
             if (e.exitCode == kExitEsc) return cancel();
+            if (!tax_rate_reads(e.text)) {
+                retry = e.text;
+                refuse("Tax rate must be from 0.00 to 99.99 (for example 10 or 7.5).");
+                continue;
+            }
             rate = normalize_tax_rate(e.text);
             print_at(kRateRow, kValueCol - 1, colour(1), " ");
             print_at(kRateRow, kValueCol, colour(7), rate + " ");
@@ -104,6 +124,7 @@ void gst_screen() {
             clear_feedback();
             if (e.exitCode == kExitEnter) {
                 if (tax_rate_is_zero(rate)) {
+                    if (!zero_rate_confirmed()) continue;
                     s.gstLiabilityAccount = storedAccount;
                     return record();
                 }
@@ -130,6 +151,10 @@ void gst_screen() {
         print_at(kAccountRow, kValueCol, colour(7), account + " ");
         s.gstLiabilityAccount = account;
         if (e.exitCode == kExitEnter && tax_rate_is_zero(rate)) {
+            if (!zero_rate_confirmed()) {
+                onRate = true;
+                continue;
+            }
             s.gstLiabilityAccount = storedAccount;
             return record();
         }

@@ -1,6 +1,7 @@
 #include "options/option_rules.h"
 
 #include "ledger/chart.h"
+#include "ledger/money.h"
 
 namespace kes {
 
@@ -75,6 +76,19 @@ bool tax_rate_is_zero(const std::string& rate) {
     for (char c : rate)
         if (c >= '1' && c <= '9') return false;
     return true;
+}
+
+bool tax_rate_reads(const std::string& typed) {
+    double v = 0;
+    if (!read_amount(typed, &v)) return false;
+    const std::size_t first = typed.find_first_not_of(' ');
+    if (first == std::string::npos) return true;
+    const std::string t = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    if (t[0] == '-' || t[0] == '+' || t.find(',') != std::string::npos) return false;
+    const std::size_t point = t.find('.');
+    const std::size_t whole = point == std::string::npos ? t.size() : point;
+    const std::size_t fraction = point == std::string::npos ? 0 : t.size() - point - 1;
+    return whole <= 2 && fraction <= 2;
 }
 
 std::string normalize_liability_account(const std::string& typed) {

@@ -44,6 +44,10 @@ std::string setup_codes_text(const std::string& codes);
 // places, the fraction left-aligned in two places and filled with zeros.
 std::string normalize_tax_rate(const std::string& typed);
 bool tax_rate_is_zero(const std::string& rate);
+// True when the typed rate reads as one rate of 0.00 to 99.99: at most two
+// digits before the point, at most two after it, no blank inside (an empty
+// field is 0). normalize_tax_rate would cut anything else to another rate.
+bool tax_rate_reads(const std::string& typed);
 // "201.5" -> "201.50", "20" -> "020.00" (the chart's account-key form);
 // "000.00" for a text that names no account.
 std::string normalize_liability_account(const std::string& typed);

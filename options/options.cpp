@@ -25,6 +25,10 @@ LoadedSettings load_settings() {
 
 bool record_settings(LoadedSettings& l, const StartupPath* newStartup) {
     StateBlock& s = state();
+    // line 1 holds the code of the screen's currency character, whichever
+    // screen records
+    if (!s.currencyScreenChar.empty())
+        s.currencyScreenCode = static_cast<int16_t>(static_cast<unsigned char>(s.currencyScreenChar[0]));
     // a full disk records nothing: said on the screen in use, and the
     // settings in force stay those of the file
     if (!unless_disk_full([&] { write_settings_and_startup_path(s, l.extras, newStartup, l.home); })) {

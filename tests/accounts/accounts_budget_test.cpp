@@ -95,7 +95,9 @@ TEST(AccountsBudget, MonthChangeMovesTheAnnualFigure) {
 TEST(AccountsBudget, NumberEntryText) {
     EXPECT_DOUBLE_EQ(number_value(" 1200"), 1200);
     EXPECT_DOUBLE_EQ(number_value("-45.5"), -45.5);
-    EXPECT_DOUBLE_EQ(number_value("12x"), 12);
+    EXPECT_DOUBLE_EQ(number_value("1,200.50"), 1200.5);
+    // a text that is not one amount has no value (the screens refuse it)
+    EXPECT_DOUBLE_EQ(number_value("12x"), 0);
     EXPECT_DOUBLE_EQ(number_value("abc"), 0);
     EXPECT_EQ(money_text(33.335, 10), "     33.34");
     EXPECT_EQ(money_text(-0.001, 6), "  0.00");

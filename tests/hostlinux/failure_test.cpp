@@ -264,7 +264,7 @@ TEST(HostFailure, DiskFullInTheMainAndOptionsModulesChangesNothingAndReturnsToTh
         {"next year", "DONE", "O{Enter}NEXT{Enter}{snap}x{snap}", "MAIN MENU"},
         {"purge", "BOOKS", "UPJ{snap}x{snap}", "RESET BUDGETS"},
         {"copy chart", "BOOKS", "UC{Enter}COPY{Enter}N{Enter}{snap}x{snap}", "RESET BUDGETS"},
-        {"reset budgets", "BOOKS", "UR{snap}x{snap}", "RESET BUDGETS"},
+        {"reset budgets", "BOOKS", "URY{snap}x{snap}", "RESET BUDGETS"},
         {"options save", "BOOKS", "UOS{Enter}{snap}x{snap}", "SETTINGS"},
         {"options save with a startup path", "BOOKS", "UOC{F9}{Enter}{snap}x{snap}", "CHOICES"},
     };

@@ -92,6 +92,27 @@ TEST(LedgerMoney, RoundCents) {
     EXPECT_EQ(to_cents(-0.07), -7);
 }
 
+// A typed amount is read whole or refused: commas only between groups of
+// three digits of the whole part, one point, nothing after the number.
+TEST(LedgerMoney, ReadAmountTakesTheWholeTextOrRefusesIt) {
+    const struct { const char* typed; double value; } good[] = {
+        {"1,250.00", 1250},    {"1250.00", 1250},      {"  1,250 ", 1250}, {"12,345,678.9", 12345678.9},
+        {"999,999.99", 999999.99}, {"-1,000", -1000},  {"+7", 7},          {".5", 0.5},
+        {"5.", 5},             {"0.125", 0.125},       {"", 0},            {"   ", 0},
+    };
+    for (const auto& c : good) {
+        double v = -99;
+        EXPECT_TRUE(read_amount(c.typed, &v)) << c.typed;
+        EXPECT_EQ(v, c.value) << c.typed;
+    }
+    for (const char* typed : {"12..50", "1,25.00", "12.5.0", "12x", "abc", "1 250", ",250", "1,", "1,2500",
+                              "1234,567", "1,234,56", "1.250,00", "1,250.0,0", "-", "+", ".", "--5", "- 5", "5-"}) {
+        double v = -99;
+        EXPECT_FALSE(read_amount(typed, &v)) << typed;
+        EXPECT_EQ(v, -99) << typed;
+    }
+}
+
 // The rule itself, by way of the text: v's 15-significant-digit decimal
 // form, rounded half away from zero at the second decimal.
 static int64_t cents_by_text(double v) {

@@ -65,8 +65,10 @@ TEST(TransactionsRules, DatesAgainstTheOpenMonths) {
 
 TEST(TransactionsRules, AmountsAndCheckNumbers) {
     const std::pair<const char*, int> amounts[] = {{"0", 12},     {"-5", 12},       {"1000000", 12}, {"999999.99", 0},
-                                                   {"0.004", 12}, {"abc", 12},      {"", 12},        {" 12.5", 0},
-                                                   {"0.005", 0},  {"999999.995", 12}};
+                                                   {"0.004", 12}, {"abc", kNotAnAmount}, {"", 12},   {" 12.5", 0},
+                                                   {"0.005", 0},  {"999999.995", 12}, {"1,250.00", 0},
+                                                   {"12..50", kNotAnAmount}, {"1,25.00", kNotAnAmount},
+                                                   {"12.5.0", kNotAnAmount}, {"-1,000", 12}};
     for (auto [t, m] : amounts) EXPECT_EQ(check_amount(t), m) << t;
     EXPECT_EQ(amount_text(number_value("12.5")), "12.50");
     EXPECT_EQ(amount_text(number_value("0.125")), "0.13");

@@ -98,7 +98,7 @@ TEST(CopyChart, RefusedOntoItselfAndOntoAnExistingLedger) {
 TEST(ResetBudgets, FromTheMenuEveryBudgetReadsZero) {
     Home home;
     make_books(home.dir.path);
-    const RunResult r = home.run(open_keys("BOOKS") + "UR{snap}{Esc}A{snap}");
+    const RunResult r = home.run(open_keys("BOOKS") + "URY{snap}{Esc}A{snap}");
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_TRUE(screen_has(r.snaps[0], "UTILITIES & OPTIONS MENU"));
     EXPECT_EQ(ledgercheck_report(home.dir.path, "BOOKS"), "");

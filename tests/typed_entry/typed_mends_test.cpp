@@ -1,0 +1,36 @@
+// Smaller mends beside the typing ones, through the real programs on the
+// demo books: the chart copy onto the open ledger through a linked
+// directory.
+#include "tests/qa_accounts/books.h"
+
+using qa::Books;
+using qa::kOpen;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has(const kestest::Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
+
+std::map<std::string, std::string> ledger_bytes(const Books& b) {
+    std::map<std::string, std::string> out;
+    for (const char* ext : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"})
+        out[ext] = kestest::read_file(b.data() / (std::string("DEMO") + ext));
+    return out;
+}
+
+}  // namespace
+
+TEST(TypedMends, CopyChartOntoTheOpenLedgerThroughALinkedDirectory) {
+    Books b;
+    fs::create_directory_symlink(b.data(), b.home.path / "LINK");
+    const auto before = ledger_bytes(b);
+    // the path field holds C:\DATA: typed over as C:\LINK
+    auto r = b.run(kOpen + "UCC:\\LINK{Enter}DEMO{Enter}{snap} {snap}{Esc}QX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_TRUE(has(r.snaps.at(0), "LEDGER COPY FILE NAME?  DEMO")) << r.snaps.at(0).screen();
+    EXPECT_TRUE(has(r.snaps.at(0), "FILES CANNOT BE COPIED ONTO THEMSELVES!")) << r.snaps.at(0).screen();
+    EXPECT_FALSE(has(r.snaps.at(0), "ALREADY EXISTS"));
+    EXPECT_EQ(r.snaps.at(1).text(2, 1, 21), "DRIVE:\\PATH FOR COPY ");
+    EXPECT_EQ(ledger_bytes(b), before);
+    EXPECT_EQ(b.faults(), "");
+}
