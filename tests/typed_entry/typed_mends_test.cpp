@@ -34,3 +34,44 @@ TEST(TypedMends, CopyChartOntoTheOpenLedgerThroughALinkedDirectory) {
     EXPECT_EQ(ledger_bytes(b), before);
     EXPECT_EQ(b.faults(), "");
 }
+
+namespace {
+
+// The record number and record of the demo ledger's account key.
+std::pair<int, kes::AccountRecord> account_of(const Books& b, const std::string& key) {
+    kes::LedgerFiles F;
+    kes::OpenLedger L;
+    kes::OpenOptions o;
+    o.readOnly = true;
+    kes::open_ledger_files(b.data(), "DEMO", F, L, o);
+    const int n = kes::record_of_position(L, kes::lookup_account_key(L, key));
+    return {n, F.read_account(n)};
+}
+
+}  // namespace
+
+// An account stored as active from month 0 (as older files hold it) opens;
+// the year-to-date report writes the month back as 1.
+TEST(TypedMends, AccountActiveFromMonthZeroOpensAndTheReportWritesOne) {
+    Books b;
+    auto [n, a] = account_of(b, "100.01");
+    ASSERT_GE(a.activeFrom, 1);
+    {
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        kes::OpenOptions o;
+        o.verify = false;
+        kes::open_ledger_files(b.data(), "DEMO", F, L, o);
+        a.activeFrom = 0;
+        F.write_account(n, a);
+    }
+    ASSERT_EQ(account_of(b, "100.01").second.activeFrom, 0);
+    EXPECT_EQ(b.faults(), "");
+    auto r = b.run(kOpen + "{snap}RY{snap}{Esc}{Esc}QX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_TRUE(has(r.snaps.at(0), "MAIN MENU")) << r.snaps.at(0).screen();
+    // the account's figures from the first month on
+    EXPECT_EQ(r.snaps.at(1).text(7, 1, 46), "      .01 SHOP SALES                      8710") << r.snaps.at(1).screen();
+    EXPECT_EQ(account_of(b, "100.01").second.activeFrom, 1);
+    EXPECT_EQ(b.faults(), "");
+}
