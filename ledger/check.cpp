@@ -472,11 +472,12 @@ std::vector<std::string> check_ledger(const LedgerFiles& F, const OpenLedger& L,
             fault("account " + key + " counts " + std::to_string(r.closedCount) + " transactions in closed months, not " +
                   std::to_string(ex[i].closedCount));
         // active from the month it was added, lowered only to the month of
-        // a transaction posted into an earlier closed month
-        if (r.activeFrom < 1 || r.activeFrom > L.currentMonth)
+        // a transaction posted into an earlier closed month; a stored 0
+        // reads as 1 (the year-to-date report writes it back so)
+        if (r.activeFrom < 0 || r.activeFrom > L.currentMonth)
             fault("account " + key + " is active from month " + std::to_string(r.activeFrom) +
                   ", outside 1.." + std::to_string(L.currentMonth));
-        else if (r.activeFrom > ex[i].earliestMonth)
+        else if (std::max<int>(r.activeFrom, 1) > ex[i].earliestMonth)
             fault("account " + key + " is active from month " + std::to_string(r.activeFrom) +
                   " but has a transaction in month " + std::to_string(ex[i].earliestMonth));
         if (is_income_or_expense(c)) {

@@ -85,8 +85,15 @@ BarCell bar_cell(int kind) {
     const int code = kind == 1 ? s.barGraphScreenCode1 : s.barGraphScreenCode2;
     return {s.colorTable[0] ? static_cast<char>(219) : static_cast<char>(code), colour(kind == 1 ? 2 : 3)};
 }
-// Text laid over a bar: the bar's colour becomes the background.
-int over_bar(int attr) { return ((attr & 0x07) << 4) | ((attr >> 4) & 0x07); }
+// Text laid over a bar of kind 1 or 2: the bar's colour becomes the
+// background. On a monochrome display the budget bar is reverse video, so
+// its colours reversed would be plain text: text over it is intensified
+// instead, apart from both plain text and text over the actual bar.
+int over_bar(int kind) {
+    if (kind == 2 && !state().colorTable[0]) return 0x0F;
+    const int attr = bar_cell(kind).attr;
+    return ((attr & 0x07) << 4) | ((attr >> 4) & 0x07);
+}
 
 }  // namespace
 
@@ -291,7 +298,7 @@ void category_chart_screen(int category) {
                 const size_t col = static_cast<size_t>(r.textCol - 1) + j;
                 if (col >= 80) break;
                 const int kind = col < kinds.size() ? kinds[col] : 0;
-                const int attr = kind ? over_bar(bar_cell(kind).attr) : colour(1);
+                const int attr = kind ? over_bar(kind) : colour(1);
                 print_at(row, static_cast<int>(col) + 1, attr, std::string(1, r.text[j]));
             }
             print_at(row, 77, colour(1), r.share);

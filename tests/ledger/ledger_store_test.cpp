@@ -691,8 +691,8 @@ TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
         {"digit-overflow entry of month 13", [&] { L.digitOverflow[13] = 2; rewrite_header(F, L); }, "month 13 is 2"},
         {"negative digit-overflow entry", [&] { L.digitOverflow[2] = -1; rewrite_header(F, L); }, "month 2 is negative"},
         {"header and state disagree on the table", [&] { L.digitOverflow[1] = 1; }, "digit-overflow entry (offset 93)"},
-        {"active from month 0", [&] { editAccount(r810, [](AccountRecord& r) { r.activeFrom = 0; }); },
-         "account 810.00 is active from month 0, outside 1..5"},
+        {"active from a negative month", [&] { editAccount(r810, [](AccountRecord& r) { r.activeFrom = -1; }); },
+         "account 810.00 is active from month -1, outside 1..5"},
         {"active from a month not yet reached", [&] { editAccount(r810, [](AccountRecord& r) { r.activeFrom = 6; }); },
          "outside 1..5"},
     };

@@ -34,3 +34,85 @@ TEST(TypedMends, CopyChartOntoTheOpenLedgerThroughALinkedDirectory) {
     EXPECT_EQ(ledger_bytes(b), before);
     EXPECT_EQ(b.faults(), "");
 }
+
+namespace {
+
+// The record number and record of the demo ledger's account key.
+std::pair<int, kes::AccountRecord> account_of(const Books& b, const std::string& key) {
+    kes::LedgerFiles F;
+    kes::OpenLedger L;
+    kes::OpenOptions o;
+    o.readOnly = true;
+    kes::open_ledger_files(b.data(), "DEMO", F, L, o);
+    const int n = kes::record_of_position(L, kes::lookup_account_key(L, key));
+    return {n, F.read_account(n)};
+}
+
+}  // namespace
+
+// An account stored as active from month 0 (as older files hold it) opens;
+// the year-to-date report writes the month back as 1.
+TEST(TypedMends, AccountActiveFromMonthZeroOpensAndTheReportWritesOne) {
+    Books b;
+    auto [n, a] = account_of(b, "100.01");
+    ASSERT_GE(a.activeFrom, 1);
+    {
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        kes::OpenOptions o;
+        o.verify = false;
+        kes::open_ledger_files(b.data(), "DEMO", F, L, o);
+        a.activeFrom = 0;
+        F.write_account(n, a);
+    }
+    ASSERT_EQ(account_of(b, "100.01").second.activeFrom, 0);
+    EXPECT_EQ(b.faults(), "");
+    auto r = b.run(kOpen + "{snap}RY{snap}{Esc}{Esc}QX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_TRUE(has(r.snaps.at(0), "MAIN MENU")) << r.snaps.at(0).screen();
+    // the account's figures from the first month on
+    EXPECT_EQ(r.snaps.at(1).text(7, 1, 46), "      .01 SHOP SALES                      8710") << r.snaps.at(1).screen();
+    EXPECT_EQ(account_of(b, "100.01").second.activeFrom, 1);
+    EXPECT_EQ(b.faults(), "");
+}
+
+// On a monochrome display (the demo settings' colour flag 0) the text of an
+// account in the account-category bar graph shows what lies under it: plain
+// text, the actual bar and the budget bar each look different.
+TEST(TypedMends, MonochromeBudgetBarUnderTheTextIsVisible) {
+    Books b;
+    {
+        // OFFICE SUPPLIES: a budget far above its few purchases, so that the
+        // budget bar runs on under the whole text
+        kes::LedgerFiles F;
+        kes::OpenLedger L;
+        kes::open_ledger_files(b.data(), "DEMO", F, L);
+        kes::AccountChange c;
+        c.description = "OFFICE SUPPLIES";
+        c.amountChange = 120000;
+        for (int m = 1; m <= 12; ++m) c.monthlyChanges[static_cast<size_t>(m)] = 10000;
+        ASSERT_TRUE(kes::change_account(F, L, kes::lookup_account_key(L, "470.00"), c));
+        kes::save_indexes(F, L);
+    }
+    ASSERT_EQ(b.faults(), "");
+    auto r = b.run(kOpen + "BCE{snap}{attr}{Esc}{Esc}QX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const kestest::Snapshot& text = r.snaps.at(0);
+    const kestest::Snapshot& attr = r.snaps.at(1);
+    int office = 0, stock = 0;
+    for (int row = 4; row <= 22; ++row) {
+        if (text.text(row, 2, 22) == "470.00 OFFICE SUPPLIES") office = row;
+        if (text.text(row, 2, 22) == "400.01 STOCK PURCHASES") stock = row;
+    }
+    ASSERT_GT(office, 0) << text.screen();
+    ASSERT_GT(stock, 0) << text.screen();
+    // the budget bar goes on right after the text (the shaded code 177)
+    EXPECT_EQ(text.text(office, 24, 1), "\u2592") << text.screen();
+    const int plain = attr.attr(office, 78);           // the share figure
+    const int overActual = attr.attr(stock, 2);        // the actual bar runs past that text
+    const int overBudget = attr.attr(office, 23);      // the last letter, over the budget bar
+    EXPECT_EQ(text.text(stock, 24, 1), "\u2591");
+    EXPECT_NE(overBudget, plain);
+    EXPECT_NE(overBudget, overActual);
+    EXPECT_NE(overActual, plain);
+}

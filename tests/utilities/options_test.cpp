@@ -269,7 +269,8 @@ TEST(OptionsTax, RateZeroKeepsTheStoredAccountAndTheAccountChecks) {
     const std::string line12 = "0,-1,\"5\",\"900\",\"$$\",\"\"";
     {
         OptionsHome home(kest_dat(66, 60, line12));
-        const RunResult r = home.options("G{snap}{Del}{Del}{Del}{Del}0{Down}950{Enter}{snap}");
+        // with the tax in use a zero rate is recorded only after Y
+        const RunResult r = home.options("G{snap}{Del}{Del}{Del}{Del}0{Down}950{Enter}Y{snap}");
         ASSERT_EQ(r.status, 0) << r.stderrText;
         EXPECT_EQ(r.snaps[0].text(1, 1, 48), "UTILITIES & OPTIONS>OPTIONS>GOODS & SERVICES TAX");
         EXPECT_EQ(r.snaps[0].text(4, 16, 17), "Tax rate:[5.00 ]%");
