@@ -7,6 +7,7 @@
 
 #include "console/screen.h"
 #include "console/state.h"
+#include "ledger/lock.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -78,6 +79,15 @@ bool program_start(bool launcher) {
     clock_restore_state(clock);
     dos_restore_state(dos);
     if (auto home = dos_to_host(state().homeDir)) printer_set_home(home->string());
+    // an open ledger is worked on only under its lock, passed on by the
+    // program before (or taken again when free)
+    StateBlock& s = state();
+    if (s.ledgerFile != "NONE") {
+        const auto host = dos_to_host(s.ledgerDir);
+        const std::filesystem::path dir = host ? *host : std::filesystem::path(s.ledgerDir);
+        if (!adopt_ledger_lock(dir, s.ledgerFile) && lock_ledger(dir, s.ledgerFile) != LockResult::Locked)
+            return false;
+    }
     return true;
 }
 
@@ -93,7 +103,13 @@ void start_module(const std::string& moduleFile) {
     put_section(payload, con.save_state());
     put_section(payload, clock_save_state());
     put_section(payload, dos_save_state());
-    exec_with_payload(moduleFile, payload);
+    keep_ledger_lock_across_exec(true);
+    try {
+        exec_with_payload(moduleFile, payload);
+    } catch (...) {
+        keep_ledger_lock_across_exec(false);
+        throw;
+    }
 }
 
 void refuse_start(const std::string& moduleFile) {

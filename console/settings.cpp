@@ -1,5 +1,8 @@
 #include "console/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -103,8 +106,10 @@ std::filesystem::path ensure_file(const std::filesystem::path& home, const char*
     auto found = find_ci(home, name);
     if (found) return *found;
     std::filesystem::path p = home / name;
-    std::ofstream out(p, std::ios::binary);
-    if (!out) throw_errno(kLocSettings, name);
+    // made new: never through a link (a dangling one is not found above)
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) throw_errno(kLocSettings, name);
+    ::close(fd);
     return p;
 }
 

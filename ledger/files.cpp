@@ -142,7 +142,7 @@ void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, 
             }
             flags |= O_CREAT;
         }
-        int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
+        int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);  // a new file: the umask decides
         if (fd < 0) {
             int e = errno;
             close();

@@ -9,7 +9,7 @@
 #include "ledger/newset.h"
 #include "platform/errors.h"
 #include "ledger/store.h"
-#include "main/lock.h"
+#include "ledger/lock.h"
 #include "main/main_module.h"
 #include "main/rules.h"
 #include "platform/clock.h"
@@ -476,6 +476,12 @@ bool new_ledger_dialogue(bool copy) {
             print_at(3, 1, colour(1), "NOTHING OF IT WAS KEPT.");
             print_at(5, 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
             wait_key();
+            return false;
+        }
+        // the ledger exists now: its lock moves from the name to the header
+        if (const LockResult lr = lock_ledger(*host, s.ledgerFile); lr != LockResult::Locked) {
+            show_ledger_in_use(s.ledgerFile, lr);
+            s.ledgerFile = "NONE";
             return false;
         }
         open_ledger_files(*host, s.ledgerFile, F, s);

@@ -9,7 +9,7 @@
 #include "console/state.h"
 #include "console/trap.h"
 #include "ledger/store.h"
-#include "main/lock.h"
+#include "ledger/lock.h"
 #include "main/main_module.h"
 #include "main/rules.h"
 #include "main/utilities.h"

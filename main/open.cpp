@@ -8,7 +8,7 @@
 #include "console/state.h"
 #include "ledger/money.h"
 #include "ledger/store.h"
-#include "main/lock.h"
+#include "ledger/lock.h"
 #include "main/main_module.h"
 #include "main/rules.h"
 #include "platform/clock.h"

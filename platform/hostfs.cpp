@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "platform/errors.h"
 
@@ -106,11 +107,66 @@ std::string read_all_fd(int fd) {
     return data;
 }
 
-void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync) {
+namespace {
+
+// A name for the n-th try at a temporary file beside target: NAME.EXT.$$$,
+// then NAME.EXT.<six letters>.$$$ when that name is taken by something that
+// is not a leftover of the user's own.
+fs::path temporary_name(const fs::path& target, int n) {
     fs::path tmp = target;
+    if (n > 0) {
+        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        uint64_t x = static_cast<uint64_t>(::getpid()) * 2654435761u ^ static_cast<uint64_t>(n) * 40503u ^
+                     reinterpret_cast<uintptr_t>(&tmp);
+        struct timespec ts {};
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        x ^= static_cast<uint64_t>(ts.tv_nsec) << 7;
+        std::string tag = ".";
+        for (int i = 0; i < 6; ++i, x /= 36) tag += letters[x % 36];
+        tmp += tag;
+    }
     tmp += ".$$$";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return tmp;
+}
+
+}  // namespace
+
+bool is_own_leftover(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+int create_temporary_beside(const fs::path& target, fs::path& tmp) {
+    for (int n = 0; n < 100; ++n) {
+        tmp = temporary_name(target, n);
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return -1;
+        // a file a stopped run of the user's left: removed and made again;
+        // anything else there (a link, another user's file) is never opened
+        if (n == 0 && is_own_leftover(tmp) && ::unlink(tmp.c_str()) == 0) {
+            const int again = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            if (again >= 0) return again;
+            if (errno != EEXIST) return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync) {
+    fs::path tmp;
+    int fd = create_temporary_beside(target, tmp);
     if (fd < 0) throw_errno(location, target.string());
+    // the replaced file's permissions stay; a new file has the umask's
+    struct stat old {};
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        errno = e;
+        throw_errno(location, target.string());
+    }
     size_t off = 0;
     while (off < data.size()) {
         ssize_t n = ::write(fd, data.data() + off, data.size() - off);

@@ -20,10 +20,22 @@ std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& 
 // name is opened or created at.
 fs::path path_ci(const fs::path& dir, const std::string& name);
 
-// Writes data to a new file beside target, flushes it to disk (unless sync
-// is false: then it is safe against a killed process, not a power loss) and
-// renames it over target, so target is always either the old or the new
-// whole file. Throws DosError on failure (target is then left as it was).
+// Creates a temporary file beside target, new and exclusive, never through
+// a name or link that is there already: NAME.EXT.$$$ (a leftover regular
+// file of the user's at that name is removed first), or NAME.EXT.XXXXXX.$$$
+// when something else holds it. The descriptor (write-only, close-on-exec)
+// and the name in tmp; -1 with errno on failure. Mode 0666 less the umask.
+int create_temporary_beside(const fs::path& target, fs::path& tmp);
+// A regular file of the user's with no other link: what a stopped run of
+// the user's leaves behind, and may be removed.
+bool is_own_leftover(const fs::path& p);
+
+// Writes data to a new file beside target (create_temporary_beside),
+// flushes it to disk (unless sync is false: then it is safe against a
+// killed process, not a power loss) and renames it over target, so target
+// is always either the old or the new whole file. A replaced regular file
+// keeps its mode; a link at target is replaced, never written through.
+// Throws DosError on failure (target is then left as it was).
 void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync = true);
 
 // Everything readable from fd until its end.

@@ -14,7 +14,7 @@
 #include "console/settings.h"
 #include "console/state.h"
 #include "ledger/store.h"
-#include "main/lock.h"
+#include "ledger/lock.h"
 #include "platform/hostfs.h"
 #include "tools/statement_import.h"
 

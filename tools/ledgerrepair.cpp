@@ -15,7 +15,7 @@
 #include "ledger/check.h"
 #include "ledger/repair.h"
 #include "ledger/store.h"
-#include "main/lock.h"
+#include "ledger/lock.h"
 #include "platform/clock.h"
 #include "platform/hostfs.h"
 

@@ -7,7 +7,7 @@
 
 #include "ledger/check.h"
 #include "ledger/store.h"
-#include "main/lock.h"
+#include "ledger/lock.h"
 #include "tests/support/script_run.h"
 
 using namespace kestest;
@@ -235,14 +235,18 @@ TEST(MainLock, LockLastsAcrossTheHandOver) {
     fs::copy_file(bin_dir() / "KESTRL", progs.path / "KESTRL");
     fs::copy_file(bin_dir() / "KESTRLC1.OVL", progs.path / "KESTRLC1.OVL");
     const fs::path out = home.dir.path / "probe.txt";
-    const fs::path lock = kes::ledger_lock_path(home.dir.path, "BOOKS");
+    // a POSIX record lock on the header conflicts with the run's lock on it
+    const fs::path header = home.dir.path / "BOOKS.GL";
     write_file(progs.path / "KESTRLC2.OVL",
-               "#!/bin/sh\nflock -n '" + lock.string() + "' true; echo $? > '" + out.string() + "'\n");
+               "#!/bin/sh\npython3 -c 'import fcntl,sys\ntry:\n fcntl.lockf(open(sys.argv[1],\"r+b\"), "
+               "fcntl.LOCK_EX|fcntl.LOCK_NB); print(0)\nexcept OSError: print(1)' '" +
+                   header.string() + "' > '" + out.string() + "'\n");
     ::chmod((progs.path / "KESTRLC2.OVL").c_str(), 0755);
     auto env = home.env();
     const RunResult r = run_script(progs.path / "KESTRL", home.dir.path, create_keys("", "BOOKS", "12-31-93") + "A", env);
     EXPECT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_EQ(read_file(out), "1\n");  // flock -n failed: still held by the run
+    EXPECT_EQ(read_file(out), "1\n");  // the lock failed: still held by the run
+    EXPECT_FALSE(fs::exists(home.dir.path / "BOOKS.LCK"));  // the new ledger's name lock is gone
     // the run is over: the lock is gone
     EXPECT_EQ(kes::lock_ledger(home.dir.path, "BOOKS"), kes::LockResult::Locked);
     kes::unlock_ledger();

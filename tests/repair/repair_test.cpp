@@ -391,8 +391,11 @@ TEST_F(Repair, StoppedAtEveryWriteStep) {
 TEST_F(Repair, RefusedWhileTheLedgerIsInUse) {
     edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
     const Files damaged = files_of(work);
-    const std::string lock = (work / "REP.LCK").string();
-    const kestest::CommandResult r = kestest::run_command("flock -n '" + lock + "' " + KES_LEDGERREPAIR + " '" + work.string() + "' REP");
+    // a run holding the ledger: a lock on its header file
+    const std::string header = (work / "REP.GL").string();
+    const kestest::CommandResult r = kestest::run_command(
+        "python3 -c 'import fcntl,subprocess,sys\nf=open(sys.argv[1],\"r+b\"); fcntl.lockf(f, fcntl.LOCK_EX)\n"
+        "sys.exit(subprocess.call(sys.argv[2:]))' '" + header + "' " + KES_LEDGERREPAIR + " '" + work.string() + "' REP");
     EXPECT_EQ(r.status, 4) << r.output;
     EXPECT_NE(r.output.find("in use"), std::string::npos) << r.output;
     EXPECT_EQ(differences(files_of(work), damaged), "");

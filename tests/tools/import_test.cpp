@@ -222,7 +222,10 @@ TEST(Import, RefusedWhileTheLedgerIsInUse) {
     spit(b.dir() / "statement.csv", kIsoStatement);
     const std::string cmd = std::string(KES_LEDGERIMPORT) + " " + q(b.dir()) + " BOOKS " + q(b.dir() / "statement.csv") +
                             " --bank 801 --other 499 --apply";
-    const kestest::CommandResult r = kestest::run_command("flock -n " + q(b.dir() / "BOOKS.LCK") + " " + cmd);
+    // a run holding the ledger: a lock on its header file
+    const kestest::CommandResult r = kestest::run_command(
+        "python3 -c 'import fcntl,subprocess,sys\nf=open(sys.argv[1],\"r+b\"); fcntl.lockf(f, fcntl.LOCK_EX)\n"
+        "sys.exit(subprocess.call(sys.argv[2:]))' " + q(b.dir() / "BOOKS.GL") + " " + cmd);
     EXPECT_EQ(r.status, 4) << r.output;
     EXPECT_EQ(b.live(), 0);
 }
