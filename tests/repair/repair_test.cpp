@@ -307,7 +307,7 @@ TEST_F(Repair, UnreadableRecordsNeedConsent) {
     const Files damaged = files_of(work);
     kestest::CommandResult r = ledgerrepair(work);
     EXPECT_EQ(r.status, 3) << r.output;
-    EXPECT_NE(r.output.find("transaction slot 2: its date '13-45' is no date"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("transaction slot 2, amount 300.00, 'JAN RENT': its date '13-45' is no date"), std::string::npos) << r.output;
     EXPECT_EQ(differences(files_of(work), damaged), "");
     EXPECT_TRUE(backup_dir().empty());
 
