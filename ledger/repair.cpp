@@ -9,7 +9,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
@@ -17,7 +19,9 @@
 #include "ledger/money.h"
 #include "ledger/purged.h"
 #include "ledger/store.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/hostfs.h"
 
 namespace kes {
 
@@ -1302,6 +1306,246 @@ void apply_repair(LedgerFiles& F, const RepairPlan& P) {
                                F.path_of(c.file).filename().string() + ": the stray bytes at its end cannot be removed: " +
                                    ec.message());
     }
+}
+
+}  // namespace kes
+
+// --- the whole repair of a ledger directory ---------------------------------------
+
+namespace kes {
+
+namespace {
+
+const char* const kLedgerExtensions[] = {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", ".JNL"};
+constexpr const char* kPartialSuffix = ".partial";
+
+// The ledger's own files in dir (any case), the journal included.
+std::vector<fs::path> ledger_files_in(const fs::path& dir, const std::string& name) {
+    std::vector<fs::path> out;
+    std::set<std::string> wanted;
+    for (const char* e : kLedgerExtensions) wanted.insert(upper_ascii(name) + e);
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.is_symlink()) continue;
+        if (wanted.count(upper_ascii(e.path().filename().string()))) out.push_back(e.path());
+    }
+    return out;
+}
+
+std::string backup_stamp() {
+    const DateTime t = clock_now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return stamp;
+}
+
+void sync_path(const fs::path& p, bool directory) {
+    const int fd = ::open(p.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies the ledger's files into a new folder under a hidden name, then
+// gives it the name NAME-BACKUP-stamp (-2, -3 ... when taken), never an
+// existing folder's. A stop before the rename leaves only the hidden folder,
+// which the next repair removes.
+fs::path make_backup(const fs::path& dir, const std::string& name) {
+    const std::string base = upper_ascii(name) + "-BACKUP-" + backup_stamp();
+    fs::path partial;
+    for (int n = 1;; ++n) {
+        partial = dir / ("." + base + "-" + std::to_string(n) + kPartialSuffix);
+        if (::mkdir(partial.c_str(), 0700) == 0) break;
+        if (errno != EEXIST || n > 1000) throw fs::filesystem_error("cannot make the backup folder", partial,
+                                                                   std::error_code(errno, std::generic_category()));
+    }
+    for (const fs::path& f : ledger_files_in(dir, name)) {
+        fault_injection::write_step("backup copy");
+        fs::copy_file(f, partial / f.filename(), fs::copy_options::none);
+        sync_path(partial / f.filename(), false);
+    }
+    sync_path(partial, true);
+    for (int n = 1; n < 1000; ++n) {
+        const fs::path final = dir / (n == 1 ? base : base + "-" + std::to_string(n));
+        fault_injection::write_step("backup rename");
+        if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0) {
+            ::chmod(final.c_str(), 0755 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
+            sync_path(dir, true);
+            return final;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            throw fs::filesystem_error("cannot name the backup folder", final, std::error_code(errno, std::generic_category()));
+    }
+    throw std::runtime_error("no free name for the backup folder");
+}
+
+// Hidden backup folders of this ledger that a stopped repair left: removed
+// (the user's own folders only, never through a link).
+void remove_partial_backups(const fs::path& dir, const std::string& name,
+                            const std::function<void(const std::string&)>& say) {
+    std::vector<fs::path> gone;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string f = e.path().filename().string();
+        if (!is_partial_backup_name(f, name)) continue;
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        gone.push_back(e.path());
+    }
+    for (const fs::path& p : gone) {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+        if (!ec) say("an incomplete backup folder a stopped repair left was removed: " + p.filename().string());
+    }
+}
+
+bool all_record_files_present(const fs::path& dir, const std::string& name) {
+    for (int i = 0; i < kRandomFiles; ++i)
+        if (!find_ci(dir, upper_ascii(name) + ledger_extension(static_cast<LedgerFile>(i)))) return false;
+    return true;
+}
+
+// The ledger's record files that are missing, made empty (new, never
+// through an existing name) with the mode of its header file where that exists.
+void make_missing_record_files(const fs::path& dir, const std::string& name, const std::function<void(const std::string&)>& say) {
+    mode_t mode = 0666;
+    if (auto gl = find_ci(dir, upper_ascii(name) + ".GL")) {
+        struct stat st {};
+        if (::stat(gl->c_str(), &st) == 0) mode = st.st_mode & 0777;
+    }
+    for (int i = 0; i < kRandomFiles; ++i) {
+        const std::string file = upper_ascii(name) + ledger_extension(static_cast<LedgerFile>(i));
+        if (find_ci(dir, file)) continue;
+        fault_injection::write_step("missing file");
+        const fs::path p = dir / file;
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0) throw fs::filesystem_error("cannot make the missing file", p, std::error_code(errno, std::generic_category()));
+        ::close(fd);
+        say(file + " was missing; made empty, to be rebuilt");
+    }
+}
+
+struct PlanResult {
+    RepairPlan plan;
+    std::string journalFault;
+};
+
+// The plan over a private copy of the ledger's files, with its missing
+// record files made empty there and, when asked, without its journal.
+RepairPlan plan_privately(const fs::path& dir, const std::string& name, bool withoutJournal) {
+    char tmpl[] = "/tmp/kestrel-repair-XXXXXX";
+    const char* t = ::mkdtemp(tmpl);
+    if (!t) throw std::runtime_error("cannot make a private folder for the repair's plan");
+    const fs::path priv = t;
+    try {
+        for (const fs::path& f : ledger_files_in(dir, name)) {
+            const std::string file = upper_ascii(f.filename().string());
+            if (withoutJournal && file == upper_ascii(name) + kJournalExtension) continue;
+            fs::copy_file(f, priv / file);
+        }
+        make_missing_record_files(priv, name, [](const std::string&) {});
+        LedgerFiles F;
+        F.open(priv, name, LedgerFiles::Mode::ReadOnly);
+        RepairPlan plan = plan_repair(F);
+        F.close();
+        fs::remove_all(priv);
+        return plan;
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(priv, ec);
+        throw;
+    }
+}
+
+// The plan over the files as they are, reading only. A damaged journal
+// (refused by the open) is left out of it and named.
+PlanResult plan_from(const fs::path& dir, const std::string& name) {
+    PlanResult out;
+    if (!all_record_files_present(dir, name)) {
+        out.plan = plan_privately(dir, name, false);
+        return out;
+    }
+    LedgerFiles F;
+    try {
+        F.open(dir, name, LedgerFiles::Mode::ReadOnly);
+    } catch (const DosError& e) {
+        F.close();
+        if (e.code != kErrBadFile || !fs::exists(path_ci(dir, upper_ascii(name) + kJournalExtension))) throw;
+        out.journalFault = e.what();
+        out.plan = plan_privately(dir, name, true);
+        return out;
+    }
+    out.plan = plan_repair(F);
+    return out;
+}
+
+}  // namespace
+
+bool is_partial_backup_name(const std::string& f, const std::string& ledgerName) {
+    const std::string head = "." + upper_ascii(ledgerName) + "-BACKUP-";
+    const std::string tail = kPartialSuffix;
+    return f.size() > head.size() + tail.size() && f.compare(0, head.size(), head) == 0 &&
+           f.compare(f.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+RepairOutcome repair_ledger(const fs::path& dir, const std::string& name, const RepairOptions& o,
+                            const std::function<void(const std::string&)>& say) {
+    RepairOutcome out;
+    if (!o.dryRun) remove_partial_backups(dir, name, say);
+
+    // 1. the plan, reading only
+    const PlanResult first = plan_from(dir, name);
+    if (!first.journalFault.empty())
+        say("the pending journal is damaged (" + first.journalFault + "); it will be kept in the backup and set aside");
+    const RepairPlan& plan = first.plan;
+    if (!plan.unreadable.empty()) {
+        say(std::to_string(plan.unreadable.size()) + " record(s) cannot be read:");
+        for (const auto& u : plan.unreadable) say("  " + u);
+    }
+    const bool journalPending = fs::exists(path_ci(dir, upper_ascii(name) + kJournalExtension));
+    const bool missingFiles = !all_record_files_present(dir, name);
+    if (o.dryRun) {
+        if (journalPending && first.journalFault.empty()) say("an interrupted update would be completed from its journal");
+        for (const auto& c : plan.changes) say(c);
+        say(std::to_string(plan.changes.size()) + " change(s) would be written; nothing was changed (dry run)");
+        out.status = RepairOutcome::DryRun;
+        out.changes = static_cast<int>(plan.changes.size());
+        return out;
+    }
+    if (!plan.unreadable.empty() && !o.dropUnreadable) {
+        say("nothing was changed; run again with --drop-unreadable to leave them out");
+        out.status = RepairOutcome::NeedsConsent;
+        return out;
+    }
+    if (!plan.needs_write() && !journalPending && !missingFiles) {
+        say("nothing to repair");
+        return out;
+    }
+
+    // 2. the backup, before anything is written
+    out.backup = make_backup(dir, name);
+    say("backup of the original files: " + out.backup.string());
+
+    // 3. write: missing files made, a damaged journal set aside, a sound
+    // pending one completed by the open, and the plan made again over the
+    // ledger as it then stands
+    make_missing_record_files(dir, name, say);
+    if (!first.journalFault.empty()) {
+        fault_injection::write_step("journal aside");
+        fs::remove(path_ci(dir, upper_ascii(name) + kJournalExtension));
+        say("the damaged journal was set aside (its copy is in the backup)");
+    }
+    LedgerFiles F;
+    F.open(dir, name, LedgerFiles::Mode::ReadWrite);
+    if (F.journal_found_at_open()) say("an interrupted update was completed from its journal");
+    const RepairPlan final = plan_repair(F);
+    for (const auto& c : final.changes) say(c);
+    if (final.needs_write()) apply_repair(F, final);
+    F.close();
+    out.status = RepairOutcome::Repaired;
+    out.changes = static_cast<int>(final.changes.size());
+    out.dropped = static_cast<int>(final.unreadable.size());
+    say(std::to_string(final.changes.size()) + " change(s) written");
+    return out;
 }
 
 }  // namespace kes
