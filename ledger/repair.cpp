@@ -178,8 +178,9 @@ private:
         if (F.record_count(LedgerFile::Header) < 1) {
             headerMissing = true;
             const std::string what = F.file_size(LedgerFile::Header) == 0 ? "empty" : "shorter than one record";
-            lost(file_name(LedgerFile::Header) + ": the ledger header is " + what +
-                 "; the title, year end and opening date are not known and are rebuilt (check them in LEDGER DATA)");
+            change(file_name(LedgerFile::Header) + ": the ledger header is " + what +
+                   "; it is rebuilt from the other files, and its title, year end and opening date are guessed"
+                   " (check them in LEDGER DATA)");
             old = LedgerHeader{};
             h = old;
             h.title = "RECOVERED LEDGER";
@@ -927,10 +928,17 @@ private:
         newBug = bug;
         budgetOf.assign(static_cast<size_t>(liveCount) + 1, 0);
         std::map<int, int> ownerOfBudget;  // budget record -> position
+        // a recovered account takes the budget record that names it as its owner
+        for (int i = 1; i <= liveCount; ++i) {
+            const int rec = N.accountRecords[i];
+            if (!acdNew[rec] || !is_income_or_expense(catOf[i])) continue;
+            for (int b = 3; b <= budgetCount; ++b)
+                if (bug[b].owner == rec && bug[b].key == acd[rec].key) acd[rec].budgetRecord = static_cast<int16_t>(b);
+        }
         for (int i = 1; i <= liveCount; ++i) {
             const AccountRecord& a = acd[N.accountRecords[i]];
             const int b = a.budgetRecord;
-            if (!is_income_or_expense(catOf[i]) || b == 0 || acdNew[N.accountRecords[i]]) continue;
+            if (!is_income_or_expense(catOf[i]) || b == 0) continue;
             if (b < 3 || b > budgetCount || ownerOfBudget.count(b)) continue;
             bool sane = true;
             for (int m = 1; m <= 12; ++m) sane = sane && plausible_money(bug[b].budget[m]);
@@ -1005,6 +1013,31 @@ private:
         std::sort(P.budgets.begin(), P.budgets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
+    // The annual budget or opening balance of a recovered account: its
+    // budget's months, or, for the one main account of its category that
+    // was lost, what the category's total holds beyond the others'.
+    double recovered_amount(int i) {
+        const int c = catOf[i];
+        int64_t v = 0;
+        if (is_income_or_expense(c)) {
+            if (budgetOf[i]) for (int m = 1; m <= 12; ++m) v += to_cents(newBug[budgetOf[i]].budget[m]);
+            return from_cents(v);
+        }
+        if (!is_main_account(index_number_at(N, i)) || acdNew[c] || !plausible_money(acd[c].budgetOrOpening)) return 0;
+        int lostMains = 0;
+        int64_t others = 0;
+        for (int k = 1; k <= liveCount; ++k) {
+            if (catOf[k] != c || !is_main_account(index_number_at(N, k))) continue;
+            const int rec = N.accountRecords[k];
+            if (acdNew[rec]) ++lostMains;
+            else if (plausible_money(acd[rec].budgetOrOpening)) others += to_cents(acd[rec].budgetOrOpening);
+        }
+        if (lostMains != 1) return 0;
+        v = to_cents(acd[c].budgetOrOpening) - others;
+        history[i].opening = v;
+        return from_cents(v);
+    }
+
     // --- account records -------------------------------------------------------------------
     void rebuild_the_account_records() {
         // raised as descriptions are saved, never lowered (a new ledger's 999.00
@@ -1020,7 +1053,8 @@ private:
             const std::string key = o.key;
             const bool carried = purged.carries(static_cast<size_t>(i));
             if (!longestKnown) longest = std::max<int>(longest, static_cast<int>(o.description.size()));
-            if (!plausible_money(o.budgetOrOpening)) {
+            if (acdNew[rec]) a.budgetOrOpening = recovered_amount(i);
+            if (!acdNew[rec] && !plausible_money(o.budgetOrOpening)) {
                 // an unreadable annual budget is its months' sum; an opening
                 // balance what the first month-end balance leaves after its postings
                 int64_t v = 0;
@@ -1089,7 +1123,8 @@ private:
             num("budget record", o.budgetRecord, a.budgetRecord);
             if (o.categoryDigit != a.categoryDigit)
                 what += std::string(" category digit '") + shown(std::string(1, o.categoryDigit)) + "' -> '" + a.categoryDigit + "';";
-            if (encode_account(a) != encode_account(o)) {
+            if (keyRebuilt[rec]) what += " account number rebuilt;";
+            if (encode_account(a) != encode_account(o) || keyRebuilt[rec]) {
                 if (what.empty()) what = " amounts rewritten to whole cents;";
                 what.pop_back();
                 change("account " + key + ":" + what);
@@ -1300,8 +1335,11 @@ void apply_repair(LedgerFiles& F, const RepairPlan& P) {
         batch.commit();
     }
     for (const auto& c : P.cuts) {
+        // records the batch wrote over the stray bytes stay
+        const int64_t keep = std::max<int64_t>(c.size, static_cast<int64_t>(F.record_count(c.file)) * record_length(c.file));
+        if (F.file_size(c.file) <= keep) continue;
         std::error_code ec;
-        fs::resize_file(F.path_of(c.file), static_cast<uintmax_t>(c.size), ec);
+        fs::resize_file(F.path_of(c.file), static_cast<uintmax_t>(keep), ec);
         if (ec) throw DosError(kErrBadFile, kLocWrite, F.path_of(c.file).string(),
                                F.path_of(c.file).filename().string() + ": the stray bytes at its end cannot be removed: " +
                                    ec.message());

@@ -421,3 +421,144 @@ TEST_F(Repair, DamagedLedgerScreenNamesTheRepairAndTheRepairedLedgerOpens) {
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(r.snaps[0].text(1, 1, 19), "LEDGER: TEST LEDGER") << r.snaps[0].screen();
 }
+
+namespace {
+
+// transactions on file in an opened ledger
+int live_transactions(const fs::path& dir) {
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions o;
+    o.readOnly = true;
+    open_ledger_files(dir, "REP", F, L, o);
+    int n = 0;
+    for (int s = 1; s <= L.transactionSlots; ++s) n += L.transactionDays[s] > 0;
+    return n;
+}
+
+void poke(const fs::path& file, size_t at, const std::string& bytes) {
+    std::string d = slurp(file);
+    ASSERT_LE(at + bytes.size(), d.size()) << file;
+    d.replace(at, bytes.size(), bytes);
+    spit(file, d);
+}
+void put16(const fs::path& file, size_t at, int v) {
+    poke(file, at, std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)});
+}
+void flip(const fs::path& file, size_t at) {
+    std::string d = slurp(file);
+    ASSERT_LT(at, d.size()) << file;
+    d[at] = static_cast<char>(d[at] ^ 0x5a);
+    spit(file, d);
+}
+void cut(const fs::path& file, size_t bytes) { fs::resize_file(file, fs::file_size(file) - bytes); }
+
+// A pending journal in work: an update stopped at its first record write,
+// after its journal was made.
+void leave_pending_journal(const fs::path& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(work, "REP", F, L);
+        F.set_sync(false);
+        fault_injection::set_write_hook([](const char* step) {
+            if (std::string(step) == "record") _exit(7);
+        });
+        tx(F, L, 3, 9, "401", "801", 25, "STOPPED");
+        _exit(0);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+}
+
+}  // namespace
+
+// A table of damages, one at a time on the sound ledger: each header field
+// wrong, each file empty, missing, cut mid-record and with one byte
+// flipped, a damaged journal in each state. Every one is repaired into a
+// ledger that checks and opens, keeping every transaction that reads; a
+// second repair finds nothing to do.
+TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
+    const int all = live_transactions(golden);
+    ASSERT_EQ(all, 8);
+    const fs::path gl = work / "REP.GL", acd = work / "REP.ACD", bug = work / "REP.BUG", trd = work / "REP.TRD",
+                   aci = work / "REP.ACI", tri = work / "REP.TRI";
+    const int rent = record_of("401.00");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        int kept;  // transactions left on file
+    };
+    const std::vector<Case> cases = {
+        // header fields
+        {"February length 99", [&] { put16(gl, 91, 99); }, all},
+        {"February difference 7", [&] { put16(gl, 123, 7); }, all},
+        {"closed months 40", [&] { put16(gl, 55, 40); }, all},
+        {"closed months 0 instead of 2", [&] { put16(gl, 55, 0); }, all},
+        {"closed months 7 instead of 2", [&] { put16(gl, 55, 7); }, all},
+        {"EXPENSE starts at 414", [&] { put16(gl, 59, 414); }, all},
+        {"LIABILITY ends at 998", [&] { put16(gl, 71, 998); }, all},
+        {"INCOME range backwards", [&] { put16(gl, 57, 500); }, all},
+        {"opening date unreadable", [&] { poke(gl, 38, "xx-yy-zz"); }, all},
+        {"fiscal start day", [&] { put16(gl, 89, 77); }, all},
+        {"month-end table", [&] { put16(gl, 133 + 2 * 3, 999); }, all},
+        {"account entry count", [&] { put16(gl, 163, 0); }, all},
+        {"budget record count", [&] { put16(gl, 167, 99); }, all},
+        {"longest description", [&] { put16(gl, 161, -5); }, all},
+        {"digit-overflow entry", [&] { put16(gl, 93, 99); }, all},
+        {"free list head", [&] { put16(gl, 165, 300); }, all},
+        // each file empty, missing, cut mid-record, one byte flipped
+        {"header empty", [&] { spit(gl, ""); }, all},
+        {"header missing", [&] { fs::remove(gl); }, all},
+        {"header cut mid-record", [&] { cut(gl, 100); }, all},
+        {"header byte flipped", [&] { flip(gl, 60); }, all},
+        {"account file empty", [&] { spit(acd, ""); }, all},
+        {"account file missing", [&] { fs::remove(acd); }, all},
+        {"account file cut mid-record", [&] { cut(acd, 50); }, all},
+        {"account key flipped", [&] { flip(acd, static_cast<size_t>(rent - 1) * 200); }, all},
+        {"account category digit flipped", [&] { flip(acd, static_cast<size_t>(rent - 1) * 200 + 178); }, all},
+        {"budget file empty", [&] { spit(bug, ""); }, all},
+        {"budget file missing", [&] { fs::remove(bug); }, all},
+        {"budget file cut mid-record", [&] { cut(bug, 64); }, all},
+        {"budget byte flipped", [&] { flip(bug, 2 * 128 + 10); }, all},
+        {"transaction file empty", [&] { spit(trd, ""); }, 0},
+        {"transaction file missing", [&] { fs::remove(trd); }, 0},
+        {"transaction file cut mid-record", [&] { cut(trd, 30); }, all - 1},
+        {"transaction date flipped", [&] { flip(trd, 0); }, all - 1},
+        {"transaction amount flipped", [&] { flip(trd, 64 + 17 + 7); }, all - 1},
+        {"transaction description flipped", [&] { flip(trd, 2 * 64 + 30); }, all},
+        {"account index empty", [&] { spit(aci, ""); }, all},
+        {"account index missing", [&] { fs::remove(aci); }, all},
+        {"account index cut mid-line", [&] { cut(aci, 7); }, all},
+        {"account index byte flipped", [&] { flip(aci, 3); }, all},
+        {"transaction index empty", [&] { spit(tri, ""); }, all},
+        {"transaction index missing", [&] { fs::remove(tri); }, all},
+        {"transaction index cut mid-slot", [&] { cut(tri, 9); }, all},
+        {"transaction index byte flipped", [&] { flip(tri, 1); }, all},
+        // the journal: pending and sound, cut short, flipped, not one at all
+        {"journal pending", [&] { leave_pending_journal(work); }, all + 1},
+        {"journal cut short", [&] { leave_pending_journal(work); cut(work / "REP.JNL", 20); }, all},
+        {"journal byte flipped", [&] { leave_pending_journal(work); flip(work / "REP.JNL", 30); }, all},
+        {"journal garbage", [&] { spit(work / "REP.JNL", "KESJNL01 not a journal at all"); }, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copy_dir(golden, work);
+        c.plant();
+        ASSERT_NE(differences(files_of(work), sound), "");
+        const kestest::CommandResult r = ledgerrepair(work, "--drop-unreadable");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output << r.output;
+        LedgerFiles F;
+        OpenLedger L;
+        ASSERT_NO_THROW(open_ledger_files(work, "REP", F, L)) << r.output;
+        F.close();
+        EXPECT_EQ(live_transactions(work), c.kept) << r.output;
+        const kestest::CommandResult again = ledgerrepair(work);
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_NE(again.output.find("nothing to repair"), std::string::npos) << again.output;
+        for (const auto& e : fs::directory_iterator(work))
+            if (e.is_directory()) fs::remove_all(e.path());
+    }
+}
