@@ -3,6 +3,7 @@
 // unreadable record stops the repair unless it may be left out, and a repair
 // stopped at any write step leaves the damaged ledger or the repaired one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 #include "ledger/close.h"
+#include "ledger/purge.h"
 #include "tests/support/script_run.h"
 
 using namespace kes;
@@ -561,4 +563,135 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
         for (const auto& e : fs::directory_iterator(work))
             if (e.is_directory()) fs::remove_all(e.path());
     }
+}
+
+// A purged month with a later entry in it (closed-month editing on) is no
+// damage: the ledger checks, and the repair leaves it byte for byte. Damaged
+// elsewhere, the repair keeps the purged amounts in the closed months.
+TEST_F(Repair, PurgedMonthWithALaterEntryIsLeftAsItIs) {
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(work, "REP", F, L);
+        F.set_sync(false);
+        purge_transactions(F, L, purge_limit_of_month(L, 1));
+        tx(F, L, 1, 25, "401", "801", 17, "LATE JAN BILL", true);
+        save_indexes(F, L);
+    }
+    ASSERT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output;
+    const Files purged = files_of(work);
+    kestest::CommandResult r = ledgerrepair(work);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("nothing to repair"), std::string::npos) << r.output;
+    EXPECT_EQ(differences(files_of(work), purged), "");
+    EXPECT_TRUE(backup_dir().empty());
+
+    // damage that has nothing to do with the purge: the purged figures stay
+    const int bank = record_of("801.00");
+    edit_account(bank, [](AccountRecord& a) { a.current += 9; });
+    edit_header([](LedgerHeader& h) { h.ledgerBalance += 4; });
+    r = ledgerrepair(work);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(differences(files_of(work), purged), "") << r.output;
+}
+
+// --dry-run shows what the repair would change and changes nothing.
+TEST_F(Repair, DryRunChangesNothing) {
+    edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
+    put16(work / "REP.GL", 59, 414);
+    fs::remove(work / "REP.BUG");
+    const Files damaged = files_of(work);
+    const kestest::CommandResult r = ledgerrepair(work, "--dry-run");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("account 401.00: current-month activity 1.00 -> 0.00"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("header: account number range of EXPENSE 414..799 -> 400..799"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("REP.BUG: empty; rebuilt with zero budgets"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("nothing was changed (dry run)"), std::string::npos) << r.output;
+    EXPECT_EQ(differences(files_of(work), damaged), "");
+    for (const auto& e : fs::directory_iterator(work)) EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+// The repaired files keep the modes the owner gave them.
+TEST_F(Repair, RepairedFilesKeepTheirModes) {
+    edit_tri([](std::vector<TriSlot>& s) { s[2].older[0] = 1; });
+    edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
+    for (const auto& e : fs::directory_iterator(work)) fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write);
+    const kestest::CommandResult r = ledgerrepair(work);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_NE(r.output.find("transaction index slot"), std::string::npos) << r.output;
+    for (const char* f : {"REP.GL", "REP.ACD", "REP.BUG", "REP.TRD", "REP.ACI", "REP.TRI"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((work / f).c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+}
+
+// The whole repair, the backup included, stopped at each write step in
+// turn: the ledger is the damaged one or the repaired one, a backup folder
+// under the backup name is always complete, and the next repair removes
+// the hidden one a stop left and ends with the sound ledger.
+TEST_F(Repair, WholeRepairStoppedAtEveryStepLeavesNoHalfBackup) {
+    edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
+    edit_tri([](std::vector<TriSlot>& s) { s[2].older[0] = 1; });
+    fs::remove(work / "REP.BUG");
+    const fs::path damagedDir = tmp.path / "damaged";
+    copy_dir(work, damagedDir);
+    const Files damaged = files_of(damagedDir);
+    static int stopAt, steps;
+    bool completed = false;
+    int stoppedWithBackup = 0, stoppedInBackup = 0;
+    for (stopAt = 1; stopAt < 300 && !completed; ++stopAt) {
+        fs::remove_all(work);
+        copy_dir(damagedDir, work);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            steps = 0;
+            fault_injection::set_write_hook([](const char*) {
+                if (++steps == stopAt) _exit(7);
+            });
+            repair_ledger(work, "REP", RepairOptions{}, [](const std::string&) {});
+            _exit(0);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st));
+        completed = WEXITSTATUS(st) == 0;
+        // a folder under the backup name holds the damaged files whole
+        bool hidden = false;
+        for (const auto& e : fs::directory_iterator(work)) {
+            if (!e.is_directory()) continue;
+            const std::string f = e.path().filename().string();
+            if (f.rfind("REP-BACKUP-", 0) == 0) {
+                EXPECT_EQ(differences(files_of(e.path()), damaged), "") << "stopped at step " << stopAt;
+                ++stoppedWithBackup;
+            } else {
+                EXPECT_TRUE(is_partial_backup_name(f, "REP")) << f;
+                hidden = true;
+            }
+        }
+        stoppedInBackup += hidden;
+        Files now = files_of(work);
+        // temporaries, and a missing file made empty for the batch, hold nothing
+        for (auto it = now.begin(); it != now.end();)
+            it = it->first.find("$$$") != std::string::npos || (it->second.empty() && !damaged.count(it->first))
+                     ? now.erase(it)
+                     : std::next(it);
+        const bool old = differences(now, damaged).empty();
+        if (!old) {
+            // the repaired ledger, once a pending journal is completed
+            LedgerFiles F;
+            OpenLedger L;
+            EXPECT_NO_THROW(open_ledger_files(work, "REP", F, L)) << "stopped at step " << stopAt;
+        }
+        // the next repair cleans up and ends sound
+        const kestest::CommandResult r = ledgerrepair(work);
+        EXPECT_EQ(r.status, 0) << "stopped at step " << stopAt << "\n" << r.output;
+        if (hidden) EXPECT_NE(r.output.find("an incomplete backup folder"), std::string::npos) << r.output;
+        for (const auto& e : fs::directory_iterator(work))
+            if (e.is_directory()) EXPECT_FALSE(is_partial_backup_name(e.path().filename().string(), "REP")) << e.path();
+        EXPECT_EQ(ledgercheck(work).status, 0) << "stopped at step " << stopAt;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(stoppedInBackup, 0);
+    EXPECT_GT(stoppedWithBackup, 1);
 }
