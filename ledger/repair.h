@@ -9,6 +9,7 @@
 // an account key in no category or naming no account of the chart) is
 // listed, and left out only when the caller allows it (drop_unreadable).
 #pragma once
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -60,5 +61,33 @@ RepairPlan plan_repair(const LedgerFiles& F);
 // Writes the plan into F (opened read-write) as one batch, then cuts any
 // stray bytes after the last whole record.
 void apply_repair(LedgerFiles& F, const RepairPlan& plan);
+
+// The whole repair of the ledger dir/name, as ledgerrepair runs it (the
+// caller holds the ledger's lock):
+//  1. the plan, reading only (over a private copy when some of the four
+//     record files are missing, so nothing is made in the ledger directory);
+//  2. unless dry-run, or unreadable records are found without
+//     dropUnreadable: the ledger's files copied into a backup folder built
+//     under a hidden name (".NAME-BACKUP-...partial") and renamed to
+//     NAME-BACKUP-YYYYMMDD-HHMMSS only once complete;
+//  3. missing record files made empty, a damaged journal set aside, a sound
+//     one completed, and the plan written as one journalled batch.
+// A hidden backup folder a stopped run left is removed first. say() gets
+// each line of the report.
+struct RepairOptions {
+    bool dropUnreadable = false;
+    bool dryRun = false;
+};
+struct RepairOutcome {
+    enum Status { NothingToRepair, Repaired, NeedsConsent, DryRun } status = NothingToRepair;
+    fs::path backup;  // the backup folder made (empty: none)
+    int changes = 0;
+    int dropped = 0;  // records left out
+};
+RepairOutcome repair_ledger(const fs::path& dir, const std::string& name, const RepairOptions& options,
+                            const std::function<void(const std::string&)>& say);
+
+// The hidden name a backup folder is built under, and the final one.
+bool is_partial_backup_name(const std::string& fileName, const std::string& ledgerName);
 
 }  // namespace kes

@@ -9,6 +9,7 @@
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
 #include "ledger/money.h"
+#include "ledger/purged.h"
 #include "ledger/records.h"
 #include "platform/cp437.h"
 
@@ -135,32 +136,33 @@ std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const Jour
     std::vector<TransactionRecord> tr(static_cast<size_t>(L.transactionSlots) + 1);
     for (int r : order) tr[r] = F.read_transaction(r);
 
-    // months whose transactions were purged: what the closed months'
-    // balances hold beyond the transactions on file, brought forward on the
-    // last day of the last month that has none left
-    const int closed = closed_months(L);
-    int lastEmpty = 0;
-    const int oldestDay = order.empty() ? 1 << 30 : L.transactionDays[order.front()];
-    for (int m = 1; m <= closed; ++m)
-        if (L.monthEnds[m] < oldestDay) lastEmpty = m;
-    if (lastEmpty > 0) {
-        std::vector<int64_t> diff(static_cast<size_t>(live) + 1, 0);
-        for (int p = 1; p <= live; ++p) {
-            const int64_t opening = is_income_or_expense(cat[p]) ? 0 : to_cents(acc[p].budgetOrOpening);
-            diff[p] = to_cents(acc[p].monthEnd[lastEmpty]) - opening;
+    // months whose transactions were purged: what the carried accounts'
+    // balances at the end of the last purged month hold beyond the
+    // transactions on file up to then, brought forward on that month's last day
+    {
+        const std::vector<AccountHistory> hist = account_histories(F, L);
+        const PurgedMonths purged = find_purged_months(hist, closed_months(L));
+        const int through = purged.through;
+        if (through > 0) {
+            std::vector<int64_t> diff(static_cast<size_t>(live) + 1, 0);
+            for (int p = 1; p <= live; ++p) {
+                int64_t onFile = 0;
+                for (int m = 1; m <= through; ++m) onFile += hist[p].posted[m];
+                diff[p] = hist[p].monthEnd[through] - hist[p].opening - onFile;
+            }
+            // a main account's figures carry its sub-accounts'
+            std::vector<int64_t> own = diff;
+            for (int p = 1; p <= live; ++p) {
+                const int m = main_account_position(L, p);
+                if (m > 0) own[m] -= diff[p];
+            }
+            std::string lines;
+            for (int p = 1; p <= live; ++p)
+                if (own[p] != 0) lines += posting(name[p], journal_sign(cat[p]) * own[p], true);
+            if (!lines.empty())
+                out += iso_of_day(L.monthEnds[through]) + " * Brought forward: purged transactions through fiscal month " +
+                       std::to_string(through) + "\n" + lines + "\n";
         }
-        // a main account's figures carry its sub-accounts'
-        std::vector<int64_t> own = diff;
-        for (int p = 1; p <= live; ++p) {
-            const int m = main_account_position(L, p);
-            if (m > 0) own[m] -= diff[p];
-        }
-        std::string lines;
-        for (int p = 1; p <= live; ++p)
-            if (own[p] != 0) lines += posting(name[p], journal_sign(cat[p]) * own[p], true);
-        if (!lines.empty())
-            out += iso_of_day(L.monthEnds[lastEmpty]) + " * Brought forward: purged transactions through fiscal month " +
-                   std::to_string(lastEmpty) + "\n" + lines + "\n";
     }
 
     for (int r : order) {

@@ -1,12 +1,14 @@
-// ledgerrepair DIR NAME [--drop-unreadable]: repairs a damaged ledger.
-// First the ledger's files are copied as they are into a new backup folder
-// beside the ledger; then everything that can be derived from the records is
-// rebuilt and written as one journalled batch; then the ledger is checked.
+// ledgerrepair DIR NAME [--drop-unreadable] [--dry-run]: repairs a damaged
+// ledger. First the ledger's files are copied as they are into a new backup
+// folder beside the ledger (built under a hidden name, named when complete);
+// then everything that can be derived from the records is rebuilt and
+// written as one journalled batch; then the ledger is checked.
 //
-// Exit status: 0 the ledger passes the check (repaired, or sound already);
-// 1 repaired but the check still finds faults; 2 usage, or the ledger cannot
-// be repaired at all; 3 unreadable records and no --drop-unreadable (nothing
-// was changed); 4 the ledger is in use by a run of KESTREL.
+// Exit status: 0 the ledger passes the check (repaired, or sound already;
+// with --dry-run: the repair was shown); 1 repaired but the check still
+// finds faults; 2 usage, or the ledger cannot be repaired at all; 3
+// unreadable records and no --drop-unreadable (nothing was changed); 4 the
+// ledger is in use by a run of KESTREL.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,58 +26,20 @@ using namespace kes;
 
 namespace {
 
-const char* const kExtensions[] = {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", ".JNL"};
-
-// The ledger's own files in dir (any case), the journal included.
-std::vector<fs::path> ledger_files(const fs::path& dir, const std::string& name) {
-    std::vector<fs::path> out;
-    std::vector<std::string> wanted;
-    for (const char* e : kExtensions) wanted.push_back(upper_ascii(name) + e);
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        const std::string f = upper_ascii(e.path().filename().string());
-        for (const auto& w : wanted)
-            if (f == w) out.push_back(e.path());
-    }
-    return out;
-}
-
-// A new folder NAME-BACKUP-YYYYMMDD-HHMMSS beside the ledger (-2, -3 ... when
-// that name is taken); never an existing one.
-fs::path make_backup_dir(const fs::path& dir, const std::string& name) {
-    const DateTime t = clock_now();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    const std::string base = upper_ascii(name) + "-BACKUP-" + stamp;
-    for (int n = 1; n < 1000; ++n) {
-        fs::path p = dir / (n == 1 ? base : base + "-" + std::to_string(n));
-        std::error_code ec;
-        if (fs::create_directory(p, ec)) return p;
-        if (ec) throw fs::filesystem_error("cannot make the backup folder", p, ec);
-    }
-    throw std::runtime_error("no free name for the backup folder");
-}
-
-bool open_for_plan(const fs::path& dir, const std::string& name, LedgerFiles& F, std::string* journalFault) {
-    try {
-        F.open(dir, name, LedgerFiles::Mode::ReadOnly);
-        return true;
-    } catch (const DosError& e) {
-        F.close();
-        if (e.code == kErrBadFile && fs::exists(path_ci(dir, upper_ascii(name) + ".JNL"))) {
-            *journalFault = e.what();
-            return false;
-        }
-        throw;
-    }
+// Any of the ledger's six files: a ledger whose header is lost is still one.
+bool any_ledger_file(const fs::path& dir, const std::string& name) {
+    for (const char* e : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"})
+        if (fs::exists(path_ci(dir, upper_ascii(name) + e))) return true;
+    return false;
 }
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: ledgerrepair DIR NAME [--drop-unreadable]\n"
+                 "usage: ledgerrepair DIR NAME [--drop-unreadable] [--dry-run]\n"
                  "  Copies the ledger's files into a backup folder beside it, rebuilds what can be\n"
                  "  derived from its records, and checks the result.\n"
-                 "  --drop-unreadable  leave out records that cannot be read (they are listed first)\n");
+                 "  --drop-unreadable  leave out records that cannot be read (they are listed first)\n"
+                 "  --dry-run          show what would be repaired, changing nothing\n");
 }
 
 }  // namespace
@@ -83,9 +47,11 @@ void usage() {
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     bool drop = false;
+    bool dryRun = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--drop-unreadable") drop = true;
+        else if (a == "--dry-run") dryRun = true;
         else if (a == "--help" || a == "-h") { usage(); return 0; }
         else if (!a.empty() && a[0] == '-') { usage(); return 2; }
         else args.push_back(a);
@@ -98,7 +64,7 @@ int main(int argc, char** argv) {
             std::printf("ledgerrepair: %s is not a directory\n", dir.c_str());
             return 2;
         }
-        if (!fs::exists(path_ci(dir, upper_ascii(name) + ".GL"))) {
+        if (!any_ledger_file(dir, name)) {
             std::printf("ledgerrepair: no ledger %s in %s\n", upper_ascii(name).c_str(), dir.c_str());
             return 2;
         }
@@ -113,64 +79,13 @@ int main(int argc, char** argv) {
                 return 2;
         }
 
-        // 1. plan, reading only
-        std::string journalFault;
-        RepairPlan plan;
-        {
-            LedgerFiles F;
-            if (!open_for_plan(dir, name, F, &journalFault)) {
-                // a damaged journal: plan from the files as they are
-                std::printf("the pending journal is damaged (%s); it will be kept in the backup and set aside\n",
-                            journalFault.c_str());
-                const fs::path jnl = path_ci(dir, upper_ascii(name) + ".JNL");
-                const fs::path aside = jnl.string() + ".ASIDE";
-                fs::rename(jnl, aside);
-                try {
-                    F.open(dir, name, LedgerFiles::Mode::ReadOnly);
-                } catch (...) {
-                    fs::rename(aside, jnl);
-                    throw;
-                }
-                plan = plan_repair(F);
-                F.close();
-                fs::rename(aside, jnl);
-            } else {
-                plan = plan_repair(F);
-            }
-        }
-        if (!plan.unreadable.empty()) {
-            std::printf("%zu record(s) cannot be read:\n", plan.unreadable.size());
-            for (const auto& u : plan.unreadable) std::printf("  %s\n", u.c_str());
-            if (!drop) {
-                std::printf("nothing was changed; run again with --drop-unreadable to leave them out\n");
-                return 3;
-            }
-        }
-        const bool journalPending = fs::exists(path_ci(dir, upper_ascii(name) + ".JNL"));
-        if (!plan.needs_write() && !journalPending) {
-            std::printf("nothing to repair\n");
-        } else {
-            // 2. the backup, before anything is written
-            const fs::path backup = make_backup_dir(dir, name);
-            for (const fs::path& f : ledger_files(dir, name))
-                fs::copy_file(f, backup / f.filename(), fs::copy_options::none);
-            std::printf("backup of the original files: %s\n", backup.c_str());
-            if (!journalFault.empty()) {
-                const fs::path jnl = path_ci(dir, upper_ascii(name) + ".JNL");
-                fs::remove(jnl);
-                std::printf("the damaged journal was set aside (its copy is in the backup)\n");
-            }
-            // 3. write: a sound pending journal is completed by the open, and
-            // the plan is made again over the ledger as it then stands
-            LedgerFiles F;
-            F.open(dir, name, LedgerFiles::Mode::ReadWrite);
-            if (F.journal_found_at_open()) std::printf("an interrupted update was completed from its journal\n");
-            plan = plan_repair(F);
-            for (const auto& c : plan.changes) std::printf("%s\n", c.c_str());
-            if (plan.needs_write()) apply_repair(F, plan);
-            F.close();
-            std::printf("%zu change(s) written\n", plan.changes.size());
-        }
+        RepairOptions ro;
+        ro.dropUnreadable = drop;
+        ro.dryRun = dryRun;
+        const RepairOutcome done =
+            repair_ledger(dir, name, ro, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+        if (done.status == RepairOutcome::NeedsConsent) return 3;
+        if (done.status == RepairOutcome::DryRun) return 0;
 
         // 4. the check, as ledgercheck makes it
         LedgerFiles F;

@@ -3,6 +3,7 @@
 // unreadable record stops the repair unless it may be left out, and a repair
 // stopped at any write step leaves the damaged ledger or the repaired one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 #include "ledger/close.h"
+#include "ledger/purge.h"
 #include "tests/support/script_run.h"
 
 using namespace kes;
@@ -307,7 +309,7 @@ TEST_F(Repair, UnreadableRecordsNeedConsent) {
     const Files damaged = files_of(work);
     kestest::CommandResult r = ledgerrepair(work);
     EXPECT_EQ(r.status, 3) << r.output;
-    EXPECT_NE(r.output.find("transaction slot 2: its date '13-45' is no date"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("transaction slot 2, amount 300.00, 'JAN RENT': its date '13-45' is no date"), std::string::npos) << r.output;
     EXPECT_EQ(differences(files_of(work), damaged), "");
     EXPECT_TRUE(backup_dir().empty());
 
@@ -423,4 +425,276 @@ TEST_F(Repair, DamagedLedgerScreenNamesTheRepairAndTheRepairedLedgerOpens) {
     r = kestest::run_script(kestest::bin_dir() / "KESTRL", work, "{Enter}REP{Enter}{snap}", env);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(r.snaps[0].text(1, 1, 19), "LEDGER: TEST LEDGER") << r.snaps[0].screen();
+}
+
+namespace {
+
+// transactions on file in an opened ledger
+int live_transactions(const fs::path& dir) {
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions o;
+    o.readOnly = true;
+    open_ledger_files(dir, "REP", F, L, o);
+    int n = 0;
+    for (int s = 1; s <= L.transactionSlots; ++s) n += L.transactionDays[s] > 0;
+    return n;
+}
+
+void poke(const fs::path& file, size_t at, const std::string& bytes) {
+    std::string d = slurp(file);
+    ASSERT_LE(at + bytes.size(), d.size()) << file;
+    d.replace(at, bytes.size(), bytes);
+    spit(file, d);
+}
+void put16(const fs::path& file, size_t at, int v) {
+    poke(file, at, std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)});
+}
+void flip(const fs::path& file, size_t at) {
+    std::string d = slurp(file);
+    ASSERT_LT(at, d.size()) << file;
+    d[at] = static_cast<char>(d[at] ^ 0x5a);
+    spit(file, d);
+}
+void cut(const fs::path& file, size_t bytes) { fs::resize_file(file, fs::file_size(file) - bytes); }
+
+// A pending journal in work: an update stopped at its first record write,
+// after its journal was made.
+void leave_pending_journal(const fs::path& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(work, "REP", F, L);
+        F.set_sync(false);
+        fault_injection::set_write_hook([](const char* step) {
+            if (std::string(step) == "record") _exit(7);
+        });
+        tx(F, L, 3, 9, "401", "801", 25, "STOPPED");
+        _exit(0);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+}
+
+}  // namespace
+
+// A table of damages, one at a time on the sound ledger: each header field
+// wrong, each file empty, missing, cut mid-record and with one byte
+// flipped, a damaged journal in each state. Every one is repaired into a
+// ledger that checks and opens, keeping every transaction that reads; a
+// second repair finds nothing to do.
+TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
+    const int all = live_transactions(golden);
+    ASSERT_EQ(all, 8);
+    const fs::path gl = work / "REP.GL", acd = work / "REP.ACD", bug = work / "REP.BUG", trd = work / "REP.TRD",
+                   aci = work / "REP.ACI", tri = work / "REP.TRI";
+    const int rent = record_of("401.00");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        int kept;  // transactions left on file
+    };
+    const std::vector<Case> cases = {
+        // header fields
+        {"February length 99", [&] { put16(gl, 91, 99); }, all},
+        {"February difference 7", [&] { put16(gl, 123, 7); }, all},
+        {"closed months 40", [&] { put16(gl, 55, 40); }, all},
+        {"closed months 0 instead of 2", [&] { put16(gl, 55, 0); }, all},
+        {"closed months 7 instead of 2", [&] { put16(gl, 55, 7); }, all},
+        {"EXPENSE starts at 414", [&] { put16(gl, 59, 414); }, all},
+        {"LIABILITY ends at 998", [&] { put16(gl, 71, 998); }, all},
+        {"INCOME range backwards", [&] { put16(gl, 57, 500); }, all},
+        {"opening date unreadable", [&] { poke(gl, 38, "xx-yy-zz"); }, all},
+        {"fiscal start day", [&] { put16(gl, 89, 77); }, all},
+        {"month-end table", [&] { put16(gl, 133 + 2 * 3, 999); }, all},
+        {"account entry count", [&] { put16(gl, 163, 0); }, all},
+        {"budget record count", [&] { put16(gl, 167, 99); }, all},
+        {"longest description", [&] { put16(gl, 161, -5); }, all},
+        {"digit-overflow entry", [&] { put16(gl, 93, 99); }, all},
+        {"free list head", [&] { put16(gl, 165, 300); }, all},
+        // each file empty, missing, cut mid-record, one byte flipped
+        {"header empty", [&] { spit(gl, ""); }, all},
+        {"header missing", [&] { fs::remove(gl); }, all},
+        {"header cut mid-record", [&] { cut(gl, 100); }, all},
+        {"header byte flipped", [&] { flip(gl, 60); }, all},
+        {"account file empty", [&] { spit(acd, ""); }, all},
+        {"account file missing", [&] { fs::remove(acd); }, all},
+        {"account file cut mid-record", [&] { cut(acd, 50); }, all},
+        {"account key flipped", [&] { flip(acd, static_cast<size_t>(rent - 1) * 200); }, all},
+        {"account category digit flipped", [&] { flip(acd, static_cast<size_t>(rent - 1) * 200 + 178); }, all},
+        {"budget file empty", [&] { spit(bug, ""); }, all},
+        {"budget file missing", [&] { fs::remove(bug); }, all},
+        {"budget file cut mid-record", [&] { cut(bug, 64); }, all},
+        {"budget byte flipped", [&] { flip(bug, 2 * 128 + 10); }, all},
+        {"transaction file empty", [&] { spit(trd, ""); }, 0},
+        {"transaction file missing", [&] { fs::remove(trd); }, 0},
+        {"transaction file cut mid-record", [&] { cut(trd, 30); }, all - 1},
+        {"transaction date flipped", [&] { flip(trd, 0); }, all - 1},
+        {"transaction amount flipped", [&] { flip(trd, 64 + 17 + 7); }, all - 1},
+        {"transaction description flipped", [&] { flip(trd, 2 * 64 + 30); }, all},
+        {"account index empty", [&] { spit(aci, ""); }, all},
+        {"account index missing", [&] { fs::remove(aci); }, all},
+        {"account index cut mid-line", [&] { cut(aci, 7); }, all},
+        {"account index byte flipped", [&] { flip(aci, 3); }, all},
+        {"transaction index empty", [&] { spit(tri, ""); }, all},
+        {"transaction index missing", [&] { fs::remove(tri); }, all},
+        {"transaction index cut mid-slot", [&] { cut(tri, 9); }, all},
+        {"transaction index byte flipped", [&] { flip(tri, 1); }, all},
+        // the journal: pending and sound, cut short, flipped, not one at all
+        {"journal pending", [&] { leave_pending_journal(work); }, all + 1},
+        {"journal cut short", [&] { leave_pending_journal(work); cut(work / "REP.JNL", 20); }, all},
+        {"journal byte flipped", [&] { leave_pending_journal(work); flip(work / "REP.JNL", 30); }, all},
+        {"journal garbage", [&] { spit(work / "REP.JNL", "KESJNL01 not a journal at all"); }, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copy_dir(golden, work);
+        c.plant();
+        ASSERT_NE(differences(files_of(work), sound), "");
+        const kestest::CommandResult r = ledgerrepair(work, "--drop-unreadable");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output << r.output;
+        LedgerFiles F;
+        OpenLedger L;
+        ASSERT_NO_THROW(open_ledger_files(work, "REP", F, L)) << r.output;
+        F.close();
+        EXPECT_EQ(live_transactions(work), c.kept) << r.output;
+        const kestest::CommandResult again = ledgerrepair(work);
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_NE(again.output.find("nothing to repair"), std::string::npos) << again.output;
+        for (const auto& e : fs::directory_iterator(work))
+            if (e.is_directory()) fs::remove_all(e.path());
+    }
+}
+
+// A purged month with a later entry in it (closed-month editing on) is no
+// damage: the ledger checks, and the repair leaves it byte for byte. Damaged
+// elsewhere, the repair keeps the purged amounts in the closed months.
+TEST_F(Repair, PurgedMonthWithALaterEntryIsLeftAsItIs) {
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(work, "REP", F, L);
+        F.set_sync(false);
+        purge_transactions(F, L, purge_limit_of_month(L, 1));
+        tx(F, L, 1, 25, "401", "801", 17, "LATE JAN BILL", true);
+        save_indexes(F, L);
+    }
+    ASSERT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output;
+    const Files purged = files_of(work);
+    kestest::CommandResult r = ledgerrepair(work);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("nothing to repair"), std::string::npos) << r.output;
+    EXPECT_EQ(differences(files_of(work), purged), "");
+    EXPECT_TRUE(backup_dir().empty());
+
+    // damage that has nothing to do with the purge: the purged figures stay
+    const int bank = record_of("801.00");
+    edit_account(bank, [](AccountRecord& a) { a.current += 9; });
+    edit_header([](LedgerHeader& h) { h.ledgerBalance += 4; });
+    r = ledgerrepair(work);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(differences(files_of(work), purged), "") << r.output;
+}
+
+// --dry-run shows what the repair would change and changes nothing.
+TEST_F(Repair, DryRunChangesNothing) {
+    edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
+    put16(work / "REP.GL", 59, 414);
+    fs::remove(work / "REP.BUG");
+    const Files damaged = files_of(work);
+    const kestest::CommandResult r = ledgerrepair(work, "--dry-run");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("account 401.00: current-month activity 1.00 -> 0.00"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("header: account number range of EXPENSE 414..799 -> 400..799"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("REP.BUG: empty; rebuilt with zero budgets"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("nothing was changed (dry run)"), std::string::npos) << r.output;
+    EXPECT_EQ(differences(files_of(work), damaged), "");
+    for (const auto& e : fs::directory_iterator(work)) EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+// The repaired files keep the modes the owner gave them.
+TEST_F(Repair, RepairedFilesKeepTheirModes) {
+    edit_tri([](std::vector<TriSlot>& s) { s[2].older[0] = 1; });
+    edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
+    for (const auto& e : fs::directory_iterator(work)) fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write);
+    const kestest::CommandResult r = ledgerrepair(work);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_NE(r.output.find("transaction index slot"), std::string::npos) << r.output;
+    for (const char* f : {"REP.GL", "REP.ACD", "REP.BUG", "REP.TRD", "REP.ACI", "REP.TRI"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((work / f).c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+}
+
+// The whole repair, the backup included, stopped at each write step in
+// turn: the ledger is the damaged one or the repaired one, a backup folder
+// under the backup name is always complete, and the next repair removes
+// the hidden one a stop left and ends with the sound ledger.
+TEST_F(Repair, WholeRepairStoppedAtEveryStepLeavesNoHalfBackup) {
+    edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
+    edit_tri([](std::vector<TriSlot>& s) { s[2].older[0] = 1; });
+    fs::remove(work / "REP.BUG");
+    const fs::path damagedDir = tmp.path / "damaged";
+    copy_dir(work, damagedDir);
+    const Files damaged = files_of(damagedDir);
+    static int stopAt, steps;
+    bool completed = false;
+    int stoppedWithBackup = 0, stoppedInBackup = 0;
+    for (stopAt = 1; stopAt < 300 && !completed; ++stopAt) {
+        fs::remove_all(work);
+        copy_dir(damagedDir, work);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            steps = 0;
+            fault_injection::set_write_hook([](const char*) {
+                if (++steps == stopAt) _exit(7);
+            });
+            repair_ledger(work, "REP", RepairOptions{}, [](const std::string&) {});
+            _exit(0);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st));
+        completed = WEXITSTATUS(st) == 0;
+        // a folder under the backup name holds the damaged files whole
+        bool hidden = false;
+        for (const auto& e : fs::directory_iterator(work)) {
+            if (!e.is_directory()) continue;
+            const std::string f = e.path().filename().string();
+            if (f.rfind("REP-BACKUP-", 0) == 0) {
+                EXPECT_EQ(differences(files_of(e.path()), damaged), "") << "stopped at step " << stopAt;
+                ++stoppedWithBackup;
+            } else {
+                EXPECT_TRUE(is_partial_backup_name(f, "REP")) << f;
+                hidden = true;
+            }
+        }
+        stoppedInBackup += hidden;
+        Files now = files_of(work);
+        // temporaries, and a missing file made empty for the batch, hold nothing
+        for (auto it = now.begin(); it != now.end();)
+            it = it->first.find("$$$") != std::string::npos || (it->second.empty() && !damaged.count(it->first))
+                     ? now.erase(it)
+                     : std::next(it);
+        const bool old = differences(now, damaged).empty();
+        if (!old) {
+            // the repaired ledger, once a pending journal is completed
+            LedgerFiles F;
+            OpenLedger L;
+            EXPECT_NO_THROW(open_ledger_files(work, "REP", F, L)) << "stopped at step " << stopAt;
+        }
+        // the next repair cleans up and ends sound
+        const kestest::CommandResult r = ledgerrepair(work);
+        EXPECT_EQ(r.status, 0) << "stopped at step " << stopAt << "\n" << r.output;
+        if (hidden) EXPECT_NE(r.output.find("an incomplete backup folder"), std::string::npos) << r.output;
+        for (const auto& e : fs::directory_iterator(work))
+            if (e.is_directory()) EXPECT_FALSE(is_partial_backup_name(e.path().filename().string(), "REP")) << e.path();
+        EXPECT_EQ(ledgercheck(work).status, 0) << "stopped at step " << stopAt;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(stoppedInBackup, 0);
+    EXPECT_GT(stoppedWithBackup, 1);
 }

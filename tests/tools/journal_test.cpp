@@ -76,6 +76,35 @@ int64_t cents_of(const std::string& s) {
     return (neg ? -1 : 1) * (whole * 100 + frac);
 }
 
+// Every account's balance as hledger and as ledger read the journal j
+// (inclusive of sub-accounts), for the accounts named in want.
+void expect_tools_agree(const fs::path& j, const std::map<std::string, int64_t>& want) {
+    const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " bal -t --no-elide -O csv");
+    ASSERT_EQ(h.status, 0) << h.output;
+    std::map<std::string, int64_t> hl;
+    {
+        std::istringstream in(h.output);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t mid = line.find("\",\"");
+            if (line.size() < 2 || mid == std::string::npos) continue;
+            hl[line.substr(1, mid - 1)] = cents_of(line.substr(mid + 3));
+        }
+    }
+    for (const auto& [account, cents] : want) {
+        std::string re = "^";
+        for (char c : account) {
+            if (std::string(".^$|()[]{}*+?\\").find(c) != std::string::npos) re += '\\';
+            re += c;
+        }
+        const kestest::CommandResult l = kestest::run_command("ledger -f " + q(j) + " bal '" + re + "$' or '" + re +
+                                                              ":' -n --no-total --balance-format '%(display_total)\\n'");
+        ASSERT_EQ(l.status, 0) << l.output;
+        EXPECT_EQ(hl[account], cents) << "hledger, " << account << "\n" << h.output;
+        EXPECT_EQ(cents_of(l.output), cents) << "ledger, " << account;
+    }
+}
+
 }  // namespace
 
 TEST(Journal, SmallLedgerWrittenOutByHand) {
@@ -239,4 +268,43 @@ TEST(Journal, PurgedMonthsAreBroughtForward) {
         const int64_t got = at == std::string::npos ? 0 : cents_of(h.output.substr(from, h.output.find('"', from) - from));
         EXPECT_EQ(got, cents) << account << "\n" << h.output;
     }
+}
+
+// A transaction entered into a month already purged (closed-month editing
+// on) keeps the brought-forward entry: the purged amount is what the
+// month-end balances hold beyond the transactions on file, the new entry
+// included, and both tools give the balances of the trial balance.
+TEST(Journal, EntryIntoAPurgedMonthKeepsTheBroughtForwardEntry) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_books(d.path, F, L);  // January closed
+        close_month(F, L);         // February too
+        purge_transactions(F, L, purge_limit_of_month(L, 1));
+        tx(F, L, 1, 20, "101", "801", 33, "JAN REFUND", true);
+        save_indexes(F, L);
+    }
+    ASSERT_EQ(kestest::ledgercheck_report(d.path, "BOOKS"), "");
+    const fs::path j = d.path / "books.journal";
+    ASSERT_EQ(kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j)).status, 0);
+    std::ifstream in(j);
+    std::stringstream text;
+    text << in.rdbuf();
+    // January's purged TAKINGS and JAN RENT, without the refund that is on file
+    EXPECT_NE(text.str().find("1993-01-31 * Brought forward: purged transactions through fiscal month 1\n"
+                              "    (Income:101.00 SALES:101.01 SHOP, COUNTER)  -500.00\n"
+                              "    (Expenses:401.00 RENT- OFFICE)  300.00\n"
+                              "    (Assets:801.00 BANK)  200.00\n\n"),
+              std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("1993-01-20 * JAN REFUND\n"), std::string::npos) << text.str();
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions oo;
+    oo.readOnly = true;
+    open_ledger_files(d.path, "BOOKS", F, L, oo);
+    const auto want = kestrel_balances(F, L);
+    EXPECT_EQ(want.at("Assets:801.00 BANK"), 100000 + 25000 + 50000 - 30000 - 3300 + 1250 - 5000);
+    expect_tools_agree(j, want);
 }
