@@ -139,7 +139,7 @@ AccountRecord decode_account(const AccountBytes& b) {
     r.budgetOrOpening = get_mbf(p, F::budgetOrOpening);
     r.budgetRecord = get_i16(p, F::budgetRecord);
     for (int m = 1; m <= 12; ++m) r.monthEnd[m] = get_mbf(p, F::monthEnd, m - 1);
-    r.categoryDigit = static_cast<char>(p[F::categoryDigit.offset]);
+    r.categoryDigit = static_cast<char>(get_byte(p, F::categoryDigit));
     return r;
 }
 
@@ -161,7 +161,7 @@ AccountBytes encode_account(const AccountRecord& r) {
     put_mbf(p, F::budgetOrOpening, r.budgetOrOpening);
     put_i16(p, F::budgetRecord, r.budgetRecord);
     for (int m = 1; m <= 12; ++m) put_mbf(p, F::monthEnd, r.monthEnd[m], m - 1);
-    p[F::categoryDigit.offset] = static_cast<uint8_t>(r.categoryDigit);
+    put_byte(p, F::categoryDigit, static_cast<uint8_t>(r.categoryDigit));
     return b;
 }
 

@@ -29,6 +29,9 @@ void put_i16(uint8_t* rec, const Field& f, int16_t v, int k) {
     p[1] = static_cast<uint8_t>(u >> 8);
 }
 
+uint8_t get_byte(const uint8_t* rec, const Field& f, int k) { return rec[f.element_offset(k)]; }
+void put_byte(uint8_t* rec, const Field& f, uint8_t v, int k) { rec[f.element_offset(k)] = v; }
+
 uint16_t get_u16(const uint8_t* rec, const Field& f) {
     const uint8_t* p = rec + f.offset;
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -96,6 +96,8 @@ std::string kind_name(const Field& f);
 // Numbers of the other kinds are read and written by their own modules.
 int16_t get_i16(const uint8_t* rec, const Field& f, int k = 0);
 void put_i16(uint8_t* rec, const Field& f, int16_t v, int k = 0);
+uint8_t get_byte(const uint8_t* rec, const Field& f, int k = 0);
+void put_byte(uint8_t* rec, const Field& f, uint8_t v, int k = 0);
 uint16_t get_u16(const uint8_t* rec, const Field& f);
 void put_u16(uint8_t* rec, const Field& f, uint16_t v);
 uint32_t get_u32(const uint8_t* rec, const Field& f);
