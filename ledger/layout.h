@@ -159,6 +159,23 @@ inline constexpr std::array<const RecordLayout*, 4> kLedgerLayouts{&kHeaderLayou
 static_assert(layout_is_sound(kHeaderLayout) && layout_is_sound(kAccountLayout) &&
               layout_is_sound(kBudgetLayout) && layout_is_sound(kTransactionLayout));
 
+// The two index files: numbers in plain decimal separated by commas or line
+// ends (ledger/index.cpp reads and writes them).
+inline constexpr std::array kAccountIndexItems{
+    TextItem{1, 1, "indexNumber", "number", "", "main number x 100 + sub-account number (10005 for 100.05)"},
+    TextItem{1, 2, "record", "integer", "", "account record number; negative for a recyclable entry"},
+    TextItem{1, 3, "head", "integer", "", "signed link to the account's newest transaction (0 = none)"},
+};
+inline constexpr std::array kTransactionIndexItems{
+    TextItem{1, 1, "day", "integer", "", "fiscal day number of the transaction (0 = free slot)"},
+    TextItem{2, 1, "older1", "integer", "", "date chain: older link (on a free slot the next free slot)"},
+    TextItem{2, 2, "newer1", "integer", "", "date chain: newer link (on a free slot the previous free slot)"},
+    TextItem{3, 1, "older2", "integer", "", "chain of the first account: signed older link"},
+    TextItem{3, 2, "newer2", "integer", "", "chain of the first account: signed newer link"},
+    TextItem{4, 1, "older3", "integer", "", "chain of the second account: signed older link"},
+    TextItem{4, 2, "newer3", "integer", "", "chain of the second account: signed newer link"},
+};
+
 // Amount fields (MBF doubles), element k of an array.
 double get_mbf(const uint8_t* rec, const Field& f, int k = 0);
 // Writes v unless the bytes there already read as v (keeps exact bytes).

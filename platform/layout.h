@@ -76,6 +76,17 @@ struct RecordLayout {
     const char* note;
 };
 
+// One item of a text file of comma-separated items on lines ended by
+// carriage return and line feed.
+struct TextItem {
+    int line;
+    int item;             // position on its line, from 1
+    const char* name;
+    const char* kind;     // "integer", "number" or "text"
+    const char* initial;  // value of a first run and of an item missing at the end
+    const char* meaning;
+};
+
 // Whether the fields lie in offset order, do not overlap, stay inside the
 // record, and every array and number has whole elements of its kind.
 constexpr bool layout_is_sound(const RecordLayout& r) {

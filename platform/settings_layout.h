@@ -5,16 +5,9 @@
 #pragma once
 #include <array>
 
-namespace kes {
+#include "platform/layout.h"
 
-struct TextItem {
-    int line;
-    int item;             // position on its line, from 1
-    const char* name;
-    const char* kind;     // "integer", "number" or "text"
-    const char* initial;  // value of a first run and of an item missing at the end
-    const char* meaning;
-};
+namespace kes {
 
 inline constexpr std::array kSettingsItems{
     TextItem{1, 1, "currencyScreenCode", "integer", "7", "currency screen code (a copy; no reader takes it)"},
