@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 HOME_DIR := $(CURDIR)/home
 PREFIX ?= /usr/local
 
-.PHONY: all build run demo install uninstall guide-captures test asan bench clean
+.PHONY: all build run demo install uninstall guide-captures files-doc test asan bench clean
 
 all: build
 
@@ -37,6 +37,10 @@ uninstall:
 # the screens shown in docs/GUIDE.md, taken from the scripted console
 guide-captures: build
 	"$(CURDIR)/docs/captures/capture.sh" "$(CURDIR)/$(BUILD)/bin"
+
+# docs/FILES.md, the reference of every file's bytes, from the programs' tables
+files-doc: build
+	"$(CURDIR)/$(BUILD)/bin/kes-files-doc" --write "$(CURDIR)/docs/FILES.md"
 
 test: build
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS)

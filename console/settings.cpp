@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/hostfs.h"
 #include "platform/printer.h"
+#include "platform/settings_layout.h"
 
 namespace kes {
 
@@ -205,7 +207,7 @@ SettingsExtras apply_items(StateBlock& s, const std::vector<Item>& it, bool opti
     s.soundOn = i16(14);
     s.printerType = i16(15);
     // later items only while the file has more data; 11.7 and 11.8 as a pair
-    std::size_t k = 16;
+    std::size_t k = kSettingsRequiredItems;
     if (it.size() >= k + 2) {
         s.subAccountBlankMain = i16(k);
         s.requireCheckNumber = i16(k + 1);
@@ -312,22 +314,23 @@ SettingsExtras read_settings_options(StateBlock& s, const std::filesystem::path&
 }
 
 std::string settings_text(const StateBlock& s, const SettingsExtras& x) {
-    const std::string crlf = "\r\n";
+    // the items in file order; the lines break where the item table says
+    const std::array<std::string, kSettingsItems.size()> items{
+        num(s.currencyScreenCode), num(s.colorTable[0]), num(x.pageLength), num(x.textLength),
+        num(s.printerCompressedCode), num(s.printerNormalCode), num(s.barGraphScreenCode1),
+        num(s.barGraphScreenCode2), num(s.barGraphPrinterCode1), num(s.barGraphPrinterCode2),
+        num(static_cast<long>(s.reportBodyLines)), num(s.reportTopMargin), num(s.reportBottomMargin),
+        num(s.notationDebitCredit), num(s.soundOn), num(s.printerType), num(s.subAccountBlankMain),
+        num(s.requireCheckNumber), num(s.mainAccountPosting), num(static_cast<long>(s.reportBrowse)),
+        num(s.editClosedMonths), num(s.reportMargin), num(s.dateFormatMonthFirst),
+        num(s.insertMode), num(s.gstEnabled), "\"" + s.gstRate + "\"", "\"" + s.gstLiabilityAccount + "\"",
+        text_item(s.currencyScreenChar + s.currencyPrinterChar), text_item(s.printerSetupCodes)};
     std::string out;
-    const long lines[10] = {s.currencyScreenCode, s.colorTable[0], x.pageLength, x.textLength,
-                            s.printerCompressedCode, s.printerNormalCode, s.barGraphScreenCode1,
-                            s.barGraphScreenCode2, s.barGraphPrinterCode1, s.barGraphPrinterCode2};
-    for (long v : lines) out += num(v) + crlf;
-    const long line11[13] = {static_cast<long>(s.reportBodyLines), s.reportTopMargin, s.reportBottomMargin,
-                             s.notationDebitCredit, s.soundOn, s.printerType, s.subAccountBlankMain,
-                             s.requireCheckNumber, s.mainAccountPosting, static_cast<long>(s.reportBrowse),
-                             s.editClosedMonths, s.reportMargin, s.dateFormatMonthFirst};
-    for (int i = 0; i < 13; ++i) out += (i ? "," : "") + num(line11[i]);
-    out += crlf;
-    out += num(s.insertMode) + "," + num(s.gstEnabled) + ",\"" + s.gstRate + "\",\"" + s.gstLiabilityAccount +
-           "\"," + text_item(s.currencyScreenChar + s.currencyPrinterChar) + "," + text_item(s.printerSetupCodes) +
-           crlf;
-    return out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += kSettingsItems[i].line != kSettingsItems[i - 1].line ? "\r\n" : ",";
+        out += items[i];
+    }
+    return out + "\r\n";
 }
 
 void write_settings(StateBlock& s, const SettingsExtras& x, const std::filesystem::path& home) {

@@ -60,8 +60,7 @@ private:
 };
 static_assert(2 * kMaxAccounts < 1024);
 
-// The fields of a transaction record the check reads (offsets as in
-// decode_transaction).
+// The fields of a transaction record the check reads.
 struct SlotFields {
     std::string date, firstKey, secondKey;
     double amount = 0;
@@ -70,10 +69,10 @@ SlotFields read_slot_fields(const LedgerFiles& F, int r) {
     TransactionBytes b;
     F.read_record(LedgerFile::Transactions, r, b.data());
     SlotFields t;
-    t.date = get_text(b.data(), 5);
-    t.firstKey = get_text(b.data() + 5, 6);
-    t.secondKey = get_text(b.data() + 11, 6);
-    t.amount = from_mbf(b.data() + 17);
+    t.date = get_text(b.data(), transaction_field::date);
+    t.firstKey = get_text(b.data(), transaction_field::firstKey);
+    t.secondKey = get_text(b.data(), transaction_field::secondKey);
+    t.amount = get_mbf(b.data(), transaction_field::amount);
     return t;
 }
 

@@ -44,161 +44,172 @@ void put_double(uint8_t* p, double v) {
     to_mbf(v, p);
 }
 
+double get_mbf(const uint8_t* rec, const Field& f, int k) { return from_mbf(rec + f.element_offset(k)); }
+void put_mbf(uint8_t* rec, const Field& f, double v, int k) { put_double(rec + f.element_offset(k), v); }
+
 LedgerHeader decode_header(const HeaderBytes& b) {
+    namespace F = header_field;
     LedgerHeader h;
     const uint8_t* p = b.data();
     h.raw.bytes = b;
-    h.title = get_text(p, 30);
-    h.yearEnd = get_text(p + 30, 8);
-    h.openingDate = get_text(p + 38, 8);
-    h.yearLabel = get_text(p + 46, 9);
-    h.closedMonths = get_i16(p + 55);
+    h.title = get_text(p, F::title);
+    h.yearEnd = get_text(p, F::yearEnd);
+    h.openingDate = get_text(p, F::openingDate);
+    h.yearLabel = get_text(p, F::yearLabel);
+    h.closedMonths = get_i16(p, F::closedMonths);
     for (int c = 1; c <= 4; ++c) {
-        h.categoryLow[c] = get_i16(p + 57 + 2 * (c - 1));
-        h.categoryHigh[c] = get_i16(p + 65 + 2 * (c - 1));
-        h.categoryFirst[c] = get_i16(p + 73 + 2 * (c - 1));
-        h.categoryLast[c] = get_i16(p + 81 + 2 * (c - 1));
+        h.categoryLow[c] = get_i16(p, F::categoryLow, c - 1);
+        h.categoryHigh[c] = get_i16(p, F::categoryHigh, c - 1);
+        h.categoryFirst[c] = get_i16(p, F::categoryFirst, c - 1);
+        h.categoryLast[c] = get_i16(p, F::categoryLast, c - 1);
     }
-    h.fiscalStartDay = get_i16(p + 89);
-    h.februaryDays = get_i16(p + 91);
-    for (int k = 1; k <= 13; ++k) h.digitOverflow[k] = get_i16(p + 93 + 2 * (k - 1));
-    h.newestTransaction = get_i16(p + 119);
-    h.newestTransactionDay = get_i16(p + 121);
-    h.februaryDifference = get_i16(p + 123);
-    h.ledgerBalance = from_mbf(p + 125);
-    for (int k = 1; k <= 13; ++k) h.monthEnds[k] = get_i16(p + 133 + 2 * (k - 1));
-    h.oldestTransaction = get_i16(p + 159);
-    h.longestDescription = get_i16(p + 161);
-    h.accountEntries = get_i16(p + 163);
-    h.transactionFreeHead = get_i16(p + 165);
-    h.budgetCount = get_i16(p + 167);
-    h.formatVersion = get_i16(p + 169);
-    h.budgetFreeHead = get_i16(p + 171);
-    h.createdDate = get_text(p + 173, 10);
-    h.createdTime = get_text(p + 183, 8);
+    h.fiscalStartDay = get_i16(p, F::fiscalStartDay);
+    h.februaryDays = get_i16(p, F::februaryDays);
+    for (int k = 1; k <= 13; ++k) h.digitOverflow[k] = get_i16(p, F::digitOverflow, k - 1);
+    h.newestTransaction = get_i16(p, F::newestTransaction);
+    h.newestTransactionDay = get_i16(p, F::newestTransactionDay);
+    h.februaryDifference = get_i16(p, F::februaryDifference);
+    h.ledgerBalance = get_mbf(p, F::ledgerBalance);
+    for (int k = 1; k <= 13; ++k) h.monthEnds[k] = get_i16(p, F::monthEnds, k - 1);
+    h.oldestTransaction = get_i16(p, F::oldestTransaction);
+    h.longestDescription = get_i16(p, F::longestDescription);
+    h.accountEntries = get_i16(p, F::accountEntries);
+    h.transactionFreeHead = get_i16(p, F::transactionFreeHead);
+    h.budgetCount = get_i16(p, F::budgetCount);
+    h.formatVersion = get_i16(p, F::formatVersion);
+    h.budgetFreeHead = get_i16(p, F::budgetFreeHead);
+    h.createdDate = get_text(p, F::createdDate);
+    h.createdTime = get_text(p, F::createdTime);
     return h;
 }
 
 HeaderBytes encode_header(const LedgerHeader& h, bool main) {
+    namespace F = header_field;
     HeaderBytes b = h.raw.bytes;
     uint8_t* p = b.data();
-    put_text(p, 30, h.title);
-    put_text(p + 30, 8, h.yearEnd);
-    put_text(p + 38, 8, h.openingDate);
-    put_text(p + 46, 9, h.yearLabel);
-    put_i16(p + 55, h.closedMonths);
+    put_text(p, F::title, h.title);
+    put_text(p, F::yearEnd, h.yearEnd);
+    put_text(p, F::openingDate, h.openingDate);
+    put_text(p, F::yearLabel, h.yearLabel);
+    put_i16(p, F::closedMonths, h.closedMonths);
     for (int c = 1; c <= 4; ++c) {
-        put_i16(p + 57 + 2 * (c - 1), h.categoryLow[c]);
-        put_i16(p + 65 + 2 * (c - 1), h.categoryHigh[c]);
-        put_i16(p + 73 + 2 * (c - 1), h.categoryFirst[c]);
-        put_i16(p + 81 + 2 * (c - 1), h.categoryLast[c]);
+        put_i16(p, F::categoryLow, h.categoryLow[c], c - 1);
+        put_i16(p, F::categoryHigh, h.categoryHigh[c], c - 1);
+        put_i16(p, F::categoryFirst, h.categoryFirst[c], c - 1);
+        put_i16(p, F::categoryLast, h.categoryLast[c], c - 1);
     }
-    put_i16(p + 89, h.fiscalStartDay);
-    put_i16(p + 91, h.februaryDays);
-    for (int k = 1; k <= 13; ++k) put_i16(p + 93 + 2 * (k - 1), h.digitOverflow[k]);
-    put_i16(p + 119, h.newestTransaction);
-    put_i16(p + 121, h.newestTransactionDay);
-    put_i16(p + 123, h.februaryDifference);
-    put_double(p + 125, h.ledgerBalance);
-    for (int k = 1; k <= 13; ++k) put_i16(p + 133 + 2 * (k - 1), h.monthEnds[k]);
-    put_i16(p + 159, h.oldestTransaction);
-    put_i16(p + 161, h.longestDescription);
-    put_i16(p + 163, h.accountEntries);
-    put_i16(p + 165, h.transactionFreeHead);
-    put_i16(p + 167, h.budgetCount);
-    put_i16(p + 169, h.formatVersion);
-    put_i16(p + 171, h.budgetFreeHead);
+    put_i16(p, F::fiscalStartDay, h.fiscalStartDay);
+    put_i16(p, F::februaryDays, h.februaryDays);
+    for (int k = 1; k <= 13; ++k) put_i16(p, F::digitOverflow, h.digitOverflow[k], k - 1);
+    put_i16(p, F::newestTransaction, h.newestTransaction);
+    put_i16(p, F::newestTransactionDay, h.newestTransactionDay);
+    put_i16(p, F::februaryDifference, h.februaryDifference);
+    put_mbf(p, F::ledgerBalance, h.ledgerBalance);
+    for (int k = 1; k <= 13; ++k) put_i16(p, F::monthEnds, h.monthEnds[k], k - 1);
+    put_i16(p, F::oldestTransaction, h.oldestTransaction);
+    put_i16(p, F::longestDescription, h.longestDescription);
+    put_i16(p, F::accountEntries, h.accountEntries);
+    put_i16(p, F::transactionFreeHead, h.transactionFreeHead);
+    put_i16(p, F::budgetCount, h.budgetCount);
+    put_i16(p, F::formatVersion, h.formatVersion);
+    put_i16(p, F::budgetFreeHead, h.budgetFreeHead);
     if (main) {
-        put_text(p + 173, 10, h.createdDate);
-        put_text(p + 183, 8, h.createdTime);
+        put_text(p, F::createdDate, h.createdDate);
+        put_text(p, F::createdTime, h.createdTime);
     }
     return b;
 }
 
 AccountRecord decode_account(const AccountBytes& b) {
+    namespace F = account_field;
     AccountRecord r;
     const uint8_t* p = b.data();
     r.raw.bytes = b;
-    r.key = get_text(p, 6);
-    r.description = get_text(p + 6, 30);
-    r.unused36 = get_i16(p + 36);
-    r.inactiveMonth = get_i16(p + 38);
-    r.openCount = get_i16(p + 40);
-    r.broughtForward = from_mbf(p + 42);
-    r.current = from_mbf(p + 50);
-    r.later = from_mbf(p + 58);
-    r.oldestLink = get_i16(p + 66);
-    r.closedCount = get_i16(p + 68);
-    r.activeFrom = get_i16(p + 70);
-    r.budgetOrOpening = from_mbf(p + 72);
-    r.budgetRecord = get_i16(p + 80);
-    for (int m = 1; m <= 12; ++m) r.monthEnd[m] = from_mbf(p + 82 + 8 * (m - 1));
-    r.categoryDigit = static_cast<char>(p[178]);
+    r.key = get_text(p, F::key);
+    r.description = get_text(p, F::description);
+    r.unused36 = get_i16(p, F::unused36);
+    r.inactiveMonth = get_i16(p, F::inactiveMonth);
+    r.openCount = get_i16(p, F::openCount);
+    r.broughtForward = get_mbf(p, F::broughtForward);
+    r.current = get_mbf(p, F::current);
+    r.later = get_mbf(p, F::later);
+    r.oldestLink = get_i16(p, F::oldestLink);
+    r.closedCount = get_i16(p, F::closedCount);
+    r.activeFrom = get_i16(p, F::activeFrom);
+    r.budgetOrOpening = get_mbf(p, F::budgetOrOpening);
+    r.budgetRecord = get_i16(p, F::budgetRecord);
+    for (int m = 1; m <= 12; ++m) r.monthEnd[m] = get_mbf(p, F::monthEnd, m - 1);
+    r.categoryDigit = static_cast<char>(get_byte(p, F::categoryDigit));
     return r;
 }
 
 AccountBytes encode_account(const AccountRecord& r) {
+    namespace F = account_field;
     AccountBytes b = r.raw.bytes;
     uint8_t* p = b.data();
-    put_text(p, 6, r.key);
-    put_text(p + 6, 30, r.description);
-    put_i16(p + 36, r.unused36);
-    put_i16(p + 38, r.inactiveMonth);
-    put_i16(p + 40, r.openCount);
-    put_double(p + 42, r.broughtForward);
-    put_double(p + 50, r.current);
-    put_double(p + 58, r.later);
-    put_i16(p + 66, r.oldestLink);
-    put_i16(p + 68, r.closedCount);
-    put_i16(p + 70, r.activeFrom);
-    put_double(p + 72, r.budgetOrOpening);
-    put_i16(p + 80, r.budgetRecord);
-    for (int m = 1; m <= 12; ++m) put_double(p + 82 + 8 * (m - 1), r.monthEnd[m]);
-    p[178] = static_cast<uint8_t>(r.categoryDigit);
+    put_text(p, F::key, r.key);
+    put_text(p, F::description, r.description);
+    put_i16(p, F::unused36, r.unused36);
+    put_i16(p, F::inactiveMonth, r.inactiveMonth);
+    put_i16(p, F::openCount, r.openCount);
+    put_mbf(p, F::broughtForward, r.broughtForward);
+    put_mbf(p, F::current, r.current);
+    put_mbf(p, F::later, r.later);
+    put_i16(p, F::oldestLink, r.oldestLink);
+    put_i16(p, F::closedCount, r.closedCount);
+    put_i16(p, F::activeFrom, r.activeFrom);
+    put_mbf(p, F::budgetOrOpening, r.budgetOrOpening);
+    put_i16(p, F::budgetRecord, r.budgetRecord);
+    for (int m = 1; m <= 12; ++m) put_mbf(p, F::monthEnd, r.monthEnd[m], m - 1);
+    put_byte(p, F::categoryDigit, static_cast<uint8_t>(r.categoryDigit));
     return b;
 }
 
 BudgetRecord decode_budget(const BudgetBytes& b) {
+    namespace F = budget_field;
     BudgetRecord r;
     const uint8_t* p = b.data();
     r.raw.bytes = b;
-    r.key = get_text(p, 6);
-    r.owner = get_i16(p + 6);
-    for (int m = 1; m <= 12; ++m) r.budget[m] = from_mbf(p + 8 + 8 * (m - 1));
+    r.key = get_text(p, F::key);
+    r.owner = get_i16(p, F::owner);
+    for (int m = 1; m <= 12; ++m) r.budget[m] = get_mbf(p, F::budget, m - 1);
     return r;
 }
 
 BudgetBytes encode_budget(const BudgetRecord& r) {
+    namespace F = budget_field;
     BudgetBytes b = r.raw.bytes;
     uint8_t* p = b.data();
-    put_text(p, 6, r.key);
-    put_i16(p + 6, r.owner);
-    for (int m = 1; m <= 12; ++m) put_double(p + 8 + 8 * (m - 1), r.budget[m]);
+    put_text(p, F::key, r.key);
+    put_i16(p, F::owner, r.owner);
+    for (int m = 1; m <= 12; ++m) put_mbf(p, F::budget, r.budget[m], m - 1);
     return b;
 }
 
 TransactionRecord decode_transaction(const TransactionBytes& b) {
+    namespace F = transaction_field;
     TransactionRecord r;
     const uint8_t* p = b.data();
     r.raw.bytes = b;
-    r.date = get_text(p, 5);
-    r.firstKey = get_text(p + 5, 6);
-    r.secondKey = get_text(p + 11, 6);
-    r.amount = from_mbf(p + 17);
-    r.description = get_text(p + 25, 30);
-    r.checkNumber = from_mbf(p + 55);
+    r.date = get_text(p, F::date);
+    r.firstKey = get_text(p, F::firstKey);
+    r.secondKey = get_text(p, F::secondKey);
+    r.amount = get_mbf(p, F::amount);
+    r.description = get_text(p, F::description);
+    r.checkNumber = get_mbf(p, F::checkNumber);
     return r;
 }
 
 TransactionBytes encode_transaction(const TransactionRecord& r) {
+    namespace F = transaction_field;
     TransactionBytes b = r.raw.bytes;
     uint8_t* p = b.data();
-    put_text(p, 5, r.date);
-    put_text(p + 5, 6, r.firstKey);
-    put_text(p + 11, 6, r.secondKey);
-    put_double(p + 17, r.amount);
-    put_text(p + 25, 30, r.description);
-    put_double(p + 55, r.checkNumber);
+    put_text(p, F::date, r.date);
+    put_text(p, F::firstKey, r.firstKey);
+    put_text(p, F::secondKey, r.secondKey);
+    put_mbf(p, F::amount, r.amount);
+    put_text(p, F::description, r.description);
+    put_mbf(p, F::checkNumber, r.checkNumber);
     return b;
 }
 

@@ -1,5 +1,6 @@
-// The records of the four random-access ledger files, every field
-// at its offset and width. decode_* reads a record image; encode_* writes one.
+// The records of the four random-access ledger files, every field at its
+// offset and width as ledger/layout.h gives them. decode_* reads a record
+// image; encode_* writes one.
 //
 // Each record keeps the image it was read from (`raw`); encoding starts from
 // it, so bytes no field covers are kept, and an amount whose value did not
@@ -14,13 +15,12 @@
 #include <cstdint>
 #include <string>
 
+#include "ledger/layout.h"
+
 namespace kes {
 
-constexpr int kHeaderLength = 256;
-constexpr int kAccountLength = 200;
-constexpr int kBudgetLength = 128;
-constexpr int kTransactionLength = 64;
-constexpr int kHeaderOtherModulesBytes = 173;  // bytes mapped by modules other than the main one
+// bytes mapped by modules other than the main one
+constexpr int kHeaderOtherModulesBytes = header_field::createdDate.offset;
 
 constexpr int kFirstAccountRecord = 5;   // records 1..4 are the CategoryRecords
 constexpr int kLastAccountRecord = 304;
@@ -38,32 +38,32 @@ struct RecordImage {
 
 // ".GL" record 1.
 struct LedgerHeader {
-    std::string title;              // 0, 30  ("<copy>" marks a copied chart)
-    std::string yearEnd;            // 30, 8  MM-DD-YY
-    std::string openingDate;        // 38, 8  MM-DD-YY
-    std::string yearLabel;          // 46, 9
-    int16_t closedMonths = 0;       // 55
-    std::array<int16_t, 5> categoryLow{};    // 57, [1..4]
-    std::array<int16_t, 5> categoryHigh{};   // 65, [1..4]
-    std::array<int16_t, 5> categoryFirst{};  // 73, [1..4]
-    std::array<int16_t, 5> categoryLast{};   // 81, [1..4]
-    int16_t fiscalStartDay = 1;     // 89
-    int16_t februaryDays = 28;      // 91
-    std::array<int16_t, 14> digitOverflow{};  // 93, [1..13]
-    int16_t newestTransaction = 0;  // 119
-    int16_t newestTransactionDay = 0;  // 121
-    int16_t februaryDifference = 0; // 123
-    double ledgerBalance = 0;       // 125
-    std::array<int16_t, 14> monthEnds{};  // 133, [1..13]
-    int16_t oldestTransaction = 0;  // 159
-    int16_t longestDescription = 0; // 161
-    int16_t accountEntries = 0;     // 163
-    int16_t transactionFreeHead = 0;  // 165
-    int16_t budgetCount = 0;        // 167
-    int16_t formatVersion = kFormatVersionNew;  // 169
-    int16_t budgetFreeHead = 0;     // 171
-    std::string createdDate;        // 173, 10 MM-DD-YYYY (main module only)
-    std::string createdTime;        // 183, 8  HH:MM:SS   (main module only)
+    std::string title;              // ("<copy>" marks a copied chart)
+    std::string yearEnd;            // MM-DD-YY
+    std::string openingDate;        // MM-DD-YY
+    std::string yearLabel;
+    int16_t closedMonths = 0;
+    std::array<int16_t, 5> categoryLow{};    // [1..4]
+    std::array<int16_t, 5> categoryHigh{};   // [1..4]
+    std::array<int16_t, 5> categoryFirst{};  // [1..4]
+    std::array<int16_t, 5> categoryLast{};   // [1..4]
+    int16_t fiscalStartDay = 1;
+    int16_t februaryDays = 28;
+    std::array<int16_t, 14> digitOverflow{};  // [1..13]
+    int16_t newestTransaction = 0;
+    int16_t newestTransactionDay = 0;
+    int16_t februaryDifference = 0;
+    double ledgerBalance = 0;
+    std::array<int16_t, 14> monthEnds{};  // [1..13]
+    int16_t oldestTransaction = 0;
+    int16_t longestDescription = 0;
+    int16_t accountEntries = 0;
+    int16_t transactionFreeHead = 0;
+    int16_t budgetCount = 0;
+    int16_t formatVersion = kFormatVersionNew;
+    int16_t budgetFreeHead = 0;
+    std::string createdDate;        // MM-DD-YYYY (main module only)
+    std::string createdTime;        // HH:MM:SS   (main module only)
     RecordImage<kHeaderLength> raw;
 };
 
@@ -73,41 +73,41 @@ struct LedgerHeader {
 // category's total of annual budgets (INCOME, EXPENSE) or opening balances,
 // budgetRecord = 1 for INCOME, 2 for EXPENSE.
 struct AccountRecord {
-    std::string key;                // 0, 6  "100.05"; "DELETE" once removed
-    std::string description;        // 6, 30
-    int16_t unused36 = 0;           // 36
-    int16_t inactiveMonth = 0;      // 38  0 active, n deactivated in month n
-    int16_t openCount = 0;          // 40  transactions in open months
-    double broughtForward = 0;      // 42
-    double current = 0;             // 50
-    double later = 0;               // 58
-    int16_t oldestLink = 0;         // 66  signed link to the oldest transaction
-    int16_t closedCount = 0;        // 68  transactions in closed months
-    int16_t activeFrom = 1;         // 70  fiscal month active from
-    double budgetOrOpening = 0;     // 72  annual budget (I/E) or opening balance (A/L)
-    int16_t budgetRecord = 0;       // 80
-    std::array<double, 13> monthEnd{};  // 82, [1..12]
-    char categoryDigit = ' ';       // 178 '1'..'4'
+    std::string key;                // "100.05"; "DELETE" once removed
+    std::string description;
+    int16_t unused36 = 0;
+    int16_t inactiveMonth = 0;      // 0 active, n deactivated in month n
+    int16_t openCount = 0;          // transactions in open months
+    double broughtForward = 0;
+    double current = 0;
+    double later = 0;
+    int16_t oldestLink = 0;         // signed link to the oldest transaction
+    int16_t closedCount = 0;        // transactions in closed months
+    int16_t activeFrom = 1;         // fiscal month active from
+    double budgetOrOpening = 0;     // annual budget (I/E) or opening balance (A/L)
+    int16_t budgetRecord = 0;
+    std::array<double, 13> monthEnd{};  // [1..12]
+    char categoryDigit = ' ';       // '1'..'4'
     RecordImage<kAccountLength> raw;
 };
 using CategoryRecord = AccountRecord;
 
 // ".BUG" records.
 struct BudgetRecord {
-    std::string key;                // 0, 6
-    int16_t owner = 0;              // 6  AccountRecord number, or next free record
-    std::array<double, 13> budget{};  // 8, [1..12]
+    std::string key;
+    int16_t owner = 0;              // AccountRecord number, or next free record
+    std::array<double, 13> budget{};  // [1..12]
     RecordImage<kBudgetLength> raw;
 };
 
 // ".TRD" records.
 struct TransactionRecord {
-    std::string date;               // 0, 5  MM-DD; "00-00" = free slot
-    std::string firstKey;           // 5, 6  TO / DEBIT side, empty = none
-    std::string secondKey;          // 11, 6 FROM / CREDIT side, empty = none
-    double amount = 0;              // 17
-    std::string description;        // 25, 30
-    double checkNumber = 0;         // 55 (int16 in format versions below 251)
+    std::string date;               // MM-DD; "00-00" = free slot
+    std::string firstKey;           // TO / DEBIT side, empty = none
+    std::string secondKey;          // FROM / CREDIT side, empty = none
+    double amount = 0;
+    std::string description;
+    double checkNumber = 0;         // (int16 in format versions below 251)
     RecordImage<kTransactionLength> raw;
 };
 inline const char* kFreeDate = "00-00";

@@ -53,7 +53,7 @@ void state_from_header(const LedgerHeader& h, OpenLedger& L) {
     L.formatVersion = h.formatVersion;
     L.budgetFreeHead = h.budgetFreeHead;
     L.ledgerTitle = trim_right(h.title);
-    L.yearLabel = year_label_of(std::string(reinterpret_cast<const char*>(h.raw.bytes.data()) + 46, 9));
+    L.yearLabel = year_label_of(get_bytes(h.raw.bytes.data(), header_field::yearLabel));
     derive_calendar(L);
 }
 
@@ -193,7 +193,7 @@ OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, Ledg
         LedgerHeader h = F.read_header();
         {
             bool titled = false;
-            for (int i = 0; i < 30; ++i) titled |= h.raw.bytes[i] != 0;
+            for (char c : get_bytes(h.raw.bytes.data(), header_field::title)) titled |= c != 0;
             if (!titled) refuse(gl, "the header has no ledger title (not a ledger)", LedgerRefused::Reason::NoLedger);
         }
         if (h.formatVersion < kFormatVersionMinimum)
@@ -353,9 +353,10 @@ OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, Ledg
                         done[p] = 1;
                         TransactionBytes b;
                         F.read_record(LedgerFile::Transactions, p, b.data());
-                        int16_t old = get_i16(b.data() + 55);
-                        to_mbf(static_cast<double>(old), b.data() + 55);
-                        put_i16(b.data() + 55, old);
+                        namespace T = transaction_field;
+                        const int16_t old = get_i16(b.data(), T::oldCheckNumber);
+                        to_mbf(static_cast<double>(old), b.data() + T::checkNumber.offset);
+                        put_i16(b.data(), T::oldCheckNumber, old);
                         F.write_record(LedgerFile::Transactions, p, b.data());
                     }
                     sum.checkNumbersConverted = true;

@@ -5,6 +5,7 @@
 
 #include "ledger/money.h"
 #include "ledger/records.h"
+#include "platform/dbase_layout.h"
 
 namespace kes {
 
@@ -30,11 +31,6 @@ std::string right(const std::string& s, int width) {
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 const char* const kCrLf = "\r\n";
-
-void put16(std::string& b, size_t at, uint32_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
 
 }  // namespace
 
@@ -173,71 +169,83 @@ std::string dbase_header(ExportFormat f, const std::vector<ExportField>& fields,
     for (const ExportField& x : fields) recordLength += x.width;
     std::string b;
     uint32_t address = 43705;  // the data address of the first field
+    auto at = [&](size_t offset) { return reinterpret_cast<uint8_t*>(b.data()) + offset; };
+    auto name = [&](uint8_t* d, const Field& field, const std::string& text) {
+        for (size_t c = 0; c < text.size() && c < static_cast<size_t>(field.size); ++c)
+            d[field.offset + static_cast<int>(c)] = static_cast<uint8_t>(text[c]);
+    };
     if (f == ExportFormat::Dbase2) {
-        b.assign(521, '\0');
-        b[0] = 2;
-        put16(b, 1, records);
-        b[3] = static_cast<char>(today.month);
-        b[4] = static_cast<char>(today.day);
-        b[5] = static_cast<char>(today.year2);
-        put16(b, 6, static_cast<uint32_t>(recordLength));
+        namespace H = dbase2_field;
+        namespace D = dbase2_descriptor;
+        b.assign(kDbase2HeaderLength + kDbase2MaxFields * kDbase2DescriptorLength + 1, '\0');
+        put_byte(at(0), H::version, 2);
+        put_u16(at(0), H::records, static_cast<uint16_t>(records));
+        put_byte(at(0), H::month, static_cast<uint8_t>(today.month));
+        put_byte(at(0), H::day, static_cast<uint8_t>(today.day));
+        put_byte(at(0), H::year, static_cast<uint8_t>(today.year2));
+        put_u16(at(0), H::recordLength, static_cast<uint16_t>(recordLength));
         for (size_t i = 0; i < n; ++i) {
-            const size_t at = 8 + 16 * i;
+            uint8_t* d = at(kDbase2HeaderLength + kDbase2DescriptorLength * i);
             const ExportField& x = fields[i];
-            for (size_t c = 0; c < x.name.size() && c < 11; ++c) b[at + c] = x.name[c];
-            b[at + 11] = x.type;
-            b[at + 12] = static_cast<char>(x.width);
-            put16(b, at + 13, address);
-            b[at + 15] = static_cast<char>(x.decimals);
+            name(d, D::name, x.name);
+            put_byte(d, D::type, static_cast<uint8_t>(x.type));
+            put_byte(d, D::width, static_cast<uint8_t>(x.width));
+            put_u16(d, D::address, static_cast<uint16_t>(address));
+            put_byte(d, D::decimals, static_cast<uint8_t>(x.decimals));
             address = (address + static_cast<uint32_t>(x.width)) & 0xFFFF;
         }
-        b[8 + 16 * n] = 13;
+        b[kDbase2HeaderLength + kDbase2DescriptorLength * n] = kDbaseHeaderEnd;
     } else {
-        b.assign(32 * n + 33, '\0');
-        b[0] = 3;
-        b[1] = static_cast<char>(today.year2);
-        b[2] = static_cast<char>(today.month);
-        b[3] = static_cast<char>(today.day);
-        put16(b, 4, records & 0xFFFF);
-        put16(b, 6, records >> 16);
-        put16(b, 8, static_cast<uint32_t>(32 * n + 33));
-        put16(b, 10, static_cast<uint32_t>(recordLength));
+        namespace H = dbase3_field;
+        namespace D = dbase3_descriptor;
+        const size_t headerLength = kDbase3DescriptorLength * n + kDbase3HeaderLength + 1;
+        b.assign(headerLength, '\0');
+        put_byte(at(0), H::version, 3);
+        put_byte(at(0), H::year, static_cast<uint8_t>(today.year2));
+        put_byte(at(0), H::month, static_cast<uint8_t>(today.month));
+        put_byte(at(0), H::day, static_cast<uint8_t>(today.day));
+        put_u32(at(0), H::records, records);
+        put_u16(at(0), H::headerLength, static_cast<uint16_t>(headerLength));
+        put_u16(at(0), H::recordLength, static_cast<uint16_t>(recordLength));
         for (size_t i = 0; i < n; ++i) {
-            const size_t at = 32 + 32 * i;
+            uint8_t* d = at(kDbase3HeaderLength + kDbase3DescriptorLength * i);
             const ExportField& x = fields[i];
-            for (size_t c = 0; c < x.name.size() && c < 11; ++c) b[at + c] = x.name[c];
-            b[at + 11] = x.type;
-            put16(b, at + 12, address);
-            b[at + 16] = static_cast<char>(x.width);
-            b[at + 17] = static_cast<char>(x.decimals);
+            name(d, D::name, x.name);
+            put_byte(d, D::type, static_cast<uint8_t>(x.type));
+            put_u16(d, D::address, static_cast<uint16_t>(address));
+            put_byte(d, D::width, static_cast<uint8_t>(x.width));
+            put_byte(d, D::decimals, static_cast<uint8_t>(x.decimals));
             address = (address + static_cast<uint32_t>(x.width)) & 0xFFFF;
         }
-        b[32 + 32 * n] = 13;
+        b[kDbase3HeaderLength + kDbase3DescriptorLength * n] = kDbaseHeaderEnd;
     }
     return b;
 }
 
 uint32_t dbase_record_count(const std::string& file, ExportFormat f) {
-    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(file[i])); };
-    if (f == ExportFormat::Dbase2) return file.size() >= 3 ? byte(1) | byte(2) << 8 : 0;
-    return file.size() >= 8 ? byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24 : 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(file.data());
+    if (f == ExportFormat::Dbase2)
+        return file.size() >= static_cast<size_t>(dbase2_field::records.end()) ? get_u16(p, dbase2_field::records) : 0;
+    return file.size() >= static_cast<size_t>(dbase3_field::records.end()) ? get_u32(p, dbase3_field::records) : 0;
 }
 
 void dbase_set_count(std::string& file, ExportFormat f, uint32_t records, DbaseDate today) {
     if (file.size() < 8) file.resize(8, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(file.data());
     if (f == ExportFormat::Dbase2) {
-        file[0] = 2;
-        put16(file, 1, records);
-        file[3] = static_cast<char>(today.month);
-        file[4] = static_cast<char>(today.day);
-        file[5] = static_cast<char>(today.year2);
+        namespace H = dbase2_field;
+        put_byte(p, H::version, 2);
+        put_u16(p, H::records, static_cast<uint16_t>(records));
+        put_byte(p, H::month, static_cast<uint8_t>(today.month));
+        put_byte(p, H::day, static_cast<uint8_t>(today.day));
+        put_byte(p, H::year, static_cast<uint8_t>(today.year2));
     } else {
-        file[0] = 3;
-        file[1] = static_cast<char>(today.year2);
-        file[2] = static_cast<char>(today.month);
-        file[3] = static_cast<char>(today.day);
-        put16(file, 4, records & 0xFFFF);
-        put16(file, 6, records >> 16);
+        namespace H = dbase3_field;
+        put_byte(p, H::version, 3);
+        put_byte(p, H::year, static_cast<uint8_t>(today.year2));
+        put_byte(p, H::month, static_cast<uint8_t>(today.month));
+        put_byte(p, H::day, static_cast<uint8_t>(today.day));
+        put_u32(p, H::records, records);
     }
 }
 
