@@ -3,10 +3,13 @@
 // beside the ledger; then everything that can be derived from the records is
 // rebuilt and written as one journalled batch; then the ledger is checked.
 //
-// Exit status: 0 the ledger passes the check (repaired, or sound already);
-// 1 repaired but the check still finds faults; 2 usage, or the ledger cannot
-// be repaired at all; 3 unreadable records and no --drop-unreadable (nothing
-// was changed); 4 the ledger is in use by a run of KESTREL.
+// Exit status (platform/exit_status.h): 0 the ledger passes the check
+// (repaired, or sound already); 1 repaired but the check still finds faults;
+// 2 usage, or no such directory or ledger, no lock file, or the ledger
+// cannot be repaired at all; 3 unreadable records and no --drop-unreadable
+// (nothing was changed); 4 the ledger is in use by a run of KESTREL.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +20,7 @@
 #include "ledger/store.h"
 #include "main/lock.h"
 #include "platform/clock.h"
+#include "platform/exit_status.h"
 #include "platform/hostfs.h"
 
 namespace fs = std::filesystem;
@@ -70,8 +74,8 @@ bool open_for_plan(const fs::path& dir, const std::string& name, LedgerFiles& F,
     }
 }
 
-void usage() {
-    std::fprintf(stderr,
+void usage(FILE* to) {
+    std::fprintf(to,
                  "usage: ledgerrepair DIR NAME [--drop-unreadable]\n"
                  "  Copies the ledger's files into a backup folder beside it, rebuilds what can be\n"
                  "  derived from its records, and checks the result.\n"
@@ -81,36 +85,46 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
+    enum { kDropUnreadable = 256 };
+    static const option kOptions[] = {{"drop-unreadable", no_argument, nullptr, kDropUnreadable},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {nullptr, 0, nullptr, 0}};
     bool drop = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--drop-unreadable") drop = true;
-        else if (a == "--help" || a == "-h") { usage(); return 0; }
-        else if (!a.empty() && a[0] == '-') { usage(); return 2; }
-        else args.push_back(a);
+    // the report line by line, so that it and an error on standard error
+    // keep their order in one log
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    argv[0] = const_cast<char*>("ledgerrepair");  // the name getopt's messages start with
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        switch (c) {
+            case kDropUnreadable: drop = true; break;
+            case 'h': usage(stdout); return kExitOk;
+            default: usage(stderr); return kExitUsage;
+        }
     }
-    if (args.size() != 2) { usage(); return 2; }
-    const fs::path dir = args[0];
-    const std::string name = args[1];
+    if (argc - optind != 2) {
+        usage(stderr);
+        return kExitUsage;
+    }
+    const fs::path dir = argv[optind];
+    const std::string name = argv[optind + 1];
     try {
         if (!fs::is_directory(dir)) {
-            std::printf("ledgerrepair: %s is not a directory\n", dir.c_str());
-            return 2;
+            std::fprintf(stderr, "ledgerrepair: %s is not a directory\n", dir.c_str());
+            return kExitNoLedger;
         }
         if (!fs::exists(path_ci(dir, upper_ascii(name) + ".GL"))) {
-            std::printf("ledgerrepair: no ledger %s in %s\n", upper_ascii(name).c_str(), dir.c_str());
-            return 2;
+            std::fprintf(stderr, "ledgerrepair: no ledger %s in %s\n", upper_ascii(name).c_str(), dir.c_str());
+            return kExitNoLedger;
         }
         switch (lock_ledger(dir, name)) {
             case LockResult::Locked: break;
             case LockResult::InUse:
-                std::printf("ledgerrepair: ledger %s is in use by a run of KESTREL; end that run first\n",
-                            upper_ascii(name).c_str());
-                return 4;
+                std::fprintf(stderr, "ledgerrepair: ledger %s is in use by a run of KESTREL; end that run first\n",
+                             upper_ascii(name).c_str());
+                return kExitInUse;
             case LockResult::Failed:
-                std::printf("ledgerrepair: the ledger's lock file cannot be made in %s\n", dir.c_str());
-                return 2;
+                std::fprintf(stderr, "ledgerrepair: the ledger's lock file cannot be made in %s\n", dir.c_str());
+                return kExitNoLedger;
         }
 
         // 1. plan, reading only
@@ -143,7 +157,7 @@ int main(int argc, char** argv) {
             for (const auto& u : plan.unreadable) std::printf("  %s\n", u.c_str());
             if (!drop) {
                 std::printf("nothing was changed; run again with --drop-unreadable to leave them out\n");
-                return 3;
+                return kExitUnreadable;
             }
         }
         const bool journalPending = fs::exists(path_ci(dir, upper_ascii(name) + ".JNL"));
@@ -182,8 +196,8 @@ int main(int argc, char** argv) {
         try {
             sum = open_ledger_files(dir, name, F, L, oo);
         } catch (const std::exception& e) {
-            std::printf("LEDGER REFUSED: %s\n", e.what());
-            return 1;
+            std::fprintf(stderr, "LEDGER REFUSED: %s\n", e.what());
+            return kExitFailed;
         }
         CheckOptions co;
         co.allowUndatedFreeRecords = true;
@@ -191,16 +205,16 @@ int main(int argc, char** argv) {
         if (faults.empty()) {
             std::printf("LEDGER OK: %s, %d accounts, %d transactions in %d slots\n", F.name().c_str(), L.accountCount,
                         sum.liveTransactions, sum.slots);
-            return 0;
+            return kExitOk;
         }
         std::printf("LEDGER DAMAGED: %s, %zu fault(s) remain\n", F.name().c_str(), faults.size());
         for (const auto& f : faults) std::printf("  %s\n", f.c_str());
-        return 1;
+        return kExitFailed;
     } catch (const RepairImpossible& e) {
-        std::printf("ledgerrepair: the ledger cannot be repaired: %s\n", e.what());
-        return 2;
+        std::fprintf(stderr, "ledgerrepair: the ledger cannot be repaired: %s\n", e.what());
+        return kExitNoLedger;
     } catch (const std::exception& e) {
-        std::printf("ledgerrepair: %s\n", e.what());
-        return 2;
+        std::fprintf(stderr, "ledgerrepair: %s\n", e.what());
+        return kExitNoLedger;
     }
 }
