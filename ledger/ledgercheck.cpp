@@ -1,17 +1,44 @@
 // ledgercheck DIR NAME: checks the ledger NAME in DIR without writing
 // anything. Exit 0 and "LEDGER OK" when sound; 1 and the violations when
-// not; 2 when the ledger cannot be opened at all (the reason is printed).
+// not; 2 when the ledger cannot be opened at all (the reason is printed on
+// standard error) or for a wrong argument.
+#include <getopt.h>
+
 #include <cstdio>
 #include <iostream>
 
 #include "ledger/check.h"
 #include "ledger/store.h"
+#include "platform/exit_status.h"
+
+namespace {
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: ledgercheck DIR NAME\n"
+                 "  Checks ledger NAME of directory DIR without writing anything and lists the\n"
+                 "  inconsistencies it finds.\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ledgercheck DIR NAME\n");
-        return 2;
+    static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    argv[0] = const_cast<char*>("ledgercheck");  // the name getopt's messages start with
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        if (c == 'h') {
+            usage(stdout);
+            return kes::kExitOk;
+        }
+        usage(stderr);
+        return kes::kExitUsage;
     }
+    if (argc - optind != 2) {
+        usage(stderr);
+        return kes::kExitUsage;
+    }
+    const char* const dir = argv[optind];
+    const char* const name = argv[optind + 1];
     kes::LedgerFiles F;
     kes::OpenLedger L;
     kes::OpenOptions opt;
@@ -19,13 +46,10 @@ int main(int argc, char** argv) {
     opt.verify = false;
     kes::OpenSummary sum;
     try {
-        sum = kes::open_ledger_files(argv[1], argv[2], F, L, opt);
-    } catch (const kes::DosError& e) {
-        std::printf("LEDGER REFUSED: %s\n", e.what());
-        return 2;
+        sum = kes::open_ledger_files(dir, name, F, L, opt);
     } catch (const std::exception& e) {
-        std::printf("LEDGER REFUSED: %s\n", e.what());
-        return 2;
+        std::fprintf(stderr, "LEDGER REFUSED: %s\n", e.what());
+        return kes::kExitNoLedger;
     }
     if (sum.journalReplayed)
         std::printf("note: an interrupted update is pending (%s); it is checked as it will be once completed\n",
@@ -41,9 +65,9 @@ int main(int argc, char** argv) {
     if (faults.empty()) {
         std::printf("LEDGER OK: %s, %d accounts, %d transactions in %d slots\n", F.name().c_str(),
                     L.accountCount, sum.liveTransactions, sum.slots);
-        return 0;
+        return kes::kExitOk;
     }
     std::printf("LEDGER DAMAGED: %s, %zu fault(s)\n", F.name().c_str(), faults.size());
     for (const auto& f : faults) std::printf("  %s\n", f.c_str());
-    return 1;
+    return kes::kExitFailed;
 }

@@ -2,6 +2,7 @@
 // directory of the run: settings, startup path, ledgers), enters it and
 // starts KESTRL there. The programs are looked for beside this command (the
 // build tree) or in the installed program directory.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "platform/exit_status.h"
 
 namespace fs = std::filesystem;
 
@@ -78,25 +81,32 @@ bool has_ledger(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    enum { kHome = 256, kVersion };
+    static const option kOptions[] = {{"home", required_argument, nullptr, kHome},
+                                      {"version", no_argument, nullptr, kVersion},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {nullptr, 0, nullptr, 0}};
     std::string home;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            usage(stdout);
-            return 0;
+    argv[0] = const_cast<char*>("kestrel");  // the name getopt's messages start with
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        switch (c) {
+            case kHome:
+                if (*optarg == '\0') {
+                    std::fprintf(stderr, "kestrel: --home needs a directory\n");
+                    usage(stderr);
+                    return kes::kExitUsage;
+                }
+                home = optarg;
+                break;
+            case kVersion: std::printf("kestrel %s\n", KES_VERSION); return kes::kExitOk;
+            case 'h': usage(stdout); return kes::kExitOk;
+            default: usage(stderr); return kes::kExitUsage;
         }
-        if (a == "--version") {
-            std::printf("kestrel %s\n", KES_VERSION);
-            return 0;
-        }
-        if (a == "--home" && i + 1 < argc && argv[i + 1][0] != '\0') {
-            home = argv[++i];
-        } else if (a.rfind("--home=", 0) == 0 && a.size() > 7) {
-            home = a.substr(7);
-        } else {
-            usage(stderr);
-            return 2;
-        }
+    }
+    if (optind < argc) {
+        std::fprintf(stderr, "kestrel: '%s' is not an option\n", argv[optind]);
+        usage(stderr);
+        return kes::kExitUsage;
     }
     fs::path dir;
     if (!home.empty()) {
@@ -111,7 +121,7 @@ int main(int argc, char** argv) {
             dir = fs::path(user) / ".local" / "share" / "kestrel";
         else {
             std::fprintf(stderr, "kestrel: neither XDG_DATA_HOME nor HOME is set; give the directory with --home DIR\n");
-            return 2;
+            return kes::kExitNoLedger;
         }
     }
     std::error_code ec;
@@ -119,16 +129,16 @@ int main(int argc, char** argv) {
     const fs::path shown = fs::absolute(dir).lexically_normal();
     if (ec) {
         std::fprintf(stderr, "kestrel: cannot make the data directory %s: %s\n", dir.c_str(), ec.message().c_str());
-        return 1;
+        return kes::kExitFailed;
     }
     if (::chdir(dir.c_str()) != 0) {
         std::fprintf(stderr, "kestrel: cannot enter the data directory %s: %s\n", dir.c_str(), std::strerror(errno));
-        return 1;
+        return kes::kExitFailed;
     }
     const fs::path kestrl = program_dir() / "KESTRL";
     if (::access(kestrl.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "kestrel: cannot start %s: %s\n", kestrl.c_str(), std::strerror(errno));
-        return 1;
+        return kes::kExitFailed;
     }
     // Shown again once the screens end (they use the terminal's other screen).
     if (!has_ledger("."))
@@ -139,5 +149,5 @@ int main(int argc, char** argv) {
     char* args[] = {const_cast<char*>("KESTRL"), nullptr};
     ::execv(kestrl.c_str(), args);
     std::fprintf(stderr, "kestrel: cannot start %s: %s\n", kestrl.c_str(), std::strerror(errno));
-    return 1;
+    return kes::kExitFailed;
 }

@@ -1,7 +1,10 @@
 // kestrel-demo [DIR]: writes the demo ledger DEMO into DIR (default: the
 // current directory), and, when DIR has no settings file yet, one with GST
 // on at 10 per cent into 910.00 GST PAYABLE, as the demo books are kept.
-// Exit status: 0 written, or there already; 1 failure; 2 usage.
+// Exit status (platform/exit_status.h): 0 written, or there already;
+// 1 failure; 2 usage.
+#include <getopt.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,6 +13,7 @@
 #include "console/settings.h"
 #include "console/state.h"
 #include "ledger/newset.h"
+#include "platform/exit_status.h"
 #include "tools/demo.h"
 
 namespace {
@@ -25,23 +29,37 @@ void write_demo_settings(const std::filesystem::path& dir) {
     kes::write_settings(*s, x, dir);
 }
 
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: kestrel-demo [DIR]\n"
+                 "  writes the demo ledger DEMO (a small shop's year) into DIR (default: the\n"
+                 "  current directory), and a settings file KEST.DAT with GST on when DIR has none\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))) {
-        std::printf(
-            "usage: kestrel-demo [DIR]\n"
-            "  writes the demo ledger DEMO (a small shop's year) into DIR (default: the\n"
-            "  current directory), and a settings file KEST.DAT with GST on when DIR has none\n");
-        return argc > 2 ? 2 : 0;
+    static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    argv[0] = const_cast<char*>("kestrel-demo");  // the name getopt's messages start with
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        if (c == 'h') {
+            usage(stdout);
+            return kes::kExitOk;
+        }
+        usage(stderr);
+        return kes::kExitUsage;
     }
-    const std::filesystem::path dir = argc == 2 ? argv[1] : ".";
+    if (argc - optind > 1) {
+        usage(stderr);
+        return kes::kExitUsage;
+    }
+    const std::filesystem::path dir = optind < argc ? argv[optind] : ".";
     try {
         std::filesystem::create_directories(dir);
         kes::recover_new_ledger_sets(dir);  // a DEMO a stopped run left complete is put in place
         if (kes::ledger_exists(dir, "DEMO")) {
             std::printf("The demo ledger DEMO is already in %s; it was left as it is.\n", dir.c_str());
-            return 0;
+            return kes::kExitOk;
         }
         if (kes::ledger_name_taken(dir, "DEMO")) {
             std::fprintf(stderr,
@@ -58,9 +76,9 @@ int main(int argc, char** argv) {
             write_demo_settings(dir);
             std::printf("Settings KEST.DAT written there: GST on, 10%% into 910.00 GST PAYABLE.\n");
         }
-        return 0;
+        return kes::kExitOk;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrel-demo: %s\n", e.what());
-        return 1;
+        return kes::kExitFailed;
     }
 }

@@ -1,8 +1,11 @@
 // ledgerimport DIR NAME STATEMENT.csv --bank KEY [options]: a bank statement
 // as transactions. Without --apply it only shows what it would post. With
 // --apply every new line is posted as one batch of the ledger store.
-// Exit status: 0 shown or posted as reported; 1 refused (nothing posted);
-// 2 usage; 4 the ledger is in use by a run of KESTREL.
+// Exit status (platform/exit_status.h): 0 shown or posted as reported;
+// 1 refused (nothing posted); 2 usage; 4 the ledger is in use by a run of
+// KESTREL.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "console/state.h"
 #include "ledger/store.h"
 #include "ledger/lock.h"
+#include "platform/exit_status.h"
 #include "platform/hostfs.h"
 #include "tools/statement_import.h"
 
@@ -52,63 +56,109 @@ bool slurp(const fs::path& p, std::string* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
+    enum {
+        kApply = 256,
+        kAllowDuplicates,
+        kDecimalComma,
+        kNoHeader,
+        kBank,
+        kOther,
+        kRules,
+        kDateCol,
+        kDescriptionCol,
+        kAmountCol,
+        kDebitCol,
+        kCreditCol,
+        kDateFormat,
+        kHome,
+        kSeparator,
+        kSkip,
+    };
+    static const option kOptions[] = {
+        {"apply", no_argument, nullptr, kApply},
+        {"allow-duplicates", no_argument, nullptr, kAllowDuplicates},
+        {"decimal-comma", no_argument, nullptr, kDecimalComma},
+        {"no-header", no_argument, nullptr, kNoHeader},
+        {"bank", required_argument, nullptr, kBank},
+        {"other", required_argument, nullptr, kOther},
+        {"rules", required_argument, nullptr, kRules},
+        {"date-col", required_argument, nullptr, kDateCol},
+        {"description-col", required_argument, nullptr, kDescriptionCol},
+        {"amount-col", required_argument, nullptr, kAmountCol},
+        {"debit-col", required_argument, nullptr, kDebitCol},
+        {"credit-col", required_argument, nullptr, kCreditCol},
+        {"date-format", required_argument, nullptr, kDateFormat},
+        {"home", required_argument, nullptr, kHome},
+        {"separator", required_argument, nullptr, kSeparator},
+        {"skip", required_argument, nullptr, kSkip},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
     ImportOptions o;
     std::string rulesFile;
     bool apply = false;
     fs::path home = fs::current_path();
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string* v) {
-            if (i + 1 >= argc) return false;
-            *v = argv[++i];
-            return true;
-        };
-        std::string v;
-        bool ok = true;
-        if (a == "--apply") apply = true;
-        else if (a == "--allow-duplicates") o.allowDuplicates = true;
-        else if (a == "--decimal-comma") o.decimalComma = true;
-        else if (a == "--no-header") o.header = false;
-        else if (a == "--help" || a == "-h") { usage(stdout); return 0; }
-        else if (a == "--bank") ok = value(&o.bankKey);
-        else if (a == "--other") ok = value(&o.otherKey);
-        else if (a == "--rules") ok = value(&rulesFile);
-        else if (a == "--date-col") ok = value(&o.dateCol);
-        else if (a == "--description-col") ok = value(&o.descriptionCol);
-        else if (a == "--amount-col") ok = value(&o.amountCol);
-        else if (a == "--debit-col") ok = value(&o.debitCol);
-        else if (a == "--credit-col") ok = value(&o.creditCol);
-        else if (a == "--date-format") ok = value(&o.dateFormat);
-        else if (a == "--home") { ok = value(&v); home = v; }
-        else if (a == "--separator") {
-            ok = value(&v) && (v == "tab" || v.size() == 1);
-            if (ok) o.separator = v == "tab" ? '\t' : v[0];
-        } else if (a == "--skip") {
-            ok = value(&v) && !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
-            if (ok) o.skip = std::atoi(v.c_str());
-        } else if (!a.empty() && a[0] == '-') ok = false;
-        else args.push_back(a);
-        if (!ok) {
-            std::fprintf(stderr, "ledgerimport: '%s' is not an option, or lacks its value\n", a.c_str());
-            usage(stderr);
-            return 2;
+    // the report line by line, so that it and an error on standard error
+    // keep their order in one log
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    argv[0] = const_cast<char*>("ledgerimport");  // the name getopt's messages start with
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        const std::string v = optarg ? optarg : "";
+        switch (c) {
+            case kApply: apply = true; break;
+            case kAllowDuplicates: o.allowDuplicates = true; break;
+            case kDecimalComma: o.decimalComma = true; break;
+            case kNoHeader: o.header = false; break;
+            case kBank: o.bankKey = v; break;
+            case kOther: o.otherKey = v; break;
+            case kRules: rulesFile = v; break;
+            case kDateCol: o.dateCol = v; break;
+            case kDescriptionCol: o.descriptionCol = v; break;
+            case kAmountCol: o.amountCol = v; break;
+            case kDebitCol: o.debitCol = v; break;
+            case kCreditCol: o.creditCol = v; break;
+            case kDateFormat: o.dateFormat = v; break;
+            case kHome: home = v; break;
+            case kSeparator:
+                if (v != "tab" && v.size() != 1) {
+                    std::fprintf(stderr, "ledgerimport: --separator takes one character or 'tab', not '%s'\n", v.c_str());
+                    usage(stderr);
+                    return kExitUsage;
+                }
+                o.separator = v == "tab" ? '\t' : v[0];
+                break;
+            case kSkip:
+                if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
+                    std::fprintf(stderr, "ledgerimport: --skip takes a number of lines, not '%s'\n", v.c_str());
+                    usage(stderr);
+                    return kExitUsage;
+                }
+                o.skip = std::atoi(v.c_str());
+                break;
+            case 'h': usage(stdout); return kExitOk;
+            default: usage(stderr); return kExitUsage;
         }
     }
-    if (args.size() != 3 || o.bankKey.empty()) {
+    const std::vector<std::string> args(argv + optind, argv + argc);
+    if (args.size() != 3) {
         usage(stderr);
-        return 2;
+        return kExitUsage;
+    }
+    if (o.bankKey.empty()) {
+        std::fprintf(stderr, "ledgerimport: --bank KEY names the bank account; it is required\n");
+        usage(stderr);
+        return kExitUsage;
     }
     const fs::path dir = args[0];
     const std::string name = args[1];
     std::string statement, rules;
     if (!slurp(args[2], &statement)) {
-        std::printf("ledgerimport: the statement %s cannot be read\n", args[2].c_str());
-        return 1;
+        std::fprintf(stderr, "ledgerimport: the statement %s cannot be read\n", args[2].c_str());
+        return kExitFailed;
     }
     if (!rulesFile.empty() && !slurp(rulesFile, &rules)) {
-        std::printf("ledgerimport: the rules file %s cannot be read\n", rulesFile.c_str());
-        return 1;
+        std::fprintf(stderr, "ledgerimport: the rules file %s cannot be read\n", rulesFile.c_str());
+        return kExitFailed;
     }
     // the main account posting option of the settings, when there are any
     {
@@ -120,19 +170,19 @@ int main(int argc, char** argv) {
                 read_settings_main(*s, home);
                 o.mainAccountPosting = s->mainAccountPosting != 0;
             } catch (const std::exception& e) {
-                std::printf("ledgerimport: the settings file cannot be read: %s\n", e.what());
-                return 1;
+                std::fprintf(stderr, "ledgerimport: the settings file cannot be read: %s\n", e.what());
+                return kExitFailed;
             }
         }
     }
     switch (lock_ledger(dir, name)) {
         case LockResult::Locked: break;
         case LockResult::InUse:
-            std::printf("ledgerimport: ledger %s is in use by a run of KESTREL; end that run first\n", name.c_str());
-            return 4;
+            std::fprintf(stderr, "ledgerimport: ledger %s is in use by a run of KESTREL; end that run first\n", name.c_str());
+            return kExitInUse;
         case LockResult::Failed:
-            std::printf("ledgerimport: the ledger's lock cannot be taken in %s\n", dir.c_str());
-            return 1;
+            std::fprintf(stderr, "ledgerimport: the ledger's lock cannot be taken in %s\n", dir.c_str());
+            return kExitFailed;
     }
     LedgerFiles F;
     OpenLedger L;
@@ -141,40 +191,40 @@ int main(int argc, char** argv) {
     try {
         open_ledger_files(dir, name, F, L, oo);
     } catch (const std::exception& e) {
-        std::printf("ledgerimport: %s\n", e.what());
-        return 1;
+        std::fprintf(stderr, "ledgerimport: %s\n", e.what());
+        return kExitFailed;
     }
     ImportPlan plan;
     try {
         plan = plan_import(F, L, statement, rules, o);
     } catch (const std::exception& e) {
-        std::printf("ledgerimport: %s\n", e.what());
-        return 1;
+        std::fprintf(stderr, "ledgerimport: %s\n", e.what());
+        return kExitFailed;
     }
     if (!plan.errors.empty()) {
-        for (const auto& e : plan.errors) std::printf("%s\n", e.c_str());
-        std::printf("nothing was posted\n");
-        return 1;
+        for (const auto& e : plan.errors) std::fprintf(stderr, "%s\n", e.c_str());
+        std::fprintf(stderr, "nothing was posted\n");
+        return kExitFailed;
     }
     std::fputs(import_table(plan).c_str(), stdout);
     int dup = 0;
     for (const auto& l : plan.lines) dup += l.duplicate ? 1 : 0;
     if (!plan.unmatched.empty()) {
-        std::printf("%zu line(s) match no rule and there is no --other account; nothing was posted\n",
-                    plan.unmatched.size());
-        return 1;
+        std::fprintf(stderr, "%zu line(s) match no rule and there is no --other account; nothing was posted\n",
+                     plan.unmatched.size());
+        return kExitFailed;
     }
     if (!apply) {
         std::printf("%d transaction(s) would be posted, %d line(s) already on file; run with --apply to post\n",
                     plan.to_post(), dup);
-        return 0;
+        return kExitOk;
     }
     try {
         const int n = apply_import(F, L, plan);
         std::printf("%d transaction(s) posted, %d line(s) already on file skipped\n", n, dup);
     } catch (const std::exception& e) {
-        std::printf("ledgerimport: %s\n", e.what());
-        return 1;
+        std::fprintf(stderr, "ledgerimport: %s\n", e.what());
+        return kExitFailed;
     }
-    return 0;
+    return kExitOk;
 }

@@ -1,7 +1,10 @@
 // ledgerjournal DIR NAME [-o FILE] [--home DIR]: writes the ledger as a
 // journal that hledger and ledger read. The currency symbol comes from the
 // settings file KEST.DAT of the home directory (default: the current one).
-// Exit status: 0 written; 1 the ledger cannot be opened; 2 usage.
+// Exit status (platform/exit_status.h): 0 written; 1 the ledger cannot be
+// opened or the journal cannot be written; 2 usage.
+#include <getopt.h>
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "console/state.h"
 #include "ledger/store.h"
 #include "platform/cp437.h"
+#include "platform/exit_status.h"
 #include "platform/hostfs.h"
 #include "tools/journal.h"
 
@@ -49,29 +53,26 @@ std::string settings_commodity(const fs::path& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
+    enum { kHome = 256 };
+    static const option kOptions[] = {{"home", required_argument, nullptr, kHome},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {nullptr, 0, nullptr, 0}};
     std::string out;
     fs::path home = fs::current_path();
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "-o" && i + 1 < argc) {
-            out = argv[++i];
-        } else if (a == "--home" && i + 1 < argc) {
-            home = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            usage(stdout);
-            return 0;
-        } else if (!a.empty() && a[0] == '-') {
-            usage(stderr);
-            return 2;
-        } else {
-            args.push_back(a);
+    argv[0] = const_cast<char*>("ledgerjournal");  // the name getopt's messages start with
+    for (int c; (c = getopt_long(argc, argv, "o:h", kOptions, nullptr)) != -1;) {
+        switch (c) {
+            case 'o': out = optarg; break;
+            case kHome: home = optarg; break;
+            case 'h': usage(stdout); return kExitOk;
+            default: usage(stderr); return kExitUsage;
         }
     }
-    if (args.size() != 2) {
+    if (argc - optind != 2) {
         usage(stderr);
-        return 2;
+        return kExitUsage;
     }
+    const std::vector<std::string> args(argv + optind, argv + argc);
     LedgerFiles F;
     OpenLedger L;
     OpenOptions o;
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
         open_ledger_files(args[0], args[1], F, L, o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ledgerjournal: %s\n", e.what());
-        return 1;
+        return kExitFailed;
     }
     JournalOptions jo;
     jo.commodity = settings_commodity(home);
@@ -89,21 +90,21 @@ int main(int argc, char** argv) {
         text = ledger_journal(F, L, jo);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ledgerjournal: %s\n", e.what());
-        return 1;
+        return kExitFailed;
     }
     if (out.empty() || out == "-") {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "ledgerjournal: standard output cannot be written\n");
-            return 1;
+            return kExitFailed;
         }
-        return 0;
+        return kExitOk;
     }
     try {
         // whole or not at all: a new file beside the old one, renamed over it
         replace_file_atomically(out, text, 0, true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ledgerjournal: %s cannot be written: %s\n", out.c_str(), e.what());
-        return 1;
+        return kExitFailed;
     }
-    return 0;
+    return kExitOk;
 }

@@ -4,11 +4,14 @@
 // then everything that can be derived from the records is rebuilt and
 // written as one journalled batch; then the ledger is checked.
 //
-// Exit status: 0 the ledger passes the check (repaired, or sound already;
-// with --dry-run: the repair was shown); 1 repaired but the check still
-// finds faults; 2 usage, or the ledger cannot be repaired at all; 3
+// Exit status (platform/exit_status.h): 0 the ledger passes the check
+// (repaired, or sound already; with --dry-run: the repair was shown); 1
+// repaired but the check still finds faults; 2 usage, or no such directory
+// or ledger, no lock file, or the ledger cannot be repaired at all; 3
 // unreadable records and no --drop-unreadable (nothing was changed); 4 the
 // ledger is in use by a run of KESTREL.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +22,7 @@
 #include "ledger/store.h"
 #include "ledger/lock.h"
 #include "platform/clock.h"
+#include "platform/exit_status.h"
 #include "platform/hostfs.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +37,8 @@ bool any_ledger_file(const fs::path& dir, const std::string& name) {
     return false;
 }
 
-void usage() {
-    std::fprintf(stderr,
+void usage(FILE* to) {
+    std::fprintf(to,
                  "usage: ledgerrepair DIR NAME [--drop-unreadable] [--dry-run]\n"
                  "  Copies the ledger's files into a backup folder beside it, rebuilds what can be\n"
                  "  derived from its records, and checks the result.\n"
@@ -45,38 +49,49 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
+    enum { kDropUnreadable = 256, kDryRun };
+    static const option kOptions[] = {{"drop-unreadable", no_argument, nullptr, kDropUnreadable},
+                                      {"dry-run", no_argument, nullptr, kDryRun},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {nullptr, 0, nullptr, 0}};
     bool drop = false;
     bool dryRun = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--drop-unreadable") drop = true;
-        else if (a == "--dry-run") dryRun = true;
-        else if (a == "--help" || a == "-h") { usage(); return 0; }
-        else if (!a.empty() && a[0] == '-') { usage(); return 2; }
-        else args.push_back(a);
+    // the report line by line, so that it and an error on standard error
+    // keep their order in one log
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    argv[0] = const_cast<char*>("ledgerrepair");  // the name getopt's messages start with
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        switch (c) {
+            case kDropUnreadable: drop = true; break;
+            case kDryRun: dryRun = true; break;
+            case 'h': usage(stdout); return kExitOk;
+            default: usage(stderr); return kExitUsage;
+        }
     }
-    if (args.size() != 2) { usage(); return 2; }
-    const fs::path dir = args[0];
-    const std::string name = args[1];
+    if (argc - optind != 2) {
+        usage(stderr);
+        return kExitUsage;
+    }
+    const fs::path dir = argv[optind];
+    const std::string name = argv[optind + 1];
     try {
         if (!fs::is_directory(dir)) {
-            std::printf("ledgerrepair: %s is not a directory\n", dir.c_str());
-            return 2;
+            std::fprintf(stderr, "ledgerrepair: %s is not a directory\n", dir.c_str());
+            return kExitNoLedger;
         }
         if (!any_ledger_file(dir, name)) {
-            std::printf("ledgerrepair: no ledger %s in %s\n", upper_ascii(name).c_str(), dir.c_str());
-            return 2;
+            std::fprintf(stderr, "ledgerrepair: no ledger %s in %s\n", upper_ascii(name).c_str(), dir.c_str());
+            return kExitNoLedger;
         }
         switch (lock_ledger(dir, name)) {
             case LockResult::Locked: break;
             case LockResult::InUse:
-                std::printf("ledgerrepair: ledger %s is in use by a run of KESTREL; end that run first\n",
-                            upper_ascii(name).c_str());
-                return 4;
+                std::fprintf(stderr, "ledgerrepair: ledger %s is in use by a run of KESTREL; end that run first\n",
+                             upper_ascii(name).c_str());
+                return kExitInUse;
             case LockResult::Failed:
-                std::printf("ledgerrepair: the ledger's lock file cannot be made in %s\n", dir.c_str());
-                return 2;
+                std::fprintf(stderr, "ledgerrepair: the ledger's lock file cannot be made in %s\n", dir.c_str());
+                return kExitNoLedger;
         }
 
         RepairOptions ro;
@@ -84,8 +99,8 @@ int main(int argc, char** argv) {
         ro.dryRun = dryRun;
         const RepairOutcome done =
             repair_ledger(dir, name, ro, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
-        if (done.status == RepairOutcome::NeedsConsent) return 3;
-        if (done.status == RepairOutcome::DryRun) return 0;
+        if (done.status == RepairOutcome::NeedsConsent) return kExitUnreadable;
+        if (done.status == RepairOutcome::DryRun) return kExitOk;
 
         // 4. the check, as ledgercheck makes it
         LedgerFiles F;
@@ -97,8 +112,8 @@ int main(int argc, char** argv) {
         try {
             sum = open_ledger_files(dir, name, F, L, oo);
         } catch (const std::exception& e) {
-            std::printf("LEDGER REFUSED: %s\n", e.what());
-            return 1;
+            std::fprintf(stderr, "LEDGER REFUSED: %s\n", e.what());
+            return kExitFailed;
         }
         CheckOptions co;
         co.allowUndatedFreeRecords = true;
@@ -106,16 +121,16 @@ int main(int argc, char** argv) {
         if (faults.empty()) {
             std::printf("LEDGER OK: %s, %d accounts, %d transactions in %d slots\n", F.name().c_str(), L.accountCount,
                         sum.liveTransactions, sum.slots);
-            return 0;
+            return kExitOk;
         }
         std::printf("LEDGER DAMAGED: %s, %zu fault(s) remain\n", F.name().c_str(), faults.size());
         for (const auto& f : faults) std::printf("  %s\n", f.c_str());
-        return 1;
+        return kExitFailed;
     } catch (const RepairImpossible& e) {
-        std::printf("ledgerrepair: the ledger cannot be repaired: %s\n", e.what());
-        return 2;
+        std::fprintf(stderr, "ledgerrepair: the ledger cannot be repaired: %s\n", e.what());
+        return kExitNoLedger;
     } catch (const std::exception& e) {
-        std::printf("ledgerrepair: %s\n", e.what());
-        return 2;
+        std::fprintf(stderr, "ledgerrepair: %s\n", e.what());
+        return kExitNoLedger;
     }
 }

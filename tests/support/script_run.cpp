@@ -68,6 +68,32 @@ CommandResult run_command(const std::string& command, bool withStderr) {
     return r;
 }
 
+ProgramResult run_program(const fs::path& program, const std::vector<std::string>& args) {
+    TempDir io;
+    const fs::path outFile = io.path / "stdout.txt";
+    const fs::path errFile = io.path / "stderr.txt";
+    std::vector<std::string> words = {program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ProgramResult r;
+    const pid_t pid = ::fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(outFile.c_str(), "w", stdout) ||
+            !std::freopen(errFile.c_str(), "w", stderr))
+            ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int st = 0;
+    if (::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+    r.out = read_file(outFile);
+    r.err = read_file(errFile);
+    return r;
+}
+
 std::string ledgercheck_report(const fs::path& dir, const std::string& name) {
     const CommandResult r = run_command(shell_quote(bin_dir() / "ledgercheck") + " " + shell_quote(dir) + " " + shell_quote(name));
     return r.status == 0 ? std::string() : r.output.empty() ? "ledgercheck failed" : r.output;

@@ -60,6 +60,15 @@ struct CommandResult {
     std::string output;
 };
 CommandResult run_command(const std::string& command, bool withStderr = true);
+// Runs a program with its arguments (no shell between): exit status
+// (-1 when it did not exit), and its standard output and standard error
+// apart. Standard input is /dev/null.
+struct ProgramResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+ProgramResult run_program(const fs::path& program, const std::vector<std::string>& args);
 // build/bin/ledgercheck on a ledger: "" when it is sound (exit status 0),
 // else its report.
 std::string ledgercheck_report(const fs::path& dir, const std::string& name);
