@@ -18,7 +18,9 @@ int swap_nibbles(int attr) { return ((attr & 0x0F) << 4) | ((attr >> 4) & 0x0F);
 
 bool allowed(const FieldSpec& f, int key) {
     if (f.cls == 'Y') return (key >= '0' && key <= '9') || key == ' ' || (f.separator && key == static_cast<unsigned char>(f.separator));
-    return key >= 31 && key <= 127 && key != '"';
+    // text: printable ASCII but the double quote, and the code page's upper
+    // half (accented letters typed in UTF-8 arrive as their code page byte)
+    return key >= 31 && key <= 255 && key != '"';
 }
 
 class FieldEditor {
@@ -188,6 +190,7 @@ FieldResult FieldEditor::run() {
         if (key == kKeyEnd) { show_cursor(len_ < cap_ ? len_ : cap_ - 1); continue; }
         if (key == kKeyLeft) { if (cursor_ > 0) show_cursor(cursor_ - 1); continue; }
         if (key == kKeyRight) { if (cursor_ < cap_ - 1) show_cursor(cursor_ + 1); continue; }
+        if (key == kKeyNoGlyph) { sound(); continue; }
         if (key < kExt && allowed(f_, key)) type(key);
     }
     // the indicator belongs to the field: it goes with it (the field's own
