@@ -64,6 +64,7 @@ private:
         print_at(1, 79 - 9, colour(2), text);
     }
     void delete_at_cursor();
+    void clear_text();
     void type(int key);
     FieldResult finish(int key, int code);
 
@@ -88,6 +89,17 @@ void FieldEditor::delete_at_cursor() {
     redraw_from(cursor_);
     changed_ = true;
     show_cursor(cursor_);
+}
+
+// Ctrl-Y: the whole text goes, the cursor to the first cell.
+void FieldEditor::clear_text() {
+    if (len_ > 0) changed_ = true;
+    for (int i = 0; i < cap_; ++i) cell(i) = ' ';
+    len_ = 0;
+    first_ = 0;
+    redraw_from(0);
+    cursor_ = 0;
+    show_cursor(0);
 }
 
 void FieldEditor::type(int key) {
@@ -177,6 +189,7 @@ FieldResult FieldEditor::run() {
             continue;
         }
         if (key == kKeyDel) { delete_at_cursor(); continue; }
+        if (key == kKeyCtrlY) { clear_text(); continue; }
         if (key == kKeyIns) {
             insert_ = !insert_;
             s.insertMode = insert_ ? -1 : 0;
