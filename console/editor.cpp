@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "console/help.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/clock.h"
@@ -159,7 +160,7 @@ FieldResult FieldEditor::run() {
     FieldResult result;
     for (;;) {
         draw_mode();
-        int key = Console::get().read_key(-1);
+        int key = read_key_with_help(-1, true);
         if (key == kNoKey) continue;
         if (std::find(f_.exitKeys.begin(), f_.exitKeys.end(), key) != f_.exitKeys.end()) {
             result = finish(key, key >= kExt ? key - kExt : key);

@@ -23,6 +23,7 @@ namespace {
 MenuHooks bar_graph_hooks() {
     const MenuHooks base = module_hooks(true);
     MenuHooks h;
+    h.help = HelpTopic::BarGraphsMenu;
     h.on_draw = [base] {
         base.on_draw();
         draw_budget_indicator();
@@ -41,6 +42,7 @@ MenuHooks bar_graph_hooks() {
 // F8 and F10 in the ACCOUNTS list (no F9 there).
 MenuHooks account_list_hooks() {
     MenuHooks h;
+    h.help = HelpTopic::BarGraphsMenu;
     h.on_draw = [] {
         draw_budget_indicator();
         draw_device_indicator();
