@@ -108,6 +108,17 @@ const std::vector<HelpEntry> kTable = {
         {"F10", "print what is shown"},
         {"Esc", "back to the menu"},
     }},
+    {HelpTopic::Choices, "The choices of the options", {
+        {"F1 to F10, Alt+F1 to F3", "switch the setting named beside the key"},
+        {"F9", "the next startup path"},
+        {"Enter", "record the choices"},
+        {"Esc", "leave them as they were"},
+    }},
+    {HelpTopic::BarGraph, "A bar graph on the screen", {
+        {"Up, Down, PgUp, PgDn", "scroll the graph of an account category"},
+        {"Home, End", "its top or its end"},
+        {"Esc", "back to the menu"},
+    }},
     {HelpTopic::Prompt, "Questions and notices", {
         {"the key it names", "go on (Enter, the space bar)"},
         {"Y", "yes to a question; any other key is no"},

@@ -26,6 +26,8 @@ enum class HelpTopic {
     Selection,        // SELECT ACCOUNTS of the reports
     GraphAccounts,    // the account list of the bar graphs
     ReportBrowse,     // a report shown on the screen
+    Choices,          // OPTIONS > CHOICES
+    BarGraph,         // a bar graph drawn on the screen
     Prompt,           // a question or notice waiting for a key
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "console/help.h"
 #include "console/menu.h"
 #include "console/messages.h"
 #include "console/report_engine.h"
@@ -174,9 +175,11 @@ bool draw_month_chart(const MonthChart& c) {
     }
     close_report_output();
     r.barGraph = false;
-    if (done && screen)
+    if (done && screen) {
+        const HelpScope help(HelpTopic::BarGraph);
         while (wait_key() != kKeyEsc) {
         }
+    }
     return done;
 }
 
@@ -299,6 +302,7 @@ void category_chart_screen(int category) {
             print_at(row, 77, colour(1), r.share);
         }
     };
+    const HelpScope help(HelpTopic::BarGraph);
     for (;;) {
         draw_rows();
         const int k = wait_key();

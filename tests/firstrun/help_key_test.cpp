@@ -23,6 +23,8 @@ TEST(HelpKey, EachScreenListsItsKeysAndEscRestoresItCellForCell) {
         {"list of transactions", "TR", {"KEYS OF LISTS OF TRANSACTIONS", "copy it as a new transaction"}},
         {"select accounts", "RS", {"KEYS OF SELECTING ACCOUNTS", "save the selection"}},
         {"a question", "C", {"KEYS OF QUESTIONS AND NOTICES"}},
+        {"choices", "UOC", {"KEYS OF THE CHOICES OF THE OPTIONS", "F1 to F10, Alt+F1 to F3"}},
+        {"bar graph", "BI", {"KEYS OF A BAR GRAPH ON THE SCREEN"}},
     };
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.what);
@@ -41,4 +43,19 @@ TEST(HelpKey, EachScreenListsItsKeysAndEscRestoresItCellForCell) {
         // F12 is no key of the screen's own: nothing beeped
         EXPECT_EQ(r.snaps[4].beeps, r.snaps[1].beeps);
     }
+}
+
+TEST(HelpKey, CtrlYClearsTheFieldOfAForm) {
+    TempDir home;
+    kes::make_demo_ledger(home.path, false);
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path,
+                                   "{Enter}DEMO{Enter}{Space}TA{Enter}SHELVES{snap}{C-Y}{snap}BRACKETS{Enter}{snap}{Esc}{Esc}",
+                                   {{"KESTREL_CLOCK", "2026-11-20 10:00:00"}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 3u);
+    EXPECT_EQ(r.snaps[0].text(4, 13, 22), "DESCRIPTION:[SHELVES  ");
+    EXPECT_EQ(r.snaps[1].text(4, 13, 44), "DESCRIPTION:[" + std::string(30, ' ') + "]");
+    // what was typed after the clear is the whole text
+    EXPECT_EQ(r.snaps[2].text(4, 13, 24), "DESCRIPTION: BRACKETS   ");
+    EXPECT_EQ(r.snaps[2].beeps, 0);
 }
