@@ -6,6 +6,7 @@
 #include "accounts/ledger_view.h"
 #include "accounts/page_cursor.h"
 #include "accounts/module.h"
+#include "console/help.h"
 #include "console/menu.h"
 #include "console/messages.h"
 #include "console/screen.h"
@@ -266,6 +267,7 @@ void open_view(AccountList& a, ViewMode mode) {
 
 // The list of one category until Esc.
 void run_list(const std::string& place, int category) {
+    const HelpScope help(HelpTopic::AccountList);
     AccountList a;
     a.place = place;
     a.category = category;

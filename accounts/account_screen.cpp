@@ -6,6 +6,7 @@
 
 #include "accounts/chart_windows.h"
 #include "accounts/module.h"
+#include "console/help.h"
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
@@ -204,6 +205,7 @@ int enter_amounts(PendingAmounts& p, int category) {
 }
 
 void add_accounts(const std::string& place, const std::string& number) {
+    const HelpScope help(HelpTopic::AccountForm);
     StateBlock& s = state();
     LedgerFiles& F = ledger_files();
     if (s.yearClosed) {
@@ -322,6 +324,7 @@ void add_accounts(const std::string& place, const std::string& number) {
 }
 
 int edit_account(const std::string& place, int pos) {
+    const HelpScope help(HelpTopic::AccountForm);
     StateBlock& s = state();
     LedgerFiles& F = ledger_files();
     const int recNo = record_of_position(s, pos);

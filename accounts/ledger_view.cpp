@@ -9,6 +9,7 @@
 #include "accounts/transaction_entry.h"
 #include "accounts/transaction_form.h"
 #include "accounts/transaction_rules.h"
+#include "console/help.h"
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/report_engine.h"
@@ -331,6 +332,7 @@ void toggle_mark(View& v) {
 }
 
 void run_view(View& v) {
+    const HelpScope help(v.layout.mode == ViewMode::Reconcile ? HelpTopic::Reconcile : HelpTopic::AccountView);
     StateBlock& s = state();
     show_newest(v);
     if (v.layout.mode == ViewMode::Reconcile) {

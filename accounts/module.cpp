@@ -42,6 +42,7 @@ void show_subaccount_indicator() {
 
 MenuHooks module_menu_hooks() {
     MenuHooks h;
+    h.help = HelpTopic::AccountsMenu;
     h.on_draw = [] {
         show_notation_indicator();
         show_subaccount_indicator();

@@ -6,6 +6,7 @@
 
 #include "accounts/chart_windows.h"
 #include "accounts/money_text.h"
+#include "console/help.h"
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
@@ -257,6 +258,7 @@ void draw_form(const FormContext& c, const FormValues& v) {
 }
 
 int fill_form(const FormContext& c, FormValues& v, int start) {
+    const HelpScope help(HelpTopic::TransactionForm);
     LedgerFiles& F = *c.files;
     const bool editing = c.mode != FormMode::Add;
     const int lastRequired = state().requireCheckNumber ? 6 : 5;

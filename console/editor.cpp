@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "console/help.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/clock.h"
@@ -18,7 +19,9 @@ int swap_nibbles(int attr) { return ((attr & 0x0F) << 4) | ((attr >> 4) & 0x0F);
 
 bool allowed(const FieldSpec& f, int key) {
     if (f.cls == 'Y') return (key >= '0' && key <= '9') || key == ' ' || (f.separator && key == static_cast<unsigned char>(f.separator));
-    return key >= 31 && key <= 127 && key != '"';
+    // text: printable ASCII but the double quote, and the code page's upper
+    // half (accented letters typed in UTF-8 arrive as their code page byte)
+    return key >= 31 && key <= 255 && key != '"';
 }
 
 class FieldEditor {
@@ -62,6 +65,7 @@ private:
         print_at(1, 79 - 9, colour(2), text);
     }
     void delete_at_cursor();
+    void clear_text();
     void type(int key);
     FieldResult finish(int key, int code);
 
@@ -86,6 +90,17 @@ void FieldEditor::delete_at_cursor() {
     redraw_from(cursor_);
     changed_ = true;
     show_cursor(cursor_);
+}
+
+// Ctrl-Y: the whole text goes, the cursor to the first cell.
+void FieldEditor::clear_text() {
+    if (len_ > 0) changed_ = true;
+    for (int i = 0; i < cap_; ++i) cell(i) = ' ';
+    len_ = 0;
+    first_ = 0;
+    redraw_from(0);
+    cursor_ = 0;
+    show_cursor(0);
 }
 
 void FieldEditor::type(int key) {
@@ -145,7 +160,7 @@ FieldResult FieldEditor::run() {
     FieldResult result;
     for (;;) {
         draw_mode();
-        int key = Console::get().read_key(-1);
+        int key = read_key_with_help(-1, true);
         if (key == kNoKey) continue;
         if (std::find(f_.exitKeys.begin(), f_.exitKeys.end(), key) != f_.exitKeys.end()) {
             result = finish(key, key >= kExt ? key - kExt : key);
@@ -175,6 +190,7 @@ FieldResult FieldEditor::run() {
             continue;
         }
         if (key == kKeyDel) { delete_at_cursor(); continue; }
+        if (key == kKeyCtrlY) { clear_text(); continue; }
         if (key == kKeyIns) {
             insert_ = !insert_;
             s.insertMode = insert_ ? -1 : 0;
@@ -188,6 +204,7 @@ FieldResult FieldEditor::run() {
         if (key == kKeyEnd) { show_cursor(len_ < cap_ ? len_ : cap_ - 1); continue; }
         if (key == kKeyLeft) { if (cursor_ > 0) show_cursor(cursor_ - 1); continue; }
         if (key == kKeyRight) { if (cursor_ < cap_ - 1) show_cursor(cursor_ + 1); continue; }
+        if (key == kKeyNoGlyph) { sound(); continue; }
         if (key < kExt && allowed(f_, key)) type(key);
     }
     // the indicator belongs to the field: it goes with it (the field's own

@@ -15,7 +15,7 @@ struct FieldSpec {
     // Longest text the field holds (0: the width). A longer text than the
     // width scrolls within the field's cells to keep the cursor in sight.
     int maxLength = 0;
-    char cls = 'N';             // 'N' text (codes 31..127 but '"'), 'Y' numeric
+    char cls = 'N';             // 'N' text (codes 31..255 but '"'), 'Y' numeric
     char separator = 0;         // the one non-digit accepted by class 'Y' (0: none)
     bool pageKeys = false;      // PgUp and PgDn end the entry
     std::string text;           // initial text

@@ -119,6 +119,9 @@ int MenuScreen::run(const MenuHooks& hooks) {
     if (current_ < 1 || current_ > count_ + 1) current_ = 1;
     s.currentMenu[static_cast<std::size_t>(count_ + 1)] = depth_ >= 2 ? kLeaveDeep : kLeaveTop;
 
+    std::vector<std::string> items;
+    for (int i = 1; i <= count_ + 1; ++i) items.push_back(item(i));
+    const MenuHelpScope help(title_, items, depth_, hooks.help);
     draw_all(hooks);
     const int last = count_ + 1;
     auto move_to = [&](int i) {
@@ -131,7 +134,7 @@ int MenuScreen::run(const MenuHooks& hooks) {
         // The clock is checked on every pass: while no key is waiting the
         // read wakes twice a second, so a new minute shows within a second.
         update_clock(false);
-        const int key = Console::get().read_key(500);
+        const int key = read_key_with_help(500);
         if (key == kNoKey) continue;
         if (key == kKeyEsc) {
             if (depth_ >= 2) return 0;

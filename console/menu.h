@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "console/help.h"
+
 namespace kes {
 
 // What a module's key hook did with a key the menu does not use itself.
@@ -29,6 +31,8 @@ struct MenuHooks {
     // Called with every key the menu does not act on: extended keys other
     // than Home, End, Up and Down, and plain keys that are no hot letter.
     std::function<MenuKeyResult(int key)> on_key;
+    // The keys the module adds, for the help key's list.
+    HelpTopic help = HelpTopic::Menu;
 };
 
 // Shows the menu whose N items (hot letter first) the caller has put in

@@ -1,6 +1,7 @@
 #include "console/messages.h"
 
 #include "console/editor.h"
+#include "console/help.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/console.h"
@@ -115,7 +116,7 @@ void show_text(const std::string& text) {
 
 int wait_key() {
     for (;;) {
-        const int key = Console::get().read_key(-1);
+        const int key = read_key_with_help(-1);
         if (key != kNoKey) return key;
     }
 }

@@ -1,3 +1,4 @@
+#include "console/help.h"
 #include "console/report_engine.h"
 
 #include <algorithm>
@@ -593,6 +594,7 @@ void emit_line(const std::string& line) {
 }
 
 bool browse_view(bool offerContinue) {
+    const HelpScope help(HelpTopic::ReportBrowse);
     ReportContext& r = report();
     BrowseBuffer& b = browse();
     const int h = static_cast<int>(b.heading.size());

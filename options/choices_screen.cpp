@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "ledger/records.h"
+#include "console/help.h"
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/state.h"
@@ -56,6 +57,7 @@ void put_back(StateBlock& s, const Values& v) {
 }  // namespace
 
 void choices_screen() {
+    const HelpScope help(HelpTopic::Choices);
     StateBlock& s = state();
     LoadedSettings loaded = load_settings();
     const std::vector<StartupPath> alternatives = startup_alternatives(loaded.startup, s.ledgerDir, s.ledgerName);

@@ -33,6 +33,11 @@ enum Keys : int {
     kKeyF1 = kExt + 59,   // F1..F10 = kKeyF1 + 0..9
     kKeyAltF1 = kExt + 104,  // Alt+F1..F10 = kKeyAltF1 + 0..9
     kKeyCtrlPgUp = kExt + 132, kKeyCtrlPgDn = kExt + 118,
+    kKeyF12 = kExt + 134,    // the enhanced keyboard's F12: the help key
+    kKeyCtrlY = 25,          // clears the field being edited
+    // A character was typed that code page 437 has no glyph for: it cannot
+    // be entered, and the field editor beeps.
+    kKeyNoGlyph = kExt + 0xFF,
 };
 constexpr int key_f(int n) { return kKeyF1 + n - 1; }
 constexpr int key_alt_f(int n) { return kKeyAltF1 + n - 1; }

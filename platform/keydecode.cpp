@@ -68,6 +68,7 @@ int tilde_key(int code) {
     }
     if (code >= 11 && code <= 15) return key_f(code - 10);
     if (code >= 17 && code <= 21) return key_f(code - 11);
+    if (code == 24) return kKeyF12;
     return kNoKey;
 }
 
@@ -180,8 +181,9 @@ Decoded utf8_char(const std::string& buf, size_t pos) {
     }
     const int byte = unicode_to_cp437(cp);
     // Only the code page's upper half is typed this way; its control-code
-    // glyphs would otherwise arrive as Ctrl keys.
-    return {byte >= 0x80 ? byte : kNoKey, len};
+    // glyphs would otherwise arrive as Ctrl keys. Any other character is
+    // reported, so that the field it was meant for can refuse it aloud.
+    return {byte >= 0x80 ? byte : kKeyNoGlyph, len};
 }
 
 Decoded plain(const std::string& buf, size_t pos) {
@@ -214,6 +216,12 @@ Decoded decode(const std::string& buf) {
 }
 
 }  // namespace
+
+int decode_utf8_key(const std::string& s, size_t pos, size_t& used) {
+    const Decoded d = utf8_char(s, pos);
+    used = d.used;
+    return d.key;
+}
 
 void KeyDecoder::feed(const std::string& bytes) { buf_ += bytes; }
 

@@ -6,6 +6,12 @@
 
 namespace kes {
 
+// One UTF-8 character at s[pos]: its code page 437 byte (0x80..0xFF), or
+// kKeyNoGlyph for a character that code page has no typable glyph for, or
+// kNoKey for bytes that are no UTF-8 character. used is the number of bytes
+// taken; 0 when s ends inside the character.
+int decode_utf8_key(const std::string& s, size_t pos, size_t& used);
+
 class KeyDecoder {
 public:
     // Feeds bytes read from the terminal.

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/hostfs.h"
+#include "platform/keydecode.h"
 
 namespace kes {
 
@@ -27,6 +28,7 @@ const std::map<std::string, int>& key_names() {
             {"Left", kKeyLeft}, {"Right", kKeyRight}, {"Home", kKeyHome}, {"End", kKeyEnd},
             {"PgUp", kKeyPgUp}, {"PgDn", kKeyPgDn}, {"Ins", kKeyIns}, {"Del", kKeyDel},
             {"C-PgUp", kKeyCtrlPgUp}, {"C-PgDn", kKeyCtrlPgDn}, {"{", '{'},
+            {"F12", kKeyF12}, {"C-Y", kKeyCtrlY},
         };
         for (int i = 1; i <= 10; ++i) {
             m["F" + std::to_string(i)] = key_f(i);
@@ -56,6 +58,14 @@ public:
             }
             const std::size_t at = pos_;
             char c = script_[pos_++];
+            // a character outside ASCII is typed as a terminal sends it, in UTF-8
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                std::size_t used = 0;
+                const int key = decode_utf8_key(script_, at, used);
+                if (used == 0 || key == kNoKey) fail("a byte that is no UTF-8 character", at);
+                pos_ = at + used;
+                return key;
+            }
             if (c != '{') return static_cast<unsigned char>(c);
             // "{{}" is a literal brace
             if (script_.compare(at, 3, "{{}") == 0) {

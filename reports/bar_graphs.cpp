@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "console/help.h"
 #include "console/menu.h"
 #include "console/messages.h"
 #include "console/report_engine.h"
@@ -23,6 +24,7 @@ namespace {
 MenuHooks bar_graph_hooks() {
     const MenuHooks base = module_hooks(true);
     MenuHooks h;
+    h.help = HelpTopic::BarGraphsMenu;
     h.on_draw = [base] {
         base.on_draw();
         draw_budget_indicator();
@@ -41,6 +43,7 @@ MenuHooks bar_graph_hooks() {
 // F8 and F10 in the ACCOUNTS list (no F9 there).
 MenuHooks account_list_hooks() {
     MenuHooks h;
+    h.help = HelpTopic::BarGraphsMenu;
     h.on_draw = [] {
         draw_budget_indicator();
         draw_device_indicator();
@@ -179,9 +182,11 @@ bool draw_month_chart(const MonthChart& c) {
     }
     close_report_output();
     r.barGraph = false;
-    if (done && screen)
+    if (done && screen) {
+        const HelpScope help(HelpTopic::BarGraph);
         while (wait_key() != kKeyEsc) {
         }
+    }
     return done;
 }
 
@@ -304,6 +309,7 @@ void category_chart_screen(int category) {
             print_at(row, 77, colour(1), r.share);
         }
     };
+    const HelpScope help(HelpTopic::BarGraph);
     for (;;) {
         draw_rows();
         const int k = wait_key();

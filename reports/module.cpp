@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/help.h"
 #include "console/editor.h"
 #include "console/main_menu.h"
 #include "console/menu.h"
@@ -95,6 +96,7 @@ void cycle_output_device() {
 
 MenuHooks module_hooks(bool withSubAccounts) {
     MenuHooks h;
+    h.help = HelpTopic::ReportsMenu;
     h.on_draw = [withSubAccounts] {
         draw_device_indicator();
         if (withSubAccounts) draw_subaccount_indicator();
@@ -286,6 +288,7 @@ std::string load_selection() {
 }  // namespace
 
 void select_accounts_screen(const AccountListGraph* graph) {
+    const HelpScope help(graph ? HelpTopic::GraphAccounts : HelpTopic::Selection);
     StateBlock& s = state();
     ReportsModule& m = module();
     clear();

@@ -187,3 +187,32 @@ TEST(HostPaths, ReportFileGoesToTheLedgerDirectoryAsTheHostNamesIt) {
     EXPECT_TRUE(fs::exists(home / "TB.TXT")) << r.snaps.back().screen();
     EXPECT_TRUE(fs::is_empty(root.path / "my"));
 }
+
+TEST(HostPaths, TypedPathWithAccentsAndSpacesReachesTheHostDirectory) {
+    // accented letters typed in UTF-8 and spaces, in a path and in a title
+    TempDir root;
+    const fs::path home = root.path / "home";
+    const fs::path books = root.path / "Caf\xC3\xA9 \xC3\x85ngstr\xC3\xB6m" / "my books";
+    fs::create_directories(home);
+    fs::create_directories(books);
+    const std::string keys = "{End}{BS}{BS}{BS}{BS}Caf\xC3\xA9 \xC3\x85ngstr\xC3\xB6m\\my books{snap}{Enter}{snap}"
+                             "BOOKS{Enter}Caf\xC3\xA9 t\xC3\xAAte{Enter}{Enter}12-31-26{Enter}  {snap}";
+    const RunResult r = run_script(bin_dir() / "KESTRL", home, keys, {{"KESTREL_DRIVES", "C=" + root.path.string()}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 4u) << r.stderrText;
+    // shown as typed
+    EXPECT_EQ(r.snaps[0].text(2, 23, 27), "[C:\\Caf\xC3\xA9 \xC3\x85ngstr\xC3\xB6m\\my books ") << r.snaps[0].screen();
+    EXPECT_FALSE(screen_has(r.snaps[1], "PATH NOT FOUND")) << r.snaps[1].screen();
+    EXPECT_FALSE(screen_has(r.snaps[1], "INVALID PATH")) << r.snaps[1].screen();
+    EXPECT_TRUE(screen_has(r.snaps[1], "LEDGERS ON FILE IN C:\\CAF\xC3\xA9 \xC3\x85NGSTR\xC3\xB6M\\MY BOOKS"))
+        << r.snaps[1].screen();
+    EXPECT_TRUE(screen_has(r.snaps[2], "MAIN MENU")) << r.snaps[2].screen();
+    // the ledger is in the host directory, its title in code page 437
+    EXPECT_TRUE(fs::exists(books / "BOOKS.GL"));
+    EXPECT_FALSE(fs::exists(home / "BOOKS.GL"));
+    kes::LedgerFiles F;
+    F.open(books, "BOOKS", kes::LedgerFiles::Mode::ReadOnly);
+    EXPECT_EQ(F.read_header().title, "Caf\x82 t\x88te");
+    // and the menu shows it as typed
+    EXPECT_TRUE(screen_has(r.snaps[2], "Caf\xC3\xA9 t\xC3\xAAte")) << r.snaps[2].screen();
+}

@@ -33,6 +33,7 @@ const Case kSequences[] = {
     {"\x1b[14~", kExt + 62}, {"\x1b[15~", kExt + 63}, {"\x1b[17~", kExt + 64},
     {"\x1b[18~", kExt + 65}, {"\x1b[19~", kExt + 66}, {"\x1b[20~", kExt + 67},
     {"\x1b[21~", kExt + 68}, {"\x1b[[A", kExt + 59}, {"\x1b[[E", kExt + 63},
+    {"\x1b[24~", kKeyF12},
     {"\x1b[Z", kExt + 15},
     {"\x1b[5;5~", kExt + 132}, {"\x1b[6;5~", kExt + 118},
     {"\x1b[1;3P", kExt + 104}, {"\x1b[1;3S", kExt + 107}, {"\x1b[15;3~", kExt + 108},
@@ -45,6 +46,9 @@ const Case kSequences[] = {
     {"\r", 13}, {"\n", 13}, {"\x7f", 8}, {"\x08", 8}, {"\t", 9}, {"a", 'a'}, {" ", ' '},
     {"\xc3\xa9", 130}, {"\xc3\x87", 128}, {"\xc3\x9f", 225}, {"\xc2\xa3", 156},
     {"\xe2\x96\x91", 176},  // light shade
+    // characters the code page lacks, or has only among its control codes,
+    // are reported as such: a field beeps at them
+    {"\xe2\x82\xac", kKeyNoGlyph}, {"\xe4\xb8\xad", kKeyNoGlyph}, {"\xe2\x98\xba", kKeyNoGlyph},
 };
 
 TEST(PlatformKeys, SequencesBecomePcKeyCodesWholeOrSplitAcrossReads) {
@@ -89,15 +93,15 @@ TEST(PlatformKeys, LoneEscOnlyAfterTheWait) {
 
 TEST(PlatformKeys, UnknownSequencesAndCharactersAreSwallowedWhole) {
     // Unknown finals, modifiers the PC has no code for, mouse and focus
-    // reports, Alt with a non-letter, a character code page 437 lacks, a
-    // broken UTF-8 byte: none may leave letters behind.
+    // reports, Alt with a non-letter, a broken UTF-8 byte: none may leave
+    // letters behind; a character code page 437 lacks is one key.
     EXPECT_EQ(decode_all("\x1b[99;7X" "a"), std::vector<int>{'a'});
     EXPECT_EQ(decode_all("\x1b[<0;12;5M" "b"), std::vector<int>{'b'});
     EXPECT_EQ(decode_all("\x1b[I\x1b[O" "c"), std::vector<int>{'c'});
     EXPECT_EQ(decode_all("\x1b[1;4A\x1b[3;3~" "d"), std::vector<int>{'d'});
     EXPECT_EQ(decode_all("\x1b[200~" "e"), std::vector<int>{'e'});
     EXPECT_EQ(decode_all("\x1b;\x1b\x7f" "f"), std::vector<int>{'f'});
-    EXPECT_EQ(decode_all("\xe4\xb8\xad" "g\xe2\x82\xac"), std::vector<int>{'g'});
+    EXPECT_EQ(decode_all("\xe4\xb8\xad" "g\xe2\x82\xac"), (std::vector<int>{kKeyNoGlyph, 'g', kKeyNoGlyph}));
     EXPECT_EQ(decode_all("\xff\x80" "h"), std::vector<int>{'h'});
     // A runaway parameter list is dropped without waiting for a final byte.
     EXPECT_EQ(decode_all("\x1b[" + std::string(100, '1') + "~i"), std::vector<int>{'i'});

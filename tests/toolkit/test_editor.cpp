@@ -52,6 +52,12 @@ TEST(ToolkitEditor, KeysOfTheField) {
         {"backspace first cell", field("5", "N", "ABC"), "{BS}{Enter}", {line("ABC", 13, 0, 0, 0, 0)}, 0},
         {"backspace", field("5", "N", "ABC"), "{Right}{BS}{Enter}", {line("BC", 13)}, 0},
         {"backspace after text", field("5", "N", "ABC"), "{End}{Right}{BS}{BS}{Enter}", {line("AB", 13)}, 0},
+        // Ctrl-Y clears the field, wherever the cursor is; typing starts again
+        // at its first cell
+        {"clear", field("8", "N", "1250.00"), "{End}{Left}{C-Y}25{Enter}", {line("25", 13)}, 0},
+        {"clear numeric", field("9", "Y", "   100"), "{C-Y}{Enter}", {line("", 13)}, 0},
+        {"clear empty", field("6", "N", ""), "{Right}{Right}{C-Y}X{Enter}", {line("X", 13)}, 0},
+        {"clear then esc", field("6", "N", "ABC"), "{C-Y}{Esc}", {line("ABC", 27)}, 0},
         // cursor keys: Home, End, Left and Right stay inside the field
         {"home end", field("5", "N", "ABC"), "{End}D{Home}Z{Enter}", {line("ZBCD", 13)}, 0},
         {"right limit", field("3", "N", ""), "{Right}{Right}{Right}{Right}X{Enter}", {line("  X", 13)}, 0},
@@ -68,6 +74,11 @@ TEST(ToolkitEditor, KeysOfTheField) {
         {"text class", field("6", "N", ""), "a\"b~{Enter}", {line("ab~", 13)}, 0},
         {"numeric class", field("8", "Y", "", {{"TOOLKIT_SEP", "-"}}), "1a2-3:B 4{Enter}", {line("12-3 4", 13)}, 0},
         {"numeric no separator", field("8", "Y", ""), "1-2.3{Enter}", {line("123", 13)}, 0},
+        // letters typed in UTF-8 enter as their code page 437 byte; a
+        // character that code page lacks beeps and enters nothing
+        {"code page letters", field("12", "N", ""), "Caf\xC3\xA9 \xC3\x85\xE2\x82\xAC\xE4\xB8\xAD\xC3\xB6{Enter}",
+         {line("Caf\x82 \x8F\x94", 13)}, 2},
+        {"code page letters not numeric", field("6", "Y", ""), "1\xC3\xA9" "2{Enter}", {line("12", 13)}, 0},
         // ending keys and their indicators
         {"tab", field("4", "N", "A"), "{Tab}", {line("A", 9, 0, 1, 0, 0)}, 0},
         {"shift tab", field("4", "N", "A"), "{S-Tab}", {line("A", 15, 0, -1, 0, 0)}, 0},
@@ -109,6 +120,24 @@ TEST(ToolkitEditor, FieldDrawingAndCursorCell) {
     EXPECT_EQ(a1.attr(10, 7), 0x47);
     // Delete on the last character blanks its cell
     EXPECT_EQ(d.snap(3).text(10, 5, 7), "[AB   ]");
+}
+
+TEST(ToolkitEditor, ClearKeyBlanksTheFieldAndAScrolledText) {
+    // a text longer than the field scrolls; Ctrl-Y blanks every cell shown
+    DriverRun d = drive("field", "{End}{snap}{C-Y}{snap}AB{snap}{Enter}",
+                        field("5", "N", "ABCDEFGH", {{"TOOLKIT_MAXLEN", "20"}}));
+    ASSERT_GE(d.run.snaps.size(), 3u);
+    EXPECT_EQ(d.snap(0).text(10, 5, 7), "[EFGH ]");
+    EXPECT_EQ(d.snap(1).text(10, 5, 7), "[     ]");
+    EXPECT_EQ(d.snap(2).text(10, 5, 7), "[AB   ]");
+    ASSERT_EQ(d.results.size(), 1u);
+    EXPECT_EQ(d.results[0], line("AB", 13));
+}
+
+TEST(ToolkitEditor, CodePageLettersShowAsTyped) {
+    DriverRun d = drive("field", "\xC3\xA9t\xC3\xA9 \xC3\x85{snap}", field("8", "N", ""));
+    ASSERT_EQ(d.run.snaps.size(), 2u);
+    EXPECT_EQ(d.snap(0).text(10, 5, 10), "[\xC3\xA9t\xC3\xA9 \xC3\x85   ]");
 }
 
 TEST(ToolkitEditor, ModeIndicator) {

@@ -133,6 +133,7 @@ void run_field() {
     f.separator = sep.empty() ? '\0' : sep[0];
     f.pageKeys = env("TOOLKIT_PAGE") == "1";
     f.text = env("TOOLKIT_TEXT");
+    f.maxLength = env_int("TOOLKIT_MAXLEN", 0);
     if (env("TOOLKIT_EXITKEYS") == "1") f.exitKeys = {'"', key_f(7)};
     clear();
     for (;;) {
