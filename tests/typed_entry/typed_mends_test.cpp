@@ -116,3 +116,35 @@ TEST(TypedMends, MonochromeBudgetBarUnderTheTextIsVisible) {
     EXPECT_NE(overBudget, overActual);
     EXPECT_NE(overActual, plain);
 }
+
+// The damaged-ledger screen names each fault once: the first one is the
+// reason, the others follow it.
+TEST(TypedMends, DamagedLedgerScreenPrintsItsReasonOnce) {
+    for (int damaged : {1, 2}) {
+        SCOPED_TRACE(damaged);
+        Books b;
+        {
+            kes::LedgerFiles F;
+            kes::OpenLedger L;
+            kes::OpenOptions o;
+            o.verify = false;
+            kes::open_ledger_files(b.data(), "DEMO", F, L, o);
+            const char* keys[] = {"100.01", "400.01"};
+            for (int i = 0; i < damaged; ++i) {
+                const int n = kes::record_of_position(L, kes::lookup_account_key(L, keys[i]));
+                kes::AccountRecord a = F.read_account(n);
+                a.activeFrom = -1;
+                F.write_account(n, a);
+            }
+        }
+        auto r = b.run("C:\\DATA{Enter}DEMO{Enter}{snap}{Esc}");
+        const std::string screen = r.snaps.at(0).screen();
+        ASSERT_TRUE(has(r.snaps.at(0), "LEDGER DEMO IS DAMAGED AND CANNOT BE OPENED.")) << screen;
+        for (int i = 0; i < damaged; ++i) {
+            const std::string account = std::string("account ") + (i ? "400.01" : "100.01");
+            size_t count = 0;
+            for (size_t at = screen.find(account); at != std::string::npos; at = screen.find(account, at + 1)) ++count;
+            EXPECT_EQ(count, 1u) << account << "\n" << screen;
+        }
+    }
+}
