@@ -150,6 +150,12 @@ ExportFile build_transaction_export(const std::optional<std::string>& existing, 
         if (!existing || existing->size() <= 128) {
             out.bytes = dbase_header(f, export_fields(ExportKind::Transactions, debitCredit), 0, today);
         } else {
+            // records of another layout under the header would make the
+            // file unreadable: only a file of the same fields is added to
+            if (!dbase_layout_matches(*existing, f, export_fields(ExportKind::Transactions, debitCredit))) {
+                out.status = ExportStatus::DbaseOtherLayout;
+                return out;
+            }
             out.bytes = *existing;
             before = dbase_record_count(out.bytes, f);
             appending = true;
@@ -302,6 +308,10 @@ void run_export(ExportKind kind, ExportFormat format) {
             if (out.status == ExportStatus::WrongDbaseVersion) {
                 tell(std::string("DBF file exists but not ") +
                      (format == ExportFormat::Dbase2 ? "dBASE II format" : "dBASE III format") + "  Press any key.");
+                return;
+            }
+            if (out.status == ExportStatus::DbaseOtherLayout) {
+                tell("DBF file exists but not a transactions export  Press any key.");
                 return;
             }
             if (out.status == ExportStatus::DbaseFull) {

@@ -37,6 +37,7 @@ enum class ExportStatus {
     Ready,
     WrongDbaseVersion,  // an existing DBF of the other dBASE version
     DbaseFull,          // a dBASE II record count cannot go past 65535
+    DbaseOtherLayout,   // an existing DBF whose fields are not the transactions'
 };
 struct ExportFile {
     ExportStatus status = ExportStatus::Ready;

@@ -222,6 +222,25 @@ std::string dbase_header(ExportFormat f, const std::vector<ExportField>& fields,
     return b;
 }
 
+bool dbase_layout_matches(const std::string& file, ExportFormat f, const std::vector<ExportField>& fields) {
+    const std::string h = dbase_header(f, fields, 0, {});
+    if (file.size() < h.size()) return false;  // cut inside its header
+    const size_t n = fields.size();
+    std::vector<size_t> at;  // the bytes of h that give the layout
+    if (f == ExportFormat::Dbase2) {
+        at = {6, 7, 8 + 16 * n};
+        for (size_t i = 0; i < n; ++i)
+            for (size_t k : {11, 12, 15}) at.push_back(8 + 16 * i + k);
+    } else {
+        at = {8, 9, 10, 11, 32 + 32 * n};
+        for (size_t i = 0; i < n; ++i)
+            for (size_t k : {11, 16, 17}) at.push_back(32 + 32 * i + k);
+    }
+    for (size_t k : at)
+        if (file[k] != h[k]) return false;
+    return true;
+}
+
 uint32_t dbase_record_count(const std::string& file, ExportFormat f) {
     const auto* p = reinterpret_cast<const uint8_t*>(file.data());
     if (f == ExportFormat::Dbase2)

@@ -69,6 +69,11 @@ std::string export_check_text(double checkNumber);            // 7 characters
 struct DbaseDate { int year2 = 0, month = 1, day = 1; };
 // The header of a dBASE II (521 bytes) or dBASE III (32 n + 33 bytes) file.
 std::string dbase_header(ExportFormat f, const std::vector<ExportField>& fields, uint32_t records, DbaseDate today);
+// True when an existing dBASE file image of format f has the record layout
+// of fields: their number, types, widths and decimals, the header length
+// and the record length, in a file at least as long as that header (names
+// and data addresses are not compared).
+bool dbase_layout_matches(const std::string& file, ExportFormat f, const std::vector<ExportField>& fields);
 // Record count in an existing dBASE file image of format f (0 when too short).
 uint32_t dbase_record_count(const std::string& file, ExportFormat f);
 // Rewrites the first 6 (dBASE II) or 8 (dBASE III) bytes: version, record

@@ -71,9 +71,11 @@ void show_damaged_ledger(const std::filesystem::path& dir, const std::string& na
     int row = 3;
     for (const std::string& l : wrap_text(why, 79))
         if (row <= 8) print_at(row++, 1, colour(1), l);
-    for (const std::string& f : faults)
+    for (const std::string& f : faults) {
+        if (why.find(f) != std::string::npos) continue;  // named in the reason already
         for (const std::string& l : wrap_text(f, 79))
             if (row <= 16) print_at(row++, 1, colour(1), l);
+    }
     row = repair_advice(row + 1, dir, name);
     print_at(std::min(row + 1, 24), 1, colour(1), "PRESS ANY KEY TO CONTINUE.");
     wait_key();

@@ -110,6 +110,12 @@ bool parse_amount(const std::string& raw, bool decimalComma, int64_t* cents) {
     std::string s = trim(raw);
     const char dec = decimalComma ? ',' : '.';
     const char group = decimalComma ? '.' : ',';
+    // the amount rule of the screens: groups of three, one decimal mark
+    std::string pointForm = s;
+    if (decimalComma)
+        for (char& c : pointForm) c = c == ',' ? '.' : c == '.' ? ',' : c;
+    double ignored = 0;
+    if (!read_amount(pointForm, &ignored)) return false;
     bool neg = false;
     size_t i = 0;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) { neg = s[i] == '-'; ++i; }

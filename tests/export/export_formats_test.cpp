@@ -201,3 +201,49 @@ TEST(ExportHeaders, DbaseTwoAndThreeByHand) {
     EXPECT_EQ(file2.substr(0, 6), std::string("\x02\x02\x01\x01\x02\x1b", 6));
     EXPECT_EQ(dbase_record_count(file2, ExportFormat::Dbase2), 258u);
 }
+
+// Appending transactions is allowed only to a file of their record layout:
+// the header written here, whatever its count and date, and field names of
+// the other notation; not the accounts layout, a changed width or type, or
+// a file cut inside its header.
+TEST(DbaseHeaders, LayoutOfAnExistingFileAgainstTheTransactionFields) {
+    for (ExportFormat f : {ExportFormat::Dbase2, ExportFormat::Dbase3}) {
+        SCOPED_TRACE(f == ExportFormat::Dbase2 ? "dBASE II" : "dBASE III");
+        const auto fields = export_fields(ExportKind::Transactions, false);
+        const std::string own = dbase_header(f, fields, 7, {93, 12, 21});
+        EXPECT_TRUE(dbase_layout_matches(own, f, fields));
+        EXPECT_TRUE(dbase_layout_matches(own + std::string(77, ' '), f, fields));
+        EXPECT_TRUE(dbase_layout_matches(dbase_header(f, export_fields(ExportKind::Transactions, true), 0, {}), f, fields));
+        EXPECT_FALSE(dbase_layout_matches(dbase_header(f, export_fields(ExportKind::Accounts, false), 39, {}), f, fields));
+        auto wider = fields;
+        wider[1].width = 31;
+        EXPECT_FALSE(dbase_layout_matches(dbase_header(f, wider, 0, {}), f, fields));
+        auto text = fields;
+        text[2].type = 'C';
+        EXPECT_FALSE(dbase_layout_matches(dbase_header(f, text, 0, {}), f, fields));
+        auto fewer = fields;
+        fewer.pop_back();
+        EXPECT_FALSE(dbase_layout_matches(dbase_header(f, fewer, 0, {}), f, fields));
+        EXPECT_FALSE(dbase_layout_matches(own.substr(0, own.size() - 40), f, fields));
+    }
+    // a dBASE III header written out by hand: DATE N 7.4, DESCRIPT C 30,
+    // CHECK_NO N 7, ACCOUNT N 6.2, TO N 13.2, FROM N 13.2 (header 225, record 77)
+    std::string hand(225, '\0');
+    hand[0] = 3;
+    hand[8] = static_cast<char>(225);
+    hand[10] = 77;
+    const struct { const char* name; char type; int width, decimals; } cols[] = {
+        {"DATE", 'N', 7, 4}, {"DESCRIPT", 'C', 30, 0}, {"CHECK_NO", 'N', 7, 0},
+        {"ACCOUNT", 'N', 6, 2}, {"TO", 'N', 13, 2}, {"FROM", 'N', 13, 2}};
+    for (int i = 0; i < 6; ++i) {
+        const size_t at = 32 + 32 * static_cast<size_t>(i);
+        hand.replace(at, std::string(cols[i].name).size(), cols[i].name);
+        hand[at + 11] = cols[i].type;
+        hand[at + 16] = static_cast<char>(cols[i].width);
+        hand[at + 17] = static_cast<char>(cols[i].decimals);
+    }
+    hand[224] = 13;
+    EXPECT_TRUE(dbase_layout_matches(hand, ExportFormat::Dbase3, export_fields(ExportKind::Transactions, false)));
+    hand[32 + 32 + 16] = 29;  // DESCRIPT one narrower
+    EXPECT_FALSE(dbase_layout_matches(hand, ExportFormat::Dbase3, export_fields(ExportKind::Transactions, false)));
+}

@@ -186,6 +186,12 @@ TEST(Import, RefusalsPostNothing) {
         {"no rule and no other account", kIsoStatement, "", "1 line(s) match no rule"},
         {"missing column", "Day,Description,Amount\n1993-01-04,A,1.00\n", "--other 499", "no date column 'Date'"},
         {"zero amount", "Date,Description,Amount\n1993-01-04,A,0.00\n", "--other 499", "row 2, amount"},
+        {"thousands not grouped in threes", "Date,Description,Amount\n1993-01-04,A,\"1,25.00\"\n", "--other 499",
+         "row 2, Amount: '1,25.00' is not a number"},
+        {"two points", "Date,Description,Amount\n1993-01-04,A,12..50\n", "--other 499",
+         "row 2, Amount: '12..50' is not a number"},
+        {"decimal comma, groups not in threes", "Date,Description,Amount\n1993-01-04,A,\"1.25,00\"\n",
+         "--other 499 --decimal-comma", "row 2, Amount: '1.25,00' is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,12 @@ namespace {
 
 bool has(const kestest::Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
 
+std::string message(const kestest::Snapshot& s) {
+    std::string m = s.text(25, 1, 80);
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    return m;
+}
+
 std::map<std::string, std::string> ledger_bytes(const Books& b) {
     std::map<std::string, std::string> out;
     for (const char* ext : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"})
@@ -115,4 +121,87 @@ TEST(TypedMends, MonochromeBudgetBarUnderTheTextIsVisible) {
     EXPECT_NE(overBudget, plain);
     EXPECT_NE(overBudget, overActual);
     EXPECT_NE(overActual, plain);
+}
+
+// The damaged-ledger screen names each fault once: the first one is the
+// reason, the others follow it.
+TEST(TypedMends, DamagedLedgerScreenPrintsItsReasonOnce) {
+    for (int damaged : {1, 2}) {
+        SCOPED_TRACE(damaged);
+        Books b;
+        {
+            kes::LedgerFiles F;
+            kes::OpenLedger L;
+            kes::OpenOptions o;
+            o.verify = false;
+            kes::open_ledger_files(b.data(), "DEMO", F, L, o);
+            const char* keys[] = {"100.01", "400.01"};
+            for (int i = 0; i < damaged; ++i) {
+                const int n = kes::record_of_position(L, kes::lookup_account_key(L, keys[i]));
+                kes::AccountRecord a = F.read_account(n);
+                a.activeFrom = -1;
+                F.write_account(n, a);
+            }
+        }
+        auto r = b.run("C:\\DATA{Enter}DEMO{Enter}{snap}{Esc}");
+        const std::string screen = r.snaps.at(0).screen();
+        ASSERT_TRUE(has(r.snaps.at(0), "LEDGER DEMO IS DAMAGED AND CANNOT BE OPENED.")) << screen;
+        for (int i = 0; i < damaged; ++i) {
+            const std::string account = std::string("account ") + (i ? "400.01" : "100.01");
+            size_t count = 0;
+            for (size_t at = screen.find(account); at != std::string::npos; at = screen.find(account, at + 1)) ++count;
+            EXPECT_EQ(count, 1u) << account << "\n" << screen;
+        }
+    }
+}
+
+namespace {
+
+// read_export.py (python3-dbfread) on a dBASE III file: its report, or
+// "reader failed: ..." when dbfread cannot read the file.
+std::string dbfread_report(const fs::path& file) {
+    const kestest::CommandResult r = kestest::run_command(std::string("/usr/bin/python3 '") + KES_READ_EXPORT +
+                                                          "' dbf " + kestest::shell_quote(file));
+    return r.status == 0 ? r.output : "reader failed: " + r.output;
+}
+
+std::string line_of(const std::string& report, const std::string& head) {
+    const size_t at = report.find(head);
+    if (at == std::string::npos) return "";
+    return report.substr(at, report.find('\n', at) - at);
+}
+
+}  // namespace
+
+// A transactions export onto an existing dBASE III file of another layout
+// (the accounts export) is refused and leaves the file as it was; onto its
+// own layout it adds the records after the ones there.
+TEST(TypedMends, DbaseTransactionsExportRefusesAFileOfOtherFields) {
+    Books b;
+    auto r = b.run(kOpen + "UA3{Enter}BOOKS{Enter}{Esc}QX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const fs::path books = b.data() / "BOOKS.DBF";
+    const std::string bytes = kestest::read_file(books);
+    ASSERT_EQ(bytes.size(), 577u + 39 * 209);  // the accounts' header and records
+    r = b.run(kOpen + "UT3{Enter}BOOKS{Enter}{Enter}{Enter}{snap} {Esc}{Esc}QX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(message(r.snaps.at(0)), "DBF file exists but not a transactions export  Press any key.")
+        << r.snaps.at(0).screen();
+    EXPECT_TRUE(kestest::read_file(books) == bytes) << "the accounts file changed";
+    const std::string report = dbfread_report(books);
+    EXPECT_EQ(line_of(report, "records"), "records 39 39") << report;
+    EXPECT_EQ(line_of(report, "lengths"), "lengths 577 209");
+
+    // twice into one transactions file: both runs' records, readable
+    r = b.run(kOpen + "UT3{Enter}TX{Enter}{Enter}{Enter}{Esc}T3{Enter}TX{Enter}{Enter}{Enter}{Esc}QX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const std::string tx = dbfread_report(b.data() / "TX.DBF");
+    const std::string count = line_of(tx, "records");
+    ASSERT_FALSE(count.empty()) << tx;
+    const int n = std::stoi(count.substr(8));
+    EXPECT_GT(n, 400);
+    EXPECT_EQ(n % 2, 0);
+    EXPECT_EQ(count, "records " + std::to_string(n) + " " + std::to_string(n));
+    EXPECT_EQ(line_of(tx, "lengths"), "lengths 225 77");
+    EXPECT_TRUE(kestest::read_file(books) == bytes) << "the accounts file changed";
 }
