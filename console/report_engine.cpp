@@ -209,7 +209,7 @@ void begin_browse() {
 
 int check_dos_path(std::string& p) {
     p = to_upper(p);
-    if (p.empty() || p[0] < 'A' || p[0] > 'Z') return 33;
+    if (p.empty() || p[0] < 'A' || p[0] > 'Z') return kMsgInvalidDrive;
     if (p.size() == 1 || p[1] != ':') p.insert(1, ":");
     if (p.size() > 2 && p[2] != '\\') p.insert(2, "\\");
     static const std::string extra = "$&#@!%'`()-{}_/";
@@ -217,7 +217,7 @@ int check_dos_path(std::string& p) {
         const char c = p[i];
         if (c == '\\') continue;
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || extra.find(c) != std::string::npos) continue;
-        return 34;
+        return kMsgInvalidPath;
     }
     return 0;
 }
@@ -377,7 +377,7 @@ void open_report_output() {
         if (path.empty()) return cancel();
         host = dos_to_host(path);
         if (!host) {
-            show_message(37);
+            show_message(kMsgPathNotFound);
             return cancel();
         }
         if (s.currencyScreenChar == s.currencyPrinterChar) {
@@ -520,7 +520,7 @@ void page_footer() {
     r.linesOnPage = 0;
     r.bodyWritten = 0;
     if (plain_screen()) {
-        show_message(32);
+        show_message(kMsgPressAnyKey);
         wait_key();
     }
 }
@@ -564,7 +564,7 @@ void emit_line(const std::string& line) {
         while (!printer_check()) {
             beep();
             print_at(25, 1, colour(1), std::string(79, ' '));
-            print_at(25, 1, colour(3), s.messages[30] + s.messages[31]);
+            print_at(25, 1, colour(3), s.messages[kMsgPrinterNotReady] + s.messages[kMsgResumeOrCancel]);
             prompted = true;
             int k;
             while ((k = wait_key()) != ' ' && k != kKeyEsc) beep();
@@ -672,7 +672,7 @@ bool print_browse() {
     if (s.printerType == 3) return false;
     if (port_tested() && !printer_check()) {
         beep();
-        print_at(24, 31, colour(3), " " + s.messages[30] + " ");
+        print_at(24, 31, colour(3), " " + s.messages[kMsgPrinterNotReady] + " ");
         return false;
     }
     printer_open();

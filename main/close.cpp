@@ -81,7 +81,7 @@ void open_next_year_screen() {
         if (p.escaped || p.pathRefused) return;
         const auto host = dos_to_host(p.dir);
         if (!host) {
-            show_message(37);
+            show_message(kMsgPathNotFound);
             continue;
         }
         change_drive_and_dir(p.dir);
@@ -113,7 +113,7 @@ void open_next_year_screen() {
         if (!unless_disk_full([&] { r = open_next_year(F, s, *host, p.name, opt, hooks); })) return;
         if (r.status == NextYearResult::Status::SameLedger) {
             clear();
-            show_message(29);
+            show_message(kMsgChooseNewFilename);
             imbalance();
             continue;
         }

@@ -147,7 +147,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         const std::string driveDir = current_path(&ok);
         s.currentDrive = savedDrive;
         if (!ok) {
-            show_message(33);
+            show_message(kMsgInvalidDrive);
             if (preset) drop_presets();
             defaultText = path;
             continue;
@@ -156,7 +156,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         if (path.size() > 3 && path.back() == '\\') path.pop_back();
         if (change_drive_and_dir(path) == kDosPathNotFound) {
             clear();
-            show_message(37);
+            show_message(kMsgPathNotFound);
             if (preset) drop_presets();
             defaultText = path;
             continue;
@@ -180,7 +180,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
                 drop_presets();
                 return out;
             }
-            presetMessage = 36;
+            presetMessage = kMsgInvalidFilename;
             drop_presets();
         }
         drop_presets();
@@ -189,7 +189,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         if (const auto host = dos_to_host(dir)) recover_new_ledger_sets(*host);
         const int rc = list_files(dir, d.extension, 5);
         if (rc == kDosPathNotFound) {
-            show_message(37);
+            show_message(kMsgPathNotFound);
             defaultText = dir;
             continue;
         }
@@ -275,7 +275,7 @@ void ledger_dialogue() {
             s.ledgerDir = r.dir;
             const auto host = ledger_host_dir();
             if (!host) {
-                show_message(37);
+                show_message(kMsgPathNotFound);
                 continue;
             }
             const LockResult lr = lock_ledger(*host, r.name);

@@ -113,7 +113,7 @@ bool open_ledger(bool reload) {
     const std::string dosDir = s.ledgerDir;
     const auto host = dos_to_host(dosDir);
     if (!host) {
-        show_message(37);
+        show_message(kMsgPathNotFound);
         return false;
     }
     const LockResult lr = lock_ledger(*host, s.ledgerFile);

@@ -8,6 +8,7 @@
 #include "console/report_format.h"
 #include "console/state.h"
 #include "ledger/chart.h"
+#include "ledger/message_numbers.h"
 #include "reports/layout.h"
 #include "reports/listing_layout.h"
 #include "reports/listings.h"
@@ -93,7 +94,7 @@ void account_list_menu() {
         if (item == 0) return;
         const bool empty = item == 1 ? live_account_count(s) == 0 : s.categoryFirst[static_cast<size_t>(item - 1)] == 0;
         if (empty) {
-            notice(" " + s.messages[4] + " ");
+            notice(" " + s.messages[kMsgNoAccountsInCategory] + " ");
             continue;
         }
         run_account_list(item == 1 ? kAllCategories : category_bit(item - 1));

@@ -181,7 +181,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
     // as on the transaction form: nothing is entered once the year is closed
     // (next year's ledger takes the new year's lines)
     if (L.yearClosed != 0) {
-        err(trim(kMessages[21]) + ": post to next year's ledger");
+        err(trim(kMessages[kMsgLedgerYearClosed]) + ": post to next year's ledger");
         return P;
     }
     EntryOptions eo;

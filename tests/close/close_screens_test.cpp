@@ -197,7 +197,7 @@ TEST(CloseFromTheKeyboard, TwelveMonthsThenNextYearsLedger) {
     EXPECT_TRUE(has(r.snaps[0], "DRIVE:\\PATH FOR NEW LEDGER"));
     EXPECT_TRUE(has(r.snaps[1], "NEW LEDGER'S FILE NAME? "));
     EXPECT_TRUE(has(r.snaps[1], "BOOKS"));
-    EXPECT_EQ(r.snaps[2].text(25, 1, 20), std::string(kes::kMessages[29]).substr(0, 20));
+    EXPECT_EQ(r.snaps[2].text(25, 1, 20), std::string(kes::kMessages[kes::kMsgChooseNewFilename]).substr(0, 20));
     EXPECT_TRUE(has(r.snaps[3], "MAIN MENU"));
     const Snapshot& sum = r.snaps[4];
     EXPECT_EQ(sum.text(1, 1, 26), "LEDGER: Household accounts");
