@@ -1,5 +1,6 @@
 #include "platform/printer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/errors.h"
+#include "platform/hostfs.h"
 
 namespace kes {
 
@@ -96,7 +98,11 @@ void printer_open() {
         g_out = ::popen(line.c_str(), "w");
         g_pipe = true;
     } else {
-        g_out = std::fopen(t.c_str(), "ab");
+        // a link at the printer file's name is followed only when it is the
+        // user's own to a file of the user's own
+        const int fd = open_output_file(t, O_WRONLY | O_CREAT | O_APPEND, kPrinterLocation);
+        g_out = ::fdopen(fd, "ab");
+        if (!g_out) ::close(fd);
         g_pipe = false;
     }
     if (!g_out) fail(errno ? errno : ENXIO);
