@@ -180,3 +180,28 @@ TEST(SafeFiles, TheUsersOwnLinkToTheUsersOwnFileIsFollowed) {
     EXPECT_TRUE(fs::is_symlink(home.path / "TB.TXT"));
     EXPECT_TRUE(fs::is_symlink(home.path / "TX1.SDF"));
 }
+
+TEST(SafeFiles, APrinterCommandGetsNoDescriptorOfTheRun) {
+    TempDir home;
+    make_books(home.path);
+    const fs::path fds = home.path / "fds.txt";
+    // the command lists its descriptors and leaves a child running past the run
+    auto env = env_of(home.path);
+    env["KESTREL_PRINTER"] = "|cat >/dev/null; ls -l /proc/self/fd/ > " + shell_quote(fds) + "; sleep 3 &";
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}BOOKS{Enter} R{F10}TJ{Enter}{snap}QQX", env);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    // the run is over: its lock went with it, whatever the command left running
+    EXPECT_EQ(kes::lock_ledger(home.path, "BOOKS"), kes::LockResult::Locked);
+    kes::unlock_ledger();
+    for (int i = 0; i < 50 && !fs::exists(fds); ++i) ::usleep(20000);
+    const std::string listing = read_file(fds);
+    int entries = 0;
+    for (size_t at = listing.find(" -> "); at != std::string::npos; at = listing.find(" -> ", at + 4)) {
+        ++entries;
+        const std::string to = listing.substr(at + 4, listing.find('\n', at) - at - 4);
+        const bool expected = to.rfind("pipe:", 0) == 0 || to == "/dev/null" || to == fds.string() ||
+                              (to.rfind("/proc/", 0) == 0 && to.size() > 3 && to.substr(to.size() - 3) == "/fd");
+        EXPECT_TRUE(expected) << "descriptor open on " << to;
+    }
+    EXPECT_EQ(entries, 4) << listing;  // 0, 1, 2 and the listing's own
+}
