@@ -205,3 +205,39 @@ TEST(SafeFiles, APrinterCommandGetsNoDescriptorOfTheRun) {
     }
     EXPECT_EQ(entries, 4) << listing;  // 0, 1, 2 and the listing's own
 }
+
+TEST(SafeFiles, OpeningALedgerRemovesItsOwnLeftoverTemporaryFilesOnly) {
+    TempDir home;
+    make_books(home.path);
+    write_file(home.path / "victim", "precious");
+    struct Planted { const char* name; bool removed; };
+    const Planted planted[] = {
+        {"BOOKS.TRI.$$$", true},          // a stopped index replacement
+        {"BOOKS.JNL.$$$", true},          // a stopped journal write
+        {"books.aci.K3Q9ZA.$$$", true},   // the second name, any case
+        {"BOOKS.LCK", true},              // a lock file no run holds
+        {"BOOKS.ACD.$$$", false},         // a link: left alone, never followed
+        {"OTHER.TRI.$$$", false},         // another ledger's
+        {"BOOKS.TXT.$$$", false},         // not a ledger file's
+        {"BOOKS.TRI.$$$.KEEP", false},
+    };
+    for (const Planted& p : planted) {
+        if (std::string(p.name) == "BOOKS.ACD.$$$")
+            fs::create_symlink(home.path / "victim", home.path / p.name);
+        else
+            write_file(home.path / p.name, "left");
+    }
+    kes::LedgerFiles F;
+    kes::OpenLedger L;
+    EXPECT_EQ(kes::open_ledger_files(home.path, "BOOKS", F, L).liveTransactions, 1);
+    for (const Planted& p : planted)
+        EXPECT_EQ(fs::symlink_status(home.path / p.name).type() == fs::file_type::not_found, p.removed) << p.name;
+    EXPECT_EQ(read_file(home.path / "victim"), "precious");
+    // opening for reading only writes and removes nothing
+    F.close();
+    write_file(home.path / "BOOKS.TRI.$$$", "left");
+    kes::OpenOptions o;
+    o.readOnly = true;
+    kes::open_ledger_files(home.path, "BOOKS", F, L, o);
+    EXPECT_TRUE(fs::exists(home.path / "BOOKS.TRI.$$$"));
+}
