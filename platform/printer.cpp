@@ -135,6 +135,12 @@ bool printer_output_ready() {
     const std::string t = target();
     if (t[0] == '|') return !trim(t.substr(1)).empty();
     const fs::path p(t);
+    // a link that is not to be followed: the opening says so, naming the file
+    try {
+        output_file_target(p, kPrinterLocation);
+    } catch (const DosError&) {
+        return true;
+    }
     std::error_code ec;
     if (fs::exists(p, ec)) return !fs::is_directory(p, ec) && ::access(p.c_str(), W_OK) == 0;
     fs::path dir = p.parent_path();

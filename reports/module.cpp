@@ -20,6 +20,7 @@
 #include "console/state.h"
 #include "console/trap.h"
 #include "ledger/chart.h"
+#include "ledger/lock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
@@ -455,7 +456,7 @@ void reports_module_run() {
             set_clear_sets_attr_normal(true);
             auto dir = dos_to_host(s.ledgerDir);
             if (!dir) throw DosError(kErrFileNotFound, 6000, s.ledgerDir, "ledger directory not found");
-            files.open(*dir, s.ledgerName);
+            files.open(*dir, s.ledgerName, ledger_files_mode());
             // reports only read the ledger: one read per file instead of
             // one per record (any write would drop the images first)
             files.load_images();

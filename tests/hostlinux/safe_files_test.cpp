@@ -241,3 +241,59 @@ TEST(SafeFiles, OpeningALedgerRemovesItsOwnLeftoverTemporaryFilesOnly) {
     kes::open_ledger_files(home.path, "BOOKS", F, L, o);
     EXPECT_TRUE(fs::exists(home.path / "BOOKS.TRI.$$$"));
 }
+
+namespace {
+
+// A run of KESTRL that may read the ledger directory home/BOOKS but not
+// write it: as root (whom no mode stops), the run is another user's
+// (nobody) and the directory root's; else the directory and its files are
+// made read-only for the run and writable again afterwards.
+struct ReadOnlyBooks {
+    TempDir home;
+    fs::path books() const { return home.path / "BOOKS"; }
+    bool asNobody = ::geteuid() == 0;
+    ReadOnlyBooks() {
+        fs::create_directory(books());
+        make_books(books());
+        fs::permissions(home.path, fs::perms::all);  // KEST.DAT is written here
+        for (const auto& e : fs::directory_iterator(books())) ::chmod(e.path().c_str(), asNobody ? 0644 : 0444);
+        ::chmod(books().c_str(), 0555);
+    }
+    ~ReadOnlyBooks() {
+        ::chmod(books().c_str(), 0755);
+        for (const auto& e : fs::directory_iterator(books())) ::chmod(e.path().c_str(), 0644);
+    }
+    RunResult run(const std::string& keys) const {
+        fs::path program = bin_dir() / "KESTRL";
+        if (asNobody) {
+            program = home.path / "as-nobody";
+            write_file(program, "#!/bin/sh\nchmod 777 \"$(dirname \"$KESTREL_SCREEN\")\"; chmod 644 \"$KESTREL_KEYS\"\n"
+                                "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                                    shell_quote(bin_dir() / "KESTRL") + "\n");
+            ::chmod(program.c_str(), 0755);
+        }
+        return run_script(program, home.path, keys, {{"KESTREL_DRIVES", "C=" + home.path.string()}});
+    }
+};
+
+}  // namespace
+
+TEST(SafeFiles, AReadOnlyLedgerIsViewedAndReportedAndOnlyChangesAreRefused) {
+    ReadOnlyBooks b;
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(b.books())) before[e.path().filename().string()] = read_file(e.path());
+    const RunResult r = b.run("C:\\BOOKS{Enter}BOOKS{Enter}{snap} RTJ{snap}{Enter}{Esc}QQ"
+                              "TA01-15{Enter}PAY{Enter}100{Enter}800.00{Enter}100.00{Enter}{snap}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 3u);
+    // viewing: the ledger screen and a report
+    EXPECT_EQ(r.snaps[0].text(1, 1, 26), "LEDGER: Household accounts") << r.snaps[0].screen();
+    EXPECT_TRUE(screen_has(r.snaps[0], " 1 TRANSACTIONS ENTERED"));
+    EXPECT_TRUE(screen_has(r.snaps[1], "Trial Balance")) << r.snaps[1].screen();
+    EXPECT_TRUE(screen_has(r.snaps[1], "    800 BANK ")) << r.snaps[1].screen();
+    // a change: refused as write-protected, the run goes on
+    EXPECT_EQ(r.snaps[2].text(25, 1, 80).find(" DISK WRITE PROTECTED PRESS <Enter>"), 27u) << r.snaps[2].text(25, 1, 80);
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(b.books())) after[e.path().filename().string()] = read_file(e.path());
+    EXPECT_EQ(after, before);
+}
