@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "ledger/calendar.h"
+#include "ledger/lock.h"
 
 namespace kes {
 
@@ -19,7 +20,7 @@ void open_module_ledger() {
     const StateBlock& s = state();
     if (!F.is_open()) {
         auto dir = dos_to_host(s.ledgerDir);
-        F.open(dir ? *dir : fs::path(s.ledgerDir), s.ledgerName);
+        F.open(dir ? *dir : fs::path(s.ledgerDir), s.ledgerName, ledger_files_mode());
     }
 }
 

@@ -1,6 +1,9 @@
 #include "console/help.h"
 #include "console/report_engine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
+#include "platform/hostfs.h"
 #include "platform/printer.h"
 #include "ledger/records.h"
 
@@ -414,8 +418,12 @@ void open_report_output() {
         r.title = trim_right(res.text);
     }
     if (host) {
-        r.file = std::fopen(host->c_str(), "ab");
-        if (!r.file) throw_errno(kReportLocation, path);
+        const int fd = open_output_file(*host, O_WRONLY | O_CREAT | O_APPEND, kReportLocation);
+        r.file = ::fdopen(fd, "ab");
+        if (!r.file) {
+            ::close(fd);
+            throw_errno(kReportLocation, path);
+        }
         std::setvbuf(r.file, nullptr, _IOFBF, 64 << 10);  // a report in a few writes, not one per 4 KiB
     } else {
         printer_open();

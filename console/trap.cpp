@@ -48,9 +48,11 @@ std::string num(int n) { return n >= 0 ? " " + std::to_string(n) : std::to_strin
 bool recoverable(int code) {
     switch (trap().form) {
         case TrapForm::Accounts:
-            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady;
+            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady ||
+                   code == kErrPathAccess;
         case TrapForm::Reports:
-            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady;
+            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady ||
+                   code == kErrPathAccess;
         default:
             return false;
     }
@@ -172,6 +174,13 @@ std::string recoverable_error_text(const DosError& e) {
         case kErrDiskFull: text = "DISK FULL."; break;
         case kErrNotReady: text = "DISK NOT READY."; break;
         case kErrWriteProtected: text = reports ? "DISK WRITE PROTECTED." : "DISK WRITE PROTECTED"; break;
+        case kErrPathAccess: {
+            const std::size_t fixed = lead.size() + 5 + 24 + std::char_traits<char>::length(prompt);
+            // the name as given: the DOS form of a link's path would be the file it points at
+            const std::string name = std::filesystem::path(e.file).filename().string();
+            text = "FILE " + fit_middle(name, fixed < 79 ? 79 - fixed : 3) + " IS A LINK NOT FOLLOWED.";
+            break;
+        }
         default: break;
     }
     return lead + text + prompt;

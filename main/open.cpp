@@ -125,7 +125,10 @@ bool open_ledger(bool reload) {
     F.close();
     OpenSummary sum;
     try {
-        sum = open_ledger_files(*host, s.ledgerFile, F, s);
+        // files the user may only read are opened for viewing: every change is refused
+        OpenOptions o;
+        o.readOnly = ledger_lock_read_only();
+        sum = open_ledger_files(*host, s.ledgerFile, F, s, o);
     } catch (const LedgerRefused& e) {
         F.close();
         switch (e.reason) {

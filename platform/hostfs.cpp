@@ -154,13 +154,51 @@ int create_temporary_beside(const fs::path& target, fs::path& tmp) {
     return -1;
 }
 
+std::string refused_link_text(const fs::path& p) {
+    return "FILE " + p.filename().string() + " IS A LINK NOT FOLLOWED.";
+}
+
+namespace {
+[[noreturn]] void refuse_link(const fs::path& p, int location) {
+    throw DosError(kErrPathAccess, location, p.string(), refused_link_text(p));
+}
+}  // namespace
+
+fs::path output_file_target(const fs::path& p, int location) {
+    struct stat link {};
+    if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return p;
+    const uid_t me = ::geteuid();
+    struct stat to {};
+    // the user's own link to a device (a printer port, /dev/null) is the
+    // user's choice too: no file's content is reached through it
+    if (link.st_uid != me || ::stat(p.c_str(), &to) != 0 ||
+        !((S_ISREG(to.st_mode) && to.st_uid == me) || S_ISCHR(to.st_mode)))
+        refuse_link(p, location);
+    std::error_code ec;
+    fs::path target = fs::canonical(p, ec);
+    if (ec) refuse_link(p, location);
+    return target;
+}
+
+int open_output_file(const fs::path& p, int flags, int location) {
+    const fs::path target = output_file_target(p, location);
+    const int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    if (errno == ELOOP) refuse_link(p, location);  // a link put there meanwhile
+    if ((flags & O_ACCMODE) == O_RDONLY && errno == ENOENT) return -1;
+    throw_errno(location, p.string());
+}
+
 void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync) {
     fs::path tmp;
     int fd = create_temporary_beside(target, tmp);
     if (fd < 0) throw_errno(location, target.string());
-    // the replaced file's permissions stay; a new file has the umask's
+    // the replaced file's permissions stay (when it is the user's own: the
+    // mode another user gave a file says nothing of this one); a new file
+    // has the umask's
     struct stat old {};
-    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() &&
+        ::fchmod(fd, old.st_mode & 07777) != 0) {
         const int e = errno;
         ::close(fd);
         ::unlink(tmp.c_str());

@@ -38,6 +38,20 @@ bool is_own_leftover(const fs::path& p);
 // Throws DosError on failure (target is then left as it was).
 void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync = true);
 
+// The file an output name the user gave stands for (a report to disk, the
+// printer file, an export): the name itself, or, for a symbolic link that
+// is the user's own and points at a regular file of the user's own (or at
+// a device), that file. Any other link at the name is refused: DosError kErrPathAccess
+// naming the file, nothing opened.
+fs::path output_file_target(const fs::path& p, int location);
+// Opens an output name (output_file_target) with flags (O_RDONLY, or
+// O_WRONLY with O_CREAT and O_APPEND or O_TRUNC), close-on-exec, never
+// through a link; a new file gets mode 0666 less the umask. Throws DosError
+// on failure; with O_RDONLY a missing file is -1 (errno ENOENT).
+int open_output_file(const fs::path& p, int flags, int location);
+// The message for a refused link at an output name.
+std::string refused_link_text(const fs::path& p);
+
 // Everything readable from fd until its end.
 std::string read_all_fd(int fd);
 
