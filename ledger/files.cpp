@@ -284,10 +284,12 @@ void LedgerFiles::write_record(LedgerFile f, int n, const uint8_t* data) {
         return;
     }
     refuse_if_read_only("write a record");
+    updateLost_ = true;
     ensure_journal_applied();
     drop_images();
     hook("record");
     pwrite_all(fds_[i], data, static_cast<size_t>(len), static_cast<off_t>(n - 1) * len, path_of(f));
+    updateLost_ = false;
 }
 
 void LedgerFiles::load_images() {
@@ -425,10 +427,12 @@ void LedgerFiles::write_text(LedgerFile f, const std::string& data) {
         return;
     }
     refuse_if_read_only("write an index file");
+    updateLost_ = true;
     ensure_journal_applied();
     drop_images();
     hook("index");
     replace_file(path_of(f), data, sync_, kLocIndex);
+    updateLost_ = false;
 }
 
 void LedgerFiles::begin_batch() {
@@ -439,6 +443,7 @@ void LedgerFiles::begin_batch() {
 void LedgerFiles::abort_batch() {
     if (batchDepth_ == 0) return;
     if (--batchDepth_ > 0) return;
+    if (!staged_.empty() || !stagedText_.empty()) updateLost_ = true;
     staged_.clear();
     stagedIndex_.clear();
     stagedText_.clear();
@@ -584,6 +589,7 @@ void LedgerFiles::commit_batch() {
     }
     // committed: from here on the change survives a stop
     committed_ = true;
+    updateLost_ = false;
     std::vector<Staged> entries = std::move(staged_);
     for (auto& [file, text] : stagedText_)
         entries.push_back(Staged{file, 0, std::vector<uint8_t>(text.begin(), text.end())});

@@ -102,6 +102,10 @@ public:
     // A committed batch whose images are not yet surely in place (its apply
     // step failed): they stand, and are written before anything else.
     bool committed_awaiting_apply() const { return journalStuck_; }
+    // The last change (a batch, or a record or index written on its own)
+    // did not reach the disk: it failed before its commit point, or was
+    // dropped. False after one that stands.
+    bool last_update_lost() const { return updateLost_; }
 
     // Journal left by an interrupted commit: replay_journal() completes it
     // (idempotent) and removes it. The journal is renamed into place whole,
@@ -158,6 +162,7 @@ private:
     void clear_pending();
     bool journalAtOpen_ = false;
     bool committed_ = false;
+    bool updateLost_ = false;
     bool imaged_ = false;
     bool hasImage_[kRandomFiles] = {false, false, false, false};
     std::vector<uint8_t> image_[kRandomFiles];
