@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ledger/records.h"
+#include "platform/hostfs.h"  // fault_injection: the write hook
 
 namespace kes {
 
@@ -189,16 +190,5 @@ private:
     LedgerFiles& f_;
     bool done_ = false;
 };
-
-namespace fault_injection {
-// Called with a short name before every physical write step of the store
-// (record writes, journal steps, index replacements). Crash tests use it to
-// stop a process at an exact point. nullptr: no hook.
-using WriteHook = void (*)(const char* step);
-void set_write_hook(WriteHook hook);
-// Reports a write step of an operation outside LedgerFiles (a file put in
-// place by rename) to the hook.
-void write_step(const char* step);
-}  // namespace fault_injection
 
 }  // namespace kes
