@@ -14,6 +14,20 @@
 
 namespace kes {
 
+namespace fault_injection {
+static WriteHook g_hook = nullptr;
+static IoHook g_io = nullptr;
+void set_write_hook(WriteHook hook) { g_hook = hook; }
+void write_step(const char* step) {
+    if (g_hook) g_hook(step);
+}
+void set_io_hook(IoHook hook) { g_io = hook; }
+bool io_hook_set() { return g_io != nullptr; }
+void io_event(IoEvent event) {
+    if (g_io) g_io(event);
+}
+}  // namespace fault_injection
+
 std::string upper_ascii(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -191,6 +205,7 @@ int open_output_file(const fs::path& p, int flags, int location) {
 
 void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync) {
     fs::path tmp;
+    fault_injection::write_step("replace-write");
     int fd = create_temporary_beside(target, tmp);
     if (fd < 0) throw_errno(location, target.string());
     // the replaced file's permissions stay (when it is the user's own: the
@@ -224,6 +239,12 @@ void replace_file_atomically(const fs::path& target, const std::string& data, in
         errno = e;
         throw_errno(location, target.string());
     }
+    if (fault_injection::io_hook_set()) {
+        fault_injection::io_event({fault_injection::IoKind::Create, tmp.string(), "", 0, data});
+        if (sync) fault_injection::io_event({fault_injection::IoKind::Sync, tmp.string(), "", 0, ""});
+    }
+    fault_injection::write_step("replace-rename");
+    fault_injection::io_event({fault_injection::IoKind::Rename, tmp.string(), target.string(), 0, ""});
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int e = errno;
         ::unlink(tmp.c_str());

@@ -60,6 +60,41 @@ std::string read_all_fd(int fd);
 // bytes have been read.
 bool read_fd_to_end(int fd, std::string& data, size_t limit);
 
+namespace fault_injection {
+// Called with a short name before every physical write step of the store
+// and of the whole-file replacements (record writes, journal steps, index
+// replacements, new file sets, settings and export files). Crash tests use
+// it to stop a process at an exact point. nullptr: no hook.
+using WriteHook = void (*)(const char* step);
+void set_write_hook(WriteHook hook);
+// Reports a write step (one outside the file layer's own, such as a file
+// put in place by rename) to the hook.
+void write_step(const char* step);
+
+// The file operations of the store and of whole-file replacements, as a
+// power cut sees them: tests record them and rebuild the files from what
+// was flushed to disk plus any prefix of what was not.
+enum class IoKind {
+    Create,   // path now holds data (a new file written whole; not yet flushed)
+    Write,    // data written into path at offset
+    Sync,     // path flushed (fsync)
+    Rename,   // path renamed to `to`
+    Unlink,   // path removed
+    SyncDir,  // the directory path flushed: its renames and removals are on disk
+};
+struct IoEvent {
+    IoKind kind;
+    std::string path;
+    std::string to;
+    long long offset = 0;
+    std::string data;
+};
+using IoHook = void (*)(const IoEvent& event);
+void set_io_hook(IoHook hook);
+bool io_hook_set();
+void io_event(IoEvent event);
+}  // namespace fault_injection
+
 std::string upper_ascii(std::string s);
 std::string lower_ascii(std::string s);
 

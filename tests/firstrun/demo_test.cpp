@@ -15,6 +15,7 @@
 #include "ledger/files.h"
 #include "ledger/newset.h"
 #include "ledger/store.h"
+#include "crash_harness.h"
 #include "ledger_test_util.h"
 #include "reports/figures.h"
 #include "tools/demo.h"
@@ -130,69 +131,27 @@ TEST(DemoBooks, SameBytesEveryTimeAndAnExistingDemoIsLeftAlone) {
     EXPECT_EQ(bytes(a.path / "DEMO.TRD"), before);
 }
 
-namespace {
-int g_stopAt = 0, g_steps = 0;
-void stop_hook(const char*) {
-    if (++g_steps == g_stopAt) _exit(0);
-}
-int count_steps() {
-    TempDir d;
-    g_stopAt = -1;
-    g_steps = 0;
-    fault_injection::set_write_hook(stop_hook);
-    make_demo_ledger(d.path, false);
-    fault_injection::set_write_hook(nullptr);
-    return g_steps;
-}
-}  // namespace
-
 // Stopped part way (at the first steps, at steps spread over the writing and
 // at every one of the last steps, where the set is put in place), the
-// directory holds no DEMO at all or the whole sound one.
+// directory holds no DEMO at all, where the demo can then be written, or
+// the whole sound one.
 TEST(DemoBooks, StoppedPartWayLeavesNoDemoOrTheWholeOne) {
-    const int total = count_steps();
-    ASSERT_GT(total, 100);
-    std::set<int> stops;
-    for (int i = 1; i <= 2; ++i) stops.insert(i);
-    for (int i = 1; i < total; i += total / 6) stops.insert(i);
-    for (int i = total - 12; i <= total + 1; ++i) stops.insert(i);
-    int absent = 0, whole = 0;
-    for (int stop : stops) {
-        TempDir d;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            g_stopAt = stop;
-            g_steps = 0;
-            fault_injection::set_write_hook(stop_hook);
-            make_demo_ledger(d.path, false);
-            _exit(3);
+    CrashCase c;
+    c.name = "demo books";
+    c.prepare = [](const fs::path&) {};
+    c.operate = [](const fs::path& d) { make_demo_ledger(d, false); };
+    c.view = [](const fs::path& d) -> std::string {
+        const std::string v = new_set_view(d, "DEMO");
+        if (v.rfind("<no ledger", 0) != 0) return v;
+        if (!fs::is_empty(d)) return "FAULT: files left beside no DEMO";
+        try {
+            make_demo_ledger(d, false);
+        } catch (const std::exception& e) {
+            return std::string("FAULT: the demo cannot be written afterwards: ") + e.what();
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << "stop " << stop;
-        recover_new_ledger_sets(d.path);
-        if (ledger_exists(d.path, "DEMO")) {
-            ++whole;
-            LedgerFiles F;
-            OpenLedger L;
-            OpenOptions o;
-            o.sync = false;
-            ASSERT_NO_THROW(open_ledger_files(d.path, "DEMO", F, L, o)) << "stop " << stop;
-            EXPECT_EQ(join(check_ledger(F, L)), "") << "stop " << stop;
-            EXPECT_EQ(L.closedMonths, 9) << "stop " << stop;
-        } else {
-            ++absent;
-            EXPECT_TRUE(fs::is_empty(d.path)) << "stop " << stop;
-            // and the demo can then be written there
-            EXPECT_NO_THROW(make_demo_ledger(d.path, false)) << "stop " << stop;
-        }
-        if (WEXITSTATUS(status) == 3) {
-            EXPECT_EQ(stop, *stops.rbegin());
-        }
-    }
-    EXPECT_GT(absent, 0);
-    EXPECT_GT(whole, 0);
+        return v + " (then written whole)";
+    };
+    run_crash_case(c);
 }
 
 // kestrel-demo into a directory with a blank in its name: made, checked by
