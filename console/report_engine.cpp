@@ -1,4 +1,3 @@
-#include "console/help.h"
 #include "console/report_engine.h"
 
 #include <fcntl.h>
@@ -12,11 +11,13 @@
 #include <optional>
 
 #include "console/editor.h"
+#include "console/help.h"
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
 #include "platform/hostfs.h"
@@ -59,9 +60,21 @@ void write_raw(const std::string& bytes) {
     }
 }
 
+// KESTREL_REPORT_TEXT=utf8: report files on disk are plain UTF-8 text (the
+// code page's glyphs in UTF-8, line feeds, no printer codes); the printer
+// and, by default, disk files get the code page bytes and printer codes.
+bool plain_text_file() {
+    static const bool plain = [] {
+        const char* v = std::getenv("KESTREL_REPORT_TEXT");
+        return v && std::strcmp(v, "utf8") == 0;
+    }();
+    return plain && report().file;
+}
+
 void type_codes() {
     const StateBlock& s = state();
     const ReportContext& r = report();
+    if (plain_text_file()) return;
     if (r.width == 80 && s.printerNormalCode > 0)
         write_raw(s.printerSetupCodes + std::string(1, static_cast<char>(s.printerNormalCode)));
     else if (r.width == 132 && s.printerCompressedCode > 0)
@@ -118,8 +131,9 @@ void device_line(const std::string& line) {
     }
     std::string out;
     out.reserve(line.size() + 15);
+    const bool plain = plain_text_file();
     if (state().reportMargin) {
-        out.push_back(static_cast<char>(state().printerCompressedCode));
+        if (!plain) out.push_back(static_cast<char>(state().printerCompressedCode));
         out.append(12, ' ');
         out += line;
         if (out.size() > 131) out.resize(131);
@@ -127,6 +141,10 @@ void device_line(const std::string& line) {
         out = line;
     }
     if (r.currency != "$" && !r.currency.empty()) std::replace(out.begin(), out.end(), '$', r.currency[0]);
+    if (plain) {
+        write_raw(cp437_to_utf8(out) + "\n");
+        return;
+    }
     out += "\r\n";
     write_raw(out);
 }

@@ -204,3 +204,42 @@ TEST(DemoBooks, KestrelDemoNeverWritesOverAPartialDemo) {
         EXPECT_TRUE(after == before);
     }
 }
+
+// make run first, then make demo: the settings the first run wrote have GST
+// off. kestrel-demo keeps them and says how to turn GST on; the keys it
+// names do so through the real programs.
+TEST(DemoBooks, KestrelDemoSaysWhenTheSettingsHaveGstOff) {
+    TempDir home;
+    ASSERT_EQ(kestest::run_script(kestest::bin_dir() / "KESTRL", home.path, "").status, 0);
+    const std::string firstRun = bytes(home.path / "KEST.DAT");
+    ASSERT_FALSE(firstRun.empty());
+    std::string out;
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
+    EXPECT_NE(out.find("CHOICES, Alt+F2"), std::string::npos) << out;
+    EXPECT_EQ(bytes(home.path / "KEST.DAT"), firstRun);
+    // said again when the books are there already
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
+
+    const kestest::RunResult r = kestest::run_script(
+        kestest::bin_dir() / "KESTRL", home.path,
+        "{Enter}DEMO{Enter}{Space}UOC{A-F2}{Enter}G{C-Y}10{Enter}910.00{Enter}",
+        {{"KESTREL_CLOCK", "2026-11-20 10:00:00"}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_NE(bytes(home.path / "KEST.DAT").find("-1,\"10.00\",\"910.00\""), std::string::npos)
+        << bytes(home.path / "KEST.DAT");
+    // now on: nothing to say
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    EXPECT_EQ(out.find("GST is off"), std::string::npos) << out;
+
+    // a fresh directory gets GST on and no note; an empty settings file
+    // (the first-run values) is GST off
+    TempDir fresh, empty;
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(fresh.path), &out), 0) << out;
+    EXPECT_EQ(out.find("GST is off"), std::string::npos) << out;
+    std::ofstream(empty.path / "KEST.DAT").close();
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(empty.path), &out), 0) << out;
+    EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
+    EXPECT_EQ(bytes(empty.path / "KEST.DAT"), "");
+}
