@@ -585,6 +585,26 @@ private:
     }
 
     int new_account_record(const std::string& key) {
+        // a record whose own key was lost, of the key's category, is taken
+        // back with all it holds
+        const int cat = category_of_number(N, account_number_of_key(key));
+        for (int d : droppedAccounts) {
+            if (acdNew[d] || !keyOf[d].empty() || acd[d].categoryDigit != static_cast<char>('0' + cat)) continue;
+            droppedAccounts.erase(d);
+            keyOf[d] = key;
+            keyRebuilt[d] = 1;
+            acd[d].key = key;
+            recordOfKey[key] = d;
+            live.push_back({account_number_of_key(key), d});
+            P.unreadable.erase(std::remove_if(P.unreadable.begin(), P.unreadable.end(),
+                                              [&](const std::string& u) {
+                                                  return u.rfind("account record " + std::to_string(d) + ":", 0) == 0;
+                                              }),
+                               P.unreadable.end());
+            change("account record " + std::to_string(d) + ": its account number could not be read; it is " + key +
+                   ", the account of its category that transactions name and the chart lacks");
+            return d;
+        }
         int r = static_cast<int>(acd.size());
         for (int d : droppedAccounts) if (acdNew[d] || keyOf[d].empty()) { r = d; break; }
         if (r > kLastAccountRecord) return 0;
@@ -1628,6 +1648,11 @@ RepairOutcome repair_ledger(const fs::path& dir, const std::string& name, const 
     out.changes = static_cast<int>(final.changes.size());
     out.dropped = static_cast<int>(final.unreadable.size());
     say(std::to_string(final.changes.size()) + " change(s) written");
+    int kept = 0;
+    for (int s = 1; s <= final.state.transactionSlots; ++s) kept += final.state.transactionDays[s] > 0;
+    say("kept: " + std::to_string(kept) + " transaction(s) and " + std::to_string(live_account_count(final.state)) +
+        " account(s); left out: " + (final.unreadable.empty() ? std::string("nothing")
+                                                              : std::to_string(final.unreadable.size()) + " record(s), listed above"));
     return out;
 }
 
