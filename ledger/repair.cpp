@@ -204,6 +204,14 @@ private:
         }
         old = F.read_header();
         h = old;
+        {
+            bool titled = false;  // the open takes a header without a title byte for no ledger at all
+            for (int i = 0; i < 30; ++i) titled |= old.raw.bytes[static_cast<size_t>(i)] != 0;
+            if (!titled) {
+                h.title = "RECOVERED LEDGER";
+                change("header: the ledger title is blank; set to \"RECOVERED LEDGER\" (change it in LEDGER DATA)");
+            }
+        }
         if (h.formatVersion > kFormatVersionCheck8)
             throw RepairImpossible("the ledger is of format version " + std::to_string(h.formatVersion) +
                                    ", newer than this program knows; repair it with the program that wrote it");

@@ -494,6 +494,8 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
     };
     const std::vector<Case> cases = {
         // header fields
+        {"title blank", [&] { poke(gl, 0, std::string(30, '\0')); }, all},
+        {"format version 0", [&] { put16(gl, 169, 0); }, all},
         {"February length 99", [&] { put16(gl, 91, 99); }, all},
         {"February difference 7", [&] { put16(gl, 123, 7); }, all},
         {"closed months 40", [&] { put16(gl, 55, 40); }, all},
