@@ -1353,7 +1353,9 @@ private:
                 change("account index entry " + std::to_string(i + 1) + ": " + o + " -> " + nw);
             }
         }
-        if (!any) change(file_name(LedgerFile::AccountIndex) + ": rewritten in its standard form");
+        // the same entries in another spelling (a line end cut short, other
+        // separators): readers take it as it is
+        if (!any) P.aciChanged = false;
     }
 
     void rebuild_the_transaction_index_file() {
