@@ -217,7 +217,7 @@ private:
                                    ", newer than this program knows; repair it with the program that wrote it");
         if (trim_right(h.title) == "<copy>")
             throw RepairImpossible("the ledger is a copied chart that has not been set up yet; open it in KESTREL first");
-        if (h.formatVersion < kFormatVersionMinimum) {
+        if (h.formatVersion < kFormatVersionMinimum) {  // a version no ledger of this program has
             change("header: format version " + std::to_string(h.formatVersion) + " -> " +
                    std::to_string(kFormatVersionCheck8));
             h.formatVersion = kFormatVersionCheck8;
