@@ -497,6 +497,8 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
     };
     const std::vector<Case> cases = {
         // header fields
+        {"title blank", [&] { poke(gl, 0, std::string(30, '\0')); }, all},
+        {"format version 0", [&] { put16(gl, 169, 0); }, all},
         {"February length 99", [&] { put16(gl, 91, 99); }, all},
         {"February difference 7", [&] { put16(gl, 123, 7); }, all},
         {"closed months 40", [&] { put16(gl, 55, 40); }, all},
@@ -522,6 +524,8 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
         {"account file missing", [&] { fs::remove(acd); }, all},
         {"account file cut mid-record", [&] { cut(acd, 50); }, all},
         {"account key flipped", [&] { flip(acd, static_cast<size_t>(rent - 1) * 200); }, all},
+        {"account key destroyed, account index missing",
+         [&] { poke(acd, static_cast<size_t>(rent - 1) * 200, "??????"); fs::remove(aci); }, all},
         {"account category digit flipped", [&] { flip(acd, static_cast<size_t>(rent - 1) * 200 + 178); }, all},
         {"budget file empty", [&] { spit(bug, ""); }, all},
         {"budget file missing", [&] { fs::remove(bug); }, all},
@@ -689,12 +693,73 @@ TEST_F(Repair, WholeRepairStoppedAtEveryStepLeavesNoHalfBackup) {
         // the next repair cleans up and ends sound
         const kestest::CommandResult r = ledgerrepair(work);
         EXPECT_EQ(r.status, 0) << "stopped at step " << stopAt << "\n" << r.output;
-        if (hidden) EXPECT_NE(r.output.find("an incomplete backup folder"), std::string::npos) << r.output;
-        for (const auto& e : fs::directory_iterator(work))
-            if (e.is_directory()) EXPECT_FALSE(is_partial_backup_name(e.path().filename().string(), "REP")) << e.path();
+        if (hidden) {
+            EXPECT_NE(r.output.find("an incomplete backup folder"), std::string::npos) << r.output;
+        }
+        for (const auto& e : fs::directory_iterator(work)) {
+            if (e.is_directory()) {
+                EXPECT_FALSE(is_partial_backup_name(e.path().filename().string(), "REP")) << e.path();
+            }
+        }
         EXPECT_EQ(ledgercheck(work).status, 0) << "stopped at step " << stopAt;
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(stoppedInBackup, 0);
     EXPECT_GT(stoppedWithBackup, 1);
+}
+
+// An account whose key is destroyed comes back whole: from the account
+// index, or without it as the account of its category that transactions
+// name and the chart lacks; its opening balance and description stay.
+// Without its record it comes back as a recovered account of its category.
+TEST_F(Repair, LostAccountKeysAndRecordsComeBack) {
+    const int bank = record_of("801.00");
+    for (bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with the account index" : "without the account index");
+        copy_dir(golden, work);
+        poke(work / "REP.ACD", static_cast<size_t>(bank - 1) * 200, "##@###");
+        if (!withIndex) fs::remove(work / "REP.ACI");
+        const kestest::CommandResult r = ledgerrepair(work);
+        ASSERT_EQ(r.status, 0) << r.output;
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(work, "REP", F, L);
+        const AccountRecord a = acct(F, L, "801");
+        EXPECT_EQ(a.description, "BANK");
+        EXPECT_NEAR(a.budgetOrOpening, 1250, 0.001);  // its own 1000.00 and its sub-account's 250.00
+        EXPECT_EQ(live_transactions(work), 8);
+        F.close();
+        for (const auto& e : fs::directory_iterator(work))
+            if (e.is_directory()) fs::remove_all(e.path());
+    }
+    // the record itself lost (the file cut before it): a recovered account
+    // of the category, with what the category's total of opening balances
+    // says it held
+    copy_dir(golden, work);
+    const int loan = record_of("901.00");
+    fs::resize_file(work / "REP.ACD", static_cast<uintmax_t>(loan - 1) * 200);
+    const kestest::CommandResult r = ledgerrepair(work);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("kept: 8 transaction(s)"), std::string::npos) << r.output;
+    LedgerFiles F;
+    OpenLedger L;
+    open_ledger_files(work, "REP", F, L);
+    const AccountRecord a = acct(F, L, "901");
+    EXPECT_EQ(a.description, "RECOVERED 901.00");
+    EXPECT_NEAR(a.budgetOrOpening, 400, 0.001);
+}
+
+// A ledger whose header was emptied opens from the keys once repaired.
+TEST_F(Repair, LedgerWithoutItsHeaderOpensFromTheKeysOnceRepaired) {
+    spit(work / "REP.GL", "");
+    const kestest::CommandResult rep = ledgerrepair(work);
+    ASSERT_EQ(rep.status, 0) << rep.output;
+    EXPECT_NE(rep.output.find("header: rebuilt (title \"RECOVERED LEDGER\", year end 12-31-"), std::string::npos) << rep.output;
+    EXPECT_NE(rep.output.find("2 closed month(s)"), std::string::npos) << rep.output;
+    EXPECT_EQ(live_transactions(work), 8);
+    const std::map<std::string, std::string> env = {{"KESTREL_DRIVES", "C=" + work.string()}};
+    const kestest::RunResult r = kestest::run_script(kestest::bin_dir() / "KESTRL", work, "{Enter}REP{Enter}{snap}", env);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].text(1, 1, 24), "LEDGER: RECOVERED LEDGER") << r.snaps[0].screen();
 }
