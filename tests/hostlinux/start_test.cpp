@@ -154,7 +154,7 @@ TEST(HostStart, HandOversLeaveNoFileAndNeedNoTemporaryDirectory) {
     TempDir home, tmp;
     const fs::path books = home.path / "books";
     fs::create_directory(books);
-    ASSERT_EQ(run_command((bin_dir() / "kestrel-demo").string() + " " + shell_quote(books)).status, 0);
+    ASSERT_EQ(run_program(bin_dir() / "kestrel-demo", {books.string()}).status, 0);
     for (const fs::path& t : {tmp.path, tmp.path / "missing"}) {
         SCOPED_TRACE(t.string());
         const RunResult r = run_script(bin_dir() / "KESTRL", books, "{snap}{Enter}DEMO{Enter}{Space}R{snap}Q{snap}",
