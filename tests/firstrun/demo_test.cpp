@@ -220,5 +220,5 @@ TEST(DemoBooks, KestrelDemoWritesWhereItIsTold) {
     EXPECT_EQ(bytes(other / "KEST.DAT"), "MINE");
     EXPECT_TRUE(ledger_exists(other, "DEMO"));
 
-    EXPECT_EQ(run(std::string(KES_KESTREL_DEMO) + " a b 2>/dev/null"), 2);
+    EXPECT_EQ(run(quoted(KES_KESTREL_DEMO) + " a b 2>/dev/null"), 2);
 }
