@@ -161,26 +161,26 @@ TEST(DemoBooks, KestrelDemoWritesWhereItIsTold) {
     TempDir d;
     const fs::path dir = d.path / "my books" / "demo";
     std::string out;
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0) << out;
     EXPECT_NE(out.find("Demo ledger DEMO written"), std::string::npos) << out;
-    ASSERT_EQ(run(std::string(KES_LEDGERCHECK) + " " + quoted(dir) + " DEMO", &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_LEDGERCHECK) + " " + quoted(dir) + " DEMO", &out), 0) << out;
     EXPECT_EQ(out.rfind("LEDGER OK: DEMO", 0), 0u) << out;
     const std::string settings = bytes(dir / "KEST.DAT");
     EXPECT_NE(settings.find("\"10\",\"910.00\""), std::string::npos) << settings;
 
     const std::string trd = bytes(dir / "DEMO.TRD");
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0);
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0);
     EXPECT_NE(out.find("already"), std::string::npos) << out;
     EXPECT_EQ(bytes(dir / "DEMO.TRD"), trd);
 
     const fs::path other = d.path / "other";
     fs::create_directories(other);
     std::ofstream(other / "KEST.DAT") << "MINE";
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(other), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(other), &out), 0) << out;
     EXPECT_EQ(bytes(other / "KEST.DAT"), "MINE");
     EXPECT_TRUE(ledger_exists(other, "DEMO"));
 
-    EXPECT_EQ(run(std::string(KES_KESTREL_DEMO) + " a b 2>/dev/null"), 2);
+    EXPECT_EQ(run(quoted(KES_KESTREL_DEMO) + " a b 2>/dev/null"), 2);
 }
 
 // A DEMO whose header file is missing or empty is a damaged ledger:

@@ -69,9 +69,9 @@ void copy_dir(const fs::path& from, const fs::path& to) {
         if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename());
 }
 
-kestest::CommandResult ledgercheck(const fs::path& dir) { return kestest::run_command(std::string(KES_LEDGERCHECK) + " '" + dir.string() + "' REP"); }
+kestest::CommandResult ledgercheck(const fs::path& dir) { return kestest::run_command(kestest::shell_quote(KES_LEDGERCHECK) + " " + kestest::shell_quote(dir) + " REP"); }
 kestest::CommandResult ledgerrepair(const fs::path& dir, const std::string& extra = "") {
-    return kestest::run_command(std::string(KES_LEDGERREPAIR) + " '" + dir.string() + "' rep " + extra);
+    return kestest::run_command(kestest::shell_quote(KES_LEDGERREPAIR) + " " + kestest::shell_quote(dir) + " rep " + extra);
 }
 
 // A sound ledger: sub-accounts, budgets, opening balances, a one-sided
@@ -397,7 +397,8 @@ TEST_F(Repair, RefusedWhileTheLedgerIsInUse) {
     const std::string header = (work / "REP.GL").string();
     const kestest::CommandResult r = kestest::run_command(
         "python3 -c 'import fcntl,subprocess,sys\nf=open(sys.argv[1],\"r+b\"); fcntl.lockf(f, fcntl.LOCK_EX)\n"
-        "sys.exit(subprocess.call(sys.argv[2:]))' '" + header + "' " + KES_LEDGERREPAIR + " '" + work.string() + "' REP");
+        "sys.exit(subprocess.call(sys.argv[2:]))' " + kestest::shell_quote(header) + " " +
+        kestest::shell_quote(KES_LEDGERREPAIR) + " " + kestest::shell_quote(work) + " REP");
     EXPECT_EQ(r.status, 4) << r.output;
     EXPECT_NE(r.output.find("in use"), std::string::npos) << r.output;
     EXPECT_EQ(differences(files_of(work), damaged), "");
@@ -414,14 +415,22 @@ TEST_F(Repair, DamagedLedgerScreenNamesTheRepairAndTheRepairedLedgerOpens) {
     const std::string screen = r.snaps[0].screen();
     EXPECT_NE(screen.find(" LEDGER REP IS DAMAGED AND CANNOT BE OPENED."), std::string::npos) << screen;
     EXPECT_NE(screen.find("TO REPAIR IT, END KESTREL AND RUN:"), std::string::npos) << screen;
-    // a long command wraps at column 79: the rows joined give it whole
+    // a long command wraps at column 79: the rows joined give it whole, and
+    // it runs as it stands (the directory has a blank; so may the tool's)
     std::string joined;
     for (int row = 1; row <= 25; ++row) joined += r.snaps[0].text(row, 1, 79);
-    const std::string command = (kestest::bin_dir() / "ledgerrepair").string() + " '" + work.string() + "' REP";
-    EXPECT_NE(joined.find(command), std::string::npos) << screen;
+    const std::string run = "TO REPAIR IT, END KESTREL AND RUN:";
+    const size_t from = joined.find(run), to = joined.find("IT FIRST COPIES");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && to > from) << screen;
+    std::string command = joined.substr(from + 79, to - from - 79);
+    command.erase(command.find_last_not_of(' ') + 1);
+    EXPECT_NE(command.find("ledgerrepair"), std::string::npos) << command;
+    EXPECT_NE(command.find(kestest::shell_quote(work)), std::string::npos) << command;
+    EXPECT_EQ(command.substr(command.size() - 4), " REP") << command;
     EXPECT_NE(screen.find("REP-BACKUP-YYYYMMDD-HHMMSS"), std::string::npos) << screen;
 
-    ASSERT_EQ(kestest::run_command(command).status, 0);
+    const kestest::CommandResult repaired = kestest::run_command(command);
+    ASSERT_EQ(repaired.status, 0) << command << "\n" << repaired.output;
     r = kestest::run_script(kestest::bin_dir() / "KESTRL", work, "{Enter}REP{Enter}{snap}", env);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(r.snaps[0].text(1, 1, 19), "LEDGER: TEST LEDGER") << r.snaps[0].screen();
