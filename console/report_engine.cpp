@@ -16,7 +16,7 @@
 #include "platform/dos.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
-#include "ledger/records.h"
+#include "platform/text.h"
 
 namespace kes {
 
