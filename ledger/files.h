@@ -185,6 +185,10 @@ private:
     bool done_ = false;
 };
 
+// The open ledger's file set of the running program: the main module and
+// the accounts module keep their ledger open here across their screens.
+LedgerFiles& ledger_files();
+
 namespace fault_injection {
 // Called with a short name before every physical write step of the store
 // (record writes, journal steps, index replacements). Crash tests use it to
