@@ -31,11 +31,7 @@ bool port_tested() { return state().printerType == 1 || state().printerType == 2
 // scripted console hands out its keys whatever the timeout, so the poll is
 // made only on the real terminal.
 int poll_key() {
-    static const bool scripted = [] {
-        const char* m = std::getenv("KESTREL_CONSOLE");
-        return m && std::strcmp(m, "script") == 0;
-    }();
-    if (scripted) return kNoKey;
+    if (Console::get().keys_are_scripted()) return kNoKey;
     return Console::get().read_key(0);
 }
 
