@@ -10,11 +10,6 @@
 
 namespace kes {
 
-LedgerFiles& ledger_files() {
-    static LedgerFiles files;
-    return files;
-}
-
 void open_module_ledger() {
     LedgerFiles& F = ledger_files();
     const StateBlock& s = state();

@@ -22,7 +22,7 @@
 #include "platform/errors.h"
 #include "platform/hostfs.h"
 #include "platform/printer.h"
-#include "ledger/records.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -37,11 +37,7 @@ bool port_tested() { return state().printerType == 1 || state().printerType == 2
 // scripted console hands out its keys whatever the timeout, so the poll is
 // made only on the real terminal.
 int poll_key() {
-    static const bool scripted = [] {
-        const char* m = std::getenv("KESTREL_CONSOLE");
-        return m && std::strcmp(m, "script") == 0;
-    }();
-    if (scripted) return kNoKey;
+    if (Console::get().keys_are_scripted()) return kNoKey;
     return Console::get().read_key(0);
 }
 

@@ -646,4 +646,9 @@ bool LedgerFiles::replay_journal() {
     return true;
 }
 
+LedgerFiles& ledger_files() {
+    static LedgerFiles files;
+    return files;
+}
+
 }  // namespace kes

@@ -191,4 +191,8 @@ private:
     bool done_ = false;
 };
 
+// The open ledger's file set of the running program: the main module and
+// the accounts module keep their ledger open here across their screens.
+LedgerFiles& ledger_files();
+
 }  // namespace kes

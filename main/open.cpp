@@ -18,11 +18,6 @@
 
 namespace kes {
 
-LedgerFiles& ledger_files() {
-    static LedgerFiles files;
-    return files;
-}
-
 namespace {
 
 void print_centred(int row, int attr, const std::string& t) {
