@@ -42,14 +42,18 @@ guide-captures: build
 files-doc: build
 	"$(CURDIR)/$(BUILD)/bin/kes-files-doc" --write "$(CURDIR)/docs/FILES.md"
 
+# then one line for each optional reader (hledger, ledger, python3-dbfread)
+# whose tests were skipped because it is not installed
 test: build
-	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS)
+	cd "$(BUILD)" && { ctest --output-on-failure --no-tests=error -j $(JOBS); st=$$?; \
+	  grep -h '^skipped, not installed: ' Testing/Temporary/LastTest.log 2>/dev/null | sort | uniq -c | \
+	  sed 's/^ *\([0-9]*\) skipped, not installed: \(.*\)/\1 test(s) skipped: \2 not installed/'; exit $$st; }
 
 # the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
 asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
 	cmake --build "$(BUILD)" -j $(JOBS) --target kes_bench

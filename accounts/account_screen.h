@@ -5,7 +5,7 @@
 #include <string>
 
 #include "accounts/budget.h"
-#include "accounts/money_text.h"
+#include "ledger/money_text.h"
 
 namespace kes {
 

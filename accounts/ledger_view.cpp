@@ -5,10 +5,10 @@
 
 #include "accounts/module.h"
 #include "accounts/page_cursor.h"
-#include "accounts/money_text.h"
+#include "ledger/money_text.h"
 #include "accounts/transaction_entry.h"
 #include "accounts/transaction_form.h"
-#include "accounts/transaction_rules.h"
+#include "ledger/transaction_rules.h"
 #include "console/help.h"
 #include "console/editor.h"
 #include "console/messages.h"

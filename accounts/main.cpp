@@ -14,10 +14,8 @@ int main() {
     on_close_all_files([] { ledger_files().close(); });
     set_disk_full_note([] {
         const LedgerFiles& F = ledger_files();
-        // the failed operation passed its commit point: it stands
-        return F.commit_point_reached() && F.committed_awaiting_apply()
-                   ? "THE LAST ENTRY IS RECORDED; IT IS WRITTEN IN FULL ONCE THE DISK HAS ROOM."
-                   : "THE LAST ENTRY WAS NOT RECORDED.";
+        // a failed operation that passed its commit point stands
+        return last_entry_note(F.commit_point_reached() && F.committed_awaiting_apply(), F.last_update_lost());
     });
     run_trapped([] { run_accounts_module(); }, [](int context) { resume_accounts_module(context); });
     return 0;

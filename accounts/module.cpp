@@ -6,20 +6,16 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "ledger/calendar.h"
+#include "ledger/lock.h"
 
 namespace kes {
-
-LedgerFiles& ledger_files() {
-    static LedgerFiles files;
-    return files;
-}
 
 void open_module_ledger() {
     LedgerFiles& F = ledger_files();
     const StateBlock& s = state();
     if (!F.is_open()) {
         auto dir = dos_to_host(s.ledgerDir);
-        F.open(dir ? *dir : fs::path(s.ledgerDir), s.ledgerName);
+        F.open(dir ? *dir : fs::path(s.ledgerDir), s.ledgerName, ledger_files_mode());
     }
 }
 

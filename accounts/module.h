@@ -9,8 +9,6 @@
 
 namespace kes {
 
-// The ledger's random files as this module holds them open.
-LedgerFiles& ledger_files();
 // Opens ledger_files() on state().ledgerDir / ledgerName when it is not open.
 void open_module_ledger();
 

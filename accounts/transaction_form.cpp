@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "accounts/chart_windows.h"
-#include "accounts/money_text.h"
+#include "ledger/money_text.h"
 #include "console/help.h"
 #include "console/editor.h"
 #include "console/messages.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "accounts/transaction_rules.h"
+#include "ledger/transaction_rules.h"
 #include "ledger/records.h"
 
 namespace kes {

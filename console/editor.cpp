@@ -1,4 +1,3 @@
-#include "ledger/records.h"
 #include "console/editor.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "console/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -237,32 +237,6 @@ const std::vector<Segment> kTwoDigitSegments(3, Segment{2, '0', true});
 FieldResult edit_field(const FieldSpec& spec) {
     FieldEditor editor(spec);
     return editor.run();
-}
-
-std::string normalize_segments(const std::string& text, char separator, const std::vector<Segment>& segments) {
-    std::string compact;
-    for (char c : text)
-        if (c != ' ') compact.push_back(c);
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = separator ? compact.find(separator, start) : std::string::npos;
-        parts.push_back(compact.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    std::string out;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const Segment& seg = segments[i];
-        const auto w = static_cast<std::size_t>(std::max(seg.width, 0));
-        std::string p = i < parts.size() ? parts[i] : std::string();
-        if (p.size() >= w) p.resize(w);
-        else if (seg.right) p = std::string(w - p.size(), seg.pad) + p;
-        else p += std::string(w - p.size(), seg.pad);
-        if (i > 0 && separator) out.push_back(separator);
-        out += p;
-    }
-    return out;
 }
 
 void show_normalized(int row, int col, const std::string& text) { print_at(row, col, colour(7), " " + text + " "); }

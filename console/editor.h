@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace kes {
 
 // One edit field. The opening bracket is at (row, col); the text starts one
@@ -44,16 +46,7 @@ struct FieldResult {
 
 FieldResult edit_field(const FieldSpec& spec);
 
-// One segment of a segmented field.
-struct Segment {
-    int width = 2;
-    char pad = '0';
-    bool right = true;  // right-justified (padded on the left)
-};
-// Removes all spaces, splits at the separator and brings every segment to
-// its width: empty or missing ones become width pad characters, long ones
-// are cut, short ones padded. Segments beyond the list are dropped.
-std::string normalize_segments(const std::string& text, char separator, const std::vector<Segment>& segments);
+// Segmented fields are normalised by normalize_segments (platform/text.h).
 // Shows a normalised value over the field's brackets: " " + text + " " from
 // the bracket column, in the colour of accepted values.
 void show_normalized(int row, int col, const std::string& text);

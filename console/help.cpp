@@ -33,7 +33,7 @@ const std::vector<HelpEntry> kTable = {
     {HelpTopic::BarGraphsMenu, "Bar graph menus", {
         {"F8", "the budgets shown with the figures, or not"},
         {"F9", "sub-accounts included or excluded"},
-        {"F10", "graphs to the screen or the printer"},
+        {"F10", "graphs to the printer, a disk file or screen"},
     }},
     {HelpTopic::Field, "Fields", {
         {"letters, digits", "type at the cursor, accented letters too"},

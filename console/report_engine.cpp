@@ -1,5 +1,7 @@
-#include "console/help.h"
 #include "console/report_engine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,15 +11,18 @@
 #include <optional>
 
 #include "console/editor.h"
+#include "console/help.h"
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
+#include "platform/hostfs.h"
 #include "platform/printer.h"
-#include "ledger/records.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -32,11 +37,7 @@ bool port_tested() { return state().printerType == 1 || state().printerType == 2
 // scripted console hands out its keys whatever the timeout, so the poll is
 // made only on the real terminal.
 int poll_key() {
-    static const bool scripted = [] {
-        const char* m = std::getenv("KESTREL_CONSOLE");
-        return m && std::strcmp(m, "script") == 0;
-    }();
-    if (scripted) return kNoKey;
+    if (Console::get().keys_are_scripted()) return kNoKey;
     return Console::get().read_key(0);
 }
 
@@ -55,9 +56,21 @@ void write_raw(const std::string& bytes) {
     }
 }
 
+// KESTREL_REPORT_TEXT=utf8: report files on disk are plain UTF-8 text (the
+// code page's glyphs in UTF-8, line feeds, no printer codes); the printer
+// and, by default, disk files get the code page bytes and printer codes.
+bool plain_text_file() {
+    static const bool plain = [] {
+        const char* v = std::getenv("KESTREL_REPORT_TEXT");
+        return v && std::strcmp(v, "utf8") == 0;
+    }();
+    return plain && report().file;
+}
+
 void type_codes() {
     const StateBlock& s = state();
     const ReportContext& r = report();
+    if (plain_text_file()) return;
     if (r.width == 80 && s.printerNormalCode > 0)
         write_raw(s.printerSetupCodes + std::string(1, static_cast<char>(s.printerNormalCode)));
     else if (r.width == 132 && s.printerCompressedCode > 0)
@@ -114,8 +127,9 @@ void device_line(const std::string& line) {
     }
     std::string out;
     out.reserve(line.size() + 15);
+    const bool plain = plain_text_file();
     if (state().reportMargin) {
-        out.push_back(static_cast<char>(state().printerCompressedCode));
+        if (!plain) out.push_back(static_cast<char>(state().printerCompressedCode));
         out.append(12, ' ');
         out += line;
         if (out.size() > 131) out.resize(131);
@@ -123,6 +137,10 @@ void device_line(const std::string& line) {
         out = line;
     }
     if (r.currency != "$" && !r.currency.empty()) std::replace(out.begin(), out.end(), '$', r.currency[0]);
+    if (plain) {
+        write_raw(cp437_to_utf8(out) + "\n");
+        return;
+    }
     out += "\r\n";
     write_raw(out);
 }
@@ -414,8 +432,12 @@ void open_report_output() {
         r.title = trim_right(res.text);
     }
     if (host) {
-        r.file = std::fopen(host->c_str(), "ab");
-        if (!r.file) throw_errno(kReportLocation, path);
+        const int fd = open_output_file(*host, O_WRONLY | O_CREAT | O_APPEND, kReportLocation);
+        r.file = ::fdopen(fd, "ab");
+        if (!r.file) {
+            ::close(fd);
+            throw_errno(kReportLocation, path);
+        }
         std::setvbuf(r.file, nullptr, _IOFBF, 64 << 10);  // a report in a few writes, not one per 4 KiB
     } else {
         printer_open();

@@ -412,6 +412,7 @@ void write_settings_and_startup_path(StateBlock& s, const SettingsExtras& x, con
         if (f) std::filesystem::remove(*f, ec);
         return;
     }
+    fault_injection::write_step("replace-rename");
     if (::rename(aside.c_str(), target.c_str()) != 0) {
         const int e = errno;
         std::filesystem::remove(aside, ec);

@@ -48,9 +48,11 @@ std::string num(int n) { return n >= 0 ? " " + std::to_string(n) : std::to_strin
 bool recoverable(int code) {
     switch (trap().form) {
         case TrapForm::Accounts:
-            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady;
+            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady ||
+                   code == kErrPathAccess;
         case TrapForm::Reports:
-            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady;
+            return code == kErrFileNotFound || code == kErrDiskFull || code == kErrWriteProtected || code == kErrNotReady ||
+                   code == kErrPathAccess;
         default:
             return false;
     }
@@ -130,6 +132,11 @@ void install_error_trap(const std::string& moduleName, TrapForm form) {
 
 void set_disk_full_note(std::function<std::string()> note) { trap().diskFullNote = std::move(note); }
 
+std::string last_entry_note(bool awaitingWrite, bool lost) {
+    if (awaitingWrite) return "THE LAST ENTRY IS RECORDED; IT IS WRITTEN IN FULL ONCE THE DISK HAS ROOM.";
+    return lost ? "THE LAST ENTRY WAS NOT RECORDED." : "THE LAST ENTRY WAS RECORDED.";
+}
+
 int on_close_all_files(std::function<void()> closer) {
     const int id = trap().nextCloser++;
     trap().closers[id] = std::move(closer);
@@ -172,6 +179,13 @@ std::string recoverable_error_text(const DosError& e) {
         case kErrDiskFull: text = "DISK FULL."; break;
         case kErrNotReady: text = "DISK NOT READY."; break;
         case kErrWriteProtected: text = reports ? "DISK WRITE PROTECTED." : "DISK WRITE PROTECTED"; break;
+        case kErrPathAccess: {
+            const std::size_t fixed = lead.size() + 5 + 24 + std::char_traits<char>::length(prompt);
+            // the name as given: the DOS form of a link's path would be the file it points at
+            const std::string name = std::filesystem::path(e.file).filename().string();
+            text = "FILE " + fit_middle(name, fixed < 79 ? 79 - fixed : 3) + " IS A LINK NOT FOLLOWED.";
+            break;
+        }
         default: break;
     }
     return lead + text + prompt;
@@ -221,12 +235,28 @@ void fatal_error(int code, int location, const std::string& file) {
         clear();
         write_line(1, 1, c2, "Unexpected error number" + num(code) + " on line number" + num(location) +
                                  " in module " + t.module);
+        // asked before the files are closed, which forgets their state
+        std::string note;
+        try {
+            if (t.diskFullNote) note = t.diskFullNote();
+        } catch (...) {
+        }
         close_all_files();
         try {
             if (!s.homeDir.empty()) change_drive_and_dir(s.homeDir);
         } catch (...) {
         }
         int row = 1;
+        // what happened, in plain words, and whether the last entry is on disk
+        const char* plain = code == kErrFileNotFound ? "A file it needed was not found (removed, renamed, or its disk is missing)."
+                            : code == kErrDiskFull   ? "The disk is full: there was no room to write the file."
+                            : code == kErrWriteProtected
+                                ? "The disk or the file is write-protected (read-only): it could not be written."
+                                : nullptr;
+        if (plain) {
+            write_line(++row, 1, c2, plain);
+            if (!note.empty()) write_line(++row, 1, c2, note);
+        }
         const bool working = t.form == TrapForm::Accounts || t.form == TrapForm::Reports;
         if (working && code == kErrMedia)
             write_line(++row, 1, c2, "(Note: This error may also occur if the printer is not ready.)");
@@ -291,11 +321,14 @@ void run_trapped(const std::function<void()>& body, const std::function<void(int
             if (!recoverable(e.code)) fatal_error(e.code, e.location, e.file);
             StateBlock& s = state();
             int point = s.errorContext;
-            if (trap().form == TrapForm::Accounts && e.code == kErrDiskFull) {
+            const bool missing = trap().form == TrapForm::Accounts && e.code == kErrFileNotFound && trap().diskFullNote;
+            if ((trap().form == TrapForm::Accounts && e.code == kErrDiskFull) || missing) {
                 // the notice stays until a key, and says whether the entry
-                // being written is on disk
+                // being written is on disk (a file gone from under the
+                // module, its directory removed, say, is told the same way)
                 clear();
-                print_at(1, 1, s.attrHighlight, "DISK FULL");
+                print_at(1, 1, s.attrHighlight,
+                         missing ? "FILE " + fit_middle(base_name(e.file), 60) + " NOT FOUND" : std::string("DISK FULL"));
                 const std::string note = trap().diskFullNote ? trap().diskFullNote() : std::string();
                 if (!note.empty()) print_at(3, 1, colour(1), note.substr(0, 79));
                 print_at(note.empty() ? 3 : 5, 1, colour(1), "PRESS ANY KEY TO CONTINUE.");

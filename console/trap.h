@@ -41,8 +41,13 @@ void install_error_trap(const std::string& moduleName, TrapForm form);
 void run_trapped(const std::function<void()>& body, const std::function<void(int errorContext)>& resume = {});
 
 // The line the disk-full notice of the accounts module shows below
-// "DISK FULL" (whether the entry being written is on disk); none by default.
+// "DISK FULL" (whether the entry being written is on disk); the fatal
+// screens of a missing file, a full disk and a write-protected file show it
+// too. None by default.
 void set_disk_full_note(std::function<std::string()> note);
+// That line for a ledger whose last update stands but waits to be written
+// in full (awaitingWrite), was lost (lost), or neither.
+std::string last_entry_note(bool awaitingWrite, bool lost);
 
 // Runs op, an update a screen of the main or options module makes. A full
 // disk ends it on that screen: "DISK FULL" on the message line and what it

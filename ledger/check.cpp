@@ -536,6 +536,11 @@ private:
                         BudgetRecord br = F.read_budget(b);
                         if (br.owner != L.accountRecords[i] || br.key != key)
                             fault("budget record " + std::to_string(b) + " does not belong to account " + key);
+                        for (int m = 1; m <= 12; ++m)
+                            if (!(std::fabs(br.budget[m]) < 1e11)) {
+                                fault("account " + key + "'s budget of month " + std::to_string(m) + " is not a number");
+                                break;
+                            }
                     }
                 }
             } else if (r.budgetRecord != 0) {

@@ -52,16 +52,14 @@
 
 namespace kes {
 
-namespace fault_injection {
-static WriteHook g_hook = nullptr;
-void set_write_hook(WriteHook hook) { g_hook = hook; }
-void write_step(const char* step) {
-    if (g_hook) g_hook(step);
-}
-}  // namespace fault_injection
+static void hook(const char* step) { fault_injection::write_step(step); }
 
-static void hook(const char* step) {
-    if (fault_injection::g_hook) fault_injection::g_hook(step);
+// The file operations a power cut would see (tests record them).
+static void io(fault_injection::IoKind kind, const fs::path& path, long long offset = 0, const uint8_t* data = nullptr,
+               size_t len = 0) {
+    if (!fault_injection::io_hook_set()) return;
+    fault_injection::io_event({kind, path.string(), "", offset,
+                               data ? std::string(reinterpret_cast<const char*>(data), len) : std::string()});
 }
 
 const char* ledger_extension(LedgerFile f) {
@@ -251,6 +249,7 @@ void LedgerFiles::read_record(LedgerFile f, int n, uint8_t* out) const {
 }
 
 static void pwrite_all(int fd, const uint8_t* data, size_t len, off_t off, const fs::path& p) {
+    io(fault_injection::IoKind::Write, p, off, data, len);
     size_t done = 0;
     while (done < len) {
         ssize_t w = ::pwrite(fd, data + done, len - done, off + static_cast<off_t>(done));
@@ -284,10 +283,12 @@ void LedgerFiles::write_record(LedgerFile f, int n, const uint8_t* data) {
         return;
     }
     refuse_if_read_only("write a record");
+    updateLost_ = true;
     ensure_journal_applied();
     drop_images();
     hook("record");
     pwrite_all(fds_[i], data, static_cast<size_t>(len), static_cast<off_t>(n - 1) * len, path_of(f));
+    updateLost_ = false;
 }
 
 void LedgerFiles::load_images() {
@@ -413,7 +414,7 @@ static void replace_file(const fs::path& target, const std::string& data, bool s
 static void sync_dir(const fs::path& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
+        if (::fsync(fd) == 0) io(fault_injection::IoKind::SyncDir, dir);
         ::close(fd);
     }
 }
@@ -425,10 +426,12 @@ void LedgerFiles::write_text(LedgerFile f, const std::string& data) {
         return;
     }
     refuse_if_read_only("write an index file");
+    updateLost_ = true;
     ensure_journal_applied();
     drop_images();
     hook("index");
     replace_file(path_of(f), data, sync_, kLocIndex);
+    updateLost_ = false;
 }
 
 void LedgerFiles::begin_batch() {
@@ -439,6 +442,7 @@ void LedgerFiles::begin_batch() {
 void LedgerFiles::abort_batch() {
     if (batchDepth_ == 0) return;
     if (--batchDepth_ > 0) return;
+    if (!staged_.empty() || !stagedText_.empty()) updateLost_ = true;
     staged_.clear();
     stagedIndex_.clear();
     stagedText_.clear();
@@ -555,8 +559,10 @@ void LedgerFiles::apply_entries(const std::vector<Staged>& entries) {
 
 void LedgerFiles::sync_all() {
     for (int i = 0; i < kRandomFiles; ++i)
-        if (fds_[i] >= 0 && ::fsync(fds_[i]) != 0)
-            throw_errno(kLocWrite, path_of(static_cast<LedgerFile>(i)).string());
+        if (fds_[i] >= 0) {
+            if (::fsync(fds_[i]) != 0) throw_errno(kLocWrite, path_of(static_cast<LedgerFile>(i)).string());
+            io(fault_injection::IoKind::Sync, path_of(static_cast<LedgerFile>(i)));
+        }
 }
 
 void LedgerFiles::commit_batch() {
@@ -584,6 +590,7 @@ void LedgerFiles::commit_batch() {
     }
     // committed: from here on the change survives a stop
     committed_ = true;
+    updateLost_ = false;
     std::vector<Staged> entries = std::move(staged_);
     for (auto& [file, text] : stagedText_)
         entries.push_back(Staged{file, 0, std::vector<uint8_t>(text.begin(), text.end())});
@@ -595,6 +602,7 @@ void LedgerFiles::commit_batch() {
     try {
         apply_entries(entries);
         hook("unjournal");
+        io(fault_injection::IoKind::Unlink, journal_path());
         ::unlink(journal_path().c_str());
         // the removal must be durable before any later write: a journal that
         // came back after a power loss would be replayed over newer records
@@ -632,9 +640,15 @@ bool LedgerFiles::replay_journal() {
     std::vector<Staged> entries = decode_journal(*data, jp->string());
     apply_entries(entries);
     hook("unjournal");
+    io(fault_injection::IoKind::Unlink, *jp);
     ::unlink(jp->c_str());
     if (sync_) sync_dir(dir_);
     return true;
+}
+
+LedgerFiles& ledger_files() {
+    static LedgerFiles files;
+    return files;
 }
 
 }  // namespace kes

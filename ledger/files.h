@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ledger/records.h"
+#include "platform/hostfs.h"  // fault_injection: the write hook
 
 namespace kes {
 
@@ -102,6 +103,10 @@ public:
     // A committed batch whose images are not yet surely in place (its apply
     // step failed): they stand, and are written before anything else.
     bool committed_awaiting_apply() const { return journalStuck_; }
+    // The last change (a batch, or a record or index written on its own)
+    // did not reach the disk: it failed before its commit point, or was
+    // dropped. False after one that stands.
+    bool last_update_lost() const { return updateLost_; }
 
     // Journal left by an interrupted commit: replay_journal() completes it
     // (idempotent) and removes it. The journal is renamed into place whole,
@@ -158,6 +163,7 @@ private:
     void clear_pending();
     bool journalAtOpen_ = false;
     bool committed_ = false;
+    bool updateLost_ = false;
     bool imaged_ = false;
     bool hasImage_[kRandomFiles] = {false, false, false, false};
     std::vector<uint8_t> image_[kRandomFiles];
@@ -185,15 +191,8 @@ private:
     bool done_ = false;
 };
 
-namespace fault_injection {
-// Called with a short name before every physical write step of the store
-// (record writes, journal steps, index replacements). Crash tests use it to
-// stop a process at an exact point. nullptr: no hook.
-using WriteHook = void (*)(const char* step);
-void set_write_hook(WriteHook hook);
-// Reports a write step of an operation outside LedgerFiles (a file put in
-// place by rename) to the hook.
-void write_step(const char* step);
-}  // namespace fault_injection
+// The open ledger's file set of the running program: the main module and
+// the accounts module keep their ledger open here across their screens.
+LedgerFiles& ledger_files();
 
 }  // namespace kes

@@ -245,6 +245,10 @@ bool ledger_lock_held(const std::filesystem::path& dir, const std::string& name)
 
 bool ledger_lock_read_only() { return g_lock.held && g_lock.kind == Kind::Viewing; }
 
+LedgerFiles::Mode ledger_files_mode() {
+    return ledger_lock_read_only() ? LedgerFiles::Mode::ReadOnly : LedgerFiles::Mode::ReadWrite;
+}
+
 void keep_ledger_lock_across_exec(bool keep) {
     if (g_lock.fd >= 0) ::fcntl(g_lock.fd, F_SETFD, keep ? 0 : FD_CLOEXEC);
 }

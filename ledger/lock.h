@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <string>
 
+#include "ledger/files.h"
+
 namespace kes {
 
 enum class LockResult { Locked, InUse, Failed };
@@ -41,6 +43,8 @@ bool ledger_lock_held(const std::filesystem::path& dir, const std::string& name)
 // True when the ledger held is open for viewing only (its files cannot be
 // written by this user): changes are refused as write-protected.
 bool ledger_lock_read_only();
+// The mode the held ledger's files are opened in: ReadOnly while viewing.
+LedgerFiles::Mode ledger_files_mode();
 // Clears close-on-exec on the lock's descriptor for the exec of the next
 // program of the run (and sets it again when keep is false).
 void keep_ledger_lock_across_exec(bool keep);

@@ -2,6 +2,7 @@
 #include "ledger/newset.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -96,7 +97,12 @@ int recover_new_ledger_sets(const fs::path& dir) {
     std::vector<fs::path> sets;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string f = it->path().filename().string();
-        if (f.rfind(kStagingPrefix, 0) == 0 && it->is_directory(ec)) sets.push_back(it->path());
+        // only a directory of the user's own: a set planted by another user
+        // (or a link to one) is never put in place
+        struct stat st {};
+        if (f.rfind(kStagingPrefix, 0) == 0 && ::lstat(it->path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            sets.push_back(it->path());
     }
     for (const fs::path& s : sets) {
         const std::string name = s.filename().string().substr(std::char_traits<char>::length(kStagingPrefix));

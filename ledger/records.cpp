@@ -14,23 +14,6 @@ void put_i16(uint8_t* p, int16_t v) {
     p[0] = static_cast<uint8_t>(u & 0xff);
     p[1] = static_cast<uint8_t>(u >> 8);
 }
-std::string trim_right(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-std::string trim_spaces(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-std::string pad_right(std::string s, size_t n) {
-    if (s.size() < n) s.resize(n, ' ');
-    return s;
-}
-std::string fit_width(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
 std::string get_text(const uint8_t* p, int width) {
     while (width > 0 && p[width - 1] == ' ') --width;
     return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(width));

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ledger/layout.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -135,13 +136,5 @@ std::string get_text(const uint8_t* p, int width);  // trailing spaces removed
 void put_text(uint8_t* p, int width, const std::string& s);
 // Writes v unless the bytes there already read as v (keeps exact bytes).
 void put_double(uint8_t* p, double v);
-
-std::string trim_right(std::string s);
-// Spaces removed from both ends.
-std::string trim_spaces(const std::string& s);
-// Spaces added up to n characters; a longer text is kept whole.
-std::string pad_right(std::string s, size_t n);
-// Exactly n characters: cut, or padded with spaces.
-std::string fit_width(std::string s, size_t n);
 
 }  // namespace kes

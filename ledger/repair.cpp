@@ -69,6 +69,12 @@ std::string tri_slot_text(int day, const Links& l) {
     return s;
 }
 
+// The stored value where it already holds the same cents (its bytes stay as
+// they are), else the new one.
+double same_cents_or(double stored, double wanted) {
+    return plausible_money(stored) && plausible_money(wanted) && to_cents(stored) == to_cents(wanted) ? stored : wanted;
+}
+
 bool valid_ranges(const std::array<int16_t, 5>& low, const std::array<int16_t, 5>& high) {
     for (int c = 1; c <= 4; ++c)
         if (low[c] < 1 || high[c] > 999 || low[c] > high[c] || (c > 1 && low[c] <= high[c - 1])) return false;
@@ -118,6 +124,8 @@ private:
 
     // header and calendar
     bool headerMissing = false;
+    bool calendarChanged = false;  // the repair changed the header's calendar
+    MonthEndTable calendarEnds{};      // the month ends the opening date gives (what every open uses)
     LedgerHeader old, h;
     OpenLedger N;
     int closed = 0;
@@ -151,6 +159,7 @@ private:
     std::vector<TransactionRecord> trd;
     std::vector<SlotInfo> slot;
     std::vector<int> droppedSlots;
+    bool oldFreeListBroken = true;  // the old index's free slots are not those of the header's free list
     std::vector<int> order;  // live slots, oldest first
     std::vector<Links> links;
     std::vector<int> oldestLinkOf;
@@ -195,12 +204,20 @@ private:
         }
         old = F.read_header();
         h = old;
+        {
+            bool titled = false;  // the open takes a header without a title byte for no ledger at all
+            for (int i = 0; i < 30; ++i) titled |= old.raw.bytes[static_cast<size_t>(i)] != 0;
+            if (!titled) {
+                h.title = "RECOVERED LEDGER";
+                change("header: the ledger title is blank; set to \"RECOVERED LEDGER\" (change it in LEDGER DATA)");
+            }
+        }
         if (h.formatVersion > kFormatVersionCheck8)
             throw RepairImpossible("the ledger is of format version " + std::to_string(h.formatVersion) +
                                    ", newer than this program knows; repair it with the program that wrote it");
         if (trim_right(h.title) == "<copy>")
             throw RepairImpossible("the ledger is a copied chart that has not been set up yet; open it in KESTREL first");
-        if (h.formatVersion < kFormatVersionMinimum) {
+        if (h.formatVersion < kFormatVersionMinimum) {  // a version no ledger of this program has
             change("header: format version " + std::to_string(h.formatVersion) + " -> " +
                    std::to_string(kFormatVersionCheck8));
             h.formatVersion = kFormatVersionCheck8;
@@ -295,18 +312,32 @@ private:
                 h.openingDate = fy->openingText;
             }
         } else if (!febOk || !febDiffOk || !openingOk) {
-            throw RepairImpossible("neither the header's year end '" + shown(h.yearEnd) + "' nor its calendar (February " +
-                                   std::to_string(h.februaryDays) + ", opening date '" + shown(h.openingDate) +
-                                   "') can be read");
+            // neither the year end nor the calendar reads: the year is guessed
+            // as for a lost header
+            const FiscalYear g = guess_the_fiscal_year();
+            change("header: neither the year end '" + shown(h.yearEnd) + "' nor the opening date '" + shown(h.openingDate) +
+                   "' can be read; year end set to " + g.yearEndText +
+                   " from the months of the transactions on file (check it in LEDGER DATA)");
+            h.yearEnd = g.yearEndText;
+            h.openingDate = g.openingText;
+            h.februaryDays = static_cast<int16_t>(g.febDays);
+            h.februaryDifference = static_cast<int16_t>(g.febDiff);
+            calendarChanged = true;
         }
         const auto open = parse_month_day(h.openingDate.substr(0, 5), h.februaryDays);
         const int fsd = day_of_year(open->month, open->day, h.februaryDays);
+        calendarChanged = calendarChanged || (fromYearEnd && (old.februaryDays != h.februaryDays ||
+                                                             old.februaryDifference != h.februaryDifference ||
+                                                             old.openingDate != h.openingDate));
         if (fsd != h.fiscalStartDay) {
             change("header: fiscal start day " + std::to_string(h.fiscalStartDay) + " -> " + std::to_string(fsd));
             h.fiscalStartDay = static_cast<int16_t>(fsd);
         }
         const MonthEndTable ends = compute_month_ends(open->month, open->day, h.februaryDays, h.februaryDifference);
-        if (ends != h.monthEnds) {
+        // every open computes the table from the opening date and writes it:
+        // it is rewritten here only when the calendar changed
+        calendarEnds = ends;
+        if (ends != h.monthEnds && (calendarChanged || headerMissing)) {
             if (!headerMissing) change("header: month-end table rebuilt from the opening date " + h.openingDate);
             h.monthEnds = ends;
         }
@@ -360,6 +391,17 @@ private:
         else if (auto a = parse_account_index(*t, &aciFault)) { oldAci = *a; oldAciRead = true; }
         if (auto t = F.read_text(LedgerFile::TransactionIndex); !t) triFault = "missing";
         else if (auto a = parse_transaction_index(*t, &triFault)) { oldTri = *a; oldTriRead = true; }
+        // the old free list, walked from the header: the slots it holds free
+        // are trusted to be free only when it reaches every slot of day 0
+        if (oldTriRead && !headerMissing) {
+            const int n = static_cast<int>(oldTri.size());
+            std::vector<char> seen(static_cast<size_t>(n) + 1, 0);
+            int p = old.transactionFreeHead, count = 0;
+            while (p > 0 && p <= n && !seen[p] && oldTri[p - 1].day == 0) { seen[p] = 1; ++count; p = oldTri[p - 1].older[0]; }
+            int zero = 0;
+            for (const TriSlot& t : oldTri) zero += t.day == 0;
+            oldFreeListBroken = p != 0 || count != zero;
+        }
     }
 
     void read_the_account_records() {
@@ -498,7 +540,7 @@ private:
 
     void state_from_the_header() {
         state_from_header(h, N);
-        N.monthEnds = h.monthEnds;
+        N.monthEnds = calendarEnds;
         derive_calendar(N);
     }
 
@@ -508,7 +550,7 @@ private:
             LedgerHeader t = h;
             if (t.closedMonths < 0 || t.closedMonths > 12) t.closedMonths = 0;
             state_from_header(t, N);
-            N.monthEnds = t.monthEnds;
+            N.monthEnds = calendarEnds;
             derive_calendar(N);
         }
         for (int r = kFirstAccountRecord; r < static_cast<int>(acd.size()); ++r) {
@@ -551,6 +593,26 @@ private:
     }
 
     int new_account_record(const std::string& key) {
+        // a record whose own key was lost, of the key's category, is taken
+        // back with all it holds
+        const int cat = category_of_number(N, account_number_of_key(key));
+        for (int d : droppedAccounts) {
+            if (acdNew[d] || !keyOf[d].empty() || acd[d].categoryDigit != static_cast<char>('0' + cat)) continue;
+            droppedAccounts.erase(d);
+            keyOf[d] = key;
+            keyRebuilt[d] = 1;
+            acd[d].key = key;
+            recordOfKey[key] = d;
+            live.push_back({account_number_of_key(key), d});
+            P.unreadable.erase(std::remove_if(P.unreadable.begin(), P.unreadable.end(),
+                                              [&](const std::string& u) {
+                                                  return u.rfind("account record " + std::to_string(d) + ":", 0) == 0;
+                                              }),
+                               P.unreadable.end());
+            change("account record " + std::to_string(d) + ": its account number could not be read; it is " + key +
+                   ", the account of its category that transactions name and the chart lacks");
+            return d;
+        }
         int r = static_cast<int>(acd.size());
         for (int d : droppedAccounts) if (acdNew[d] || keyOf[d].empty()) { r = d; break; }
         if (r > kLastAccountRecord) return 0;
@@ -637,7 +699,7 @@ private:
             std::string why;
             auto md = parse_month_day(t.date, N.februaryDays);
             if (!md || t.date.size() != 5) why = "its date '" + shown(t.date) + "' is no date";
-            else if (!(t.amount >= 0.01 && t.amount <= kMaxTransactionAmount) || round_cents(t.amount) != t.amount)
+            else if (!(round_cents(t.amount) >= 0.01 && round_cents(t.amount) <= kMaxTransactionAmount))
                 why = "its amount " + money_text(t.amount) + " is not a number of cents from 0.01 to 999999.99";
             else if (t.firstKey.empty() && t.secondKey.empty()) why = "it names no account";
             else if (!(std::fabs(t.checkNumber) < 1e15)) why = "its check number is not a number";
@@ -667,8 +729,21 @@ private:
                 else {
                     slot[r].live = true;
                     slot[r].day = day;
+                    if (round_cents(t.amount) != t.amount) {
+                        // a stray fraction of a cent: the amount is the nearest cent
+                        TransactionRecord fixed = t;
+                        fixed.amount = round_cents(t.amount);
+                        P.transactions.push_back({r, fixed});
+                        change("transaction slot " + std::to_string(r) + ": amount rounded to whole cents (" +
+                               money_text(fixed.amount) + ")");
+                    }
                     continue;
                 }
+            }
+            // a slot the old index holds free: a free record, whatever its bytes
+            if (oldTriRead && r <= static_cast<int>(oldTri.size()) && oldTri[r - 1].day == 0 && !oldFreeListBroken) {
+                slot[r] = SlotInfo{};
+                continue;
             }
             lost(slot_words(r) + ": " + why);
             droppedSlots.push_back(r);
@@ -695,7 +770,7 @@ private:
             LedgerHeader th = h;
             th.closedMonths = static_cast<int16_t>(k);
             state_from_header(th, T);
-            T.monthEnds = th.monthEnds;
+            T.monthEnds = calendarEnds;
             derive_calendar(T);
             std::vector<int64_t> cur(static_cast<size_t>(liveCount) + 1, 0), later(static_cast<size_t>(liveCount) + 1, 0),
                 closedSum(static_cast<size_t>(liveCount) + 1, 0);
@@ -844,15 +919,7 @@ private:
             links[r].newer[1] = i > 0 ? list[i - 1] : 0;
         }
         N.transactionFreeHead = static_cast<int16_t>(list.empty() ? 0 : list.front());
-        // free records are dated 00-00
-        for (int r : list) {
-            if (trd[r].date != kFreeDate && std::find(droppedSlots.begin(), droppedSlots.end(), r) == droppedSlots.end()) {
-                TransactionRecord t = trd[r];
-                t.date = kFreeDate;
-                P.transactions.push_back({r, t});
-                change("transaction slot " + std::to_string(r) + ": free slot dated 00-00");
-            }
-        }
+        // free records not dated 00-00 yet: the open dates them
     }
 
     void copy_the_chains_into_the_state() {
@@ -940,9 +1007,12 @@ private:
             const int b = a.budgetRecord;
             if (!is_income_or_expense(catOf[i]) || b == 0) continue;
             if (b < 3 || b > budgetCount || ownerOfBudget.count(b)) continue;
-            bool sane = true;
-            for (int m = 1; m <= 12; ++m) sane = sane && plausible_money(bug[b].budget[m]);
-            if (!sane) continue;
+            for (int m = 1; m <= 12; ++m)
+                if (!plausible_money(bug[b].budget[m])) {
+                    lost("budget record " + std::to_string(b) + " of account " + acd[N.accountRecords[i]].key + ": its budget of month " +
+                         std::to_string(m) + " could not be read; set to 0.00");
+                    newBug[b].budget[m] = 0;
+                }
             ownerOfBudget[b] = i;
             budgetOf[i] = b;
         }
@@ -961,7 +1031,7 @@ private:
             const int rec = N.accountRecords[i];
             br.key = acd[rec].key;
             br.owner = static_cast<int16_t>(rec);
-            for (int m = 1; m <= 12; ++m) br.budget[m] = round_cents(br.budget[m]);
+            for (int m = 1; m <= 12; ++m) br.budget[m] = same_cents_or(bug[b].budget[m], round_cents(br.budget[m]));
         }
         // category budget totals: the main accounts' budgets (each carries its subs')
         for (int c = kIncome; c <= kExpense; ++c) {
@@ -969,7 +1039,7 @@ private:
             for (int i = 1; i <= liveCount; ++i)
                 if (catOf[i] == c && is_main_account(index_number_at(N, i)) && budgetOf[i])
                     for (int m = 1; m <= 12; ++m) want[m] += to_cents(newBug[budgetOf[i]].budget[m]);
-            for (int m = 1; m <= 12; ++m) newBug[c].budget[m] = from_cents(want[m]);
+            for (int m = 1; m <= 12; ++m) newBug[c].budget[m] = same_cents_or(bug[c].budget[m], from_cents(want[m]));
             newBug[c].owner = static_cast<int16_t>(c);
         }
         // free budget records: the old order where it holds exactly the unused ones
@@ -1071,7 +1141,7 @@ private:
                 lost("account " + key + ": its " + (is_income_or_expense(c) ? "annual budget" : "opening balance") +
                      " could not be read; rebuilt as " + cents_text(v));
             }
-            a.budgetOrOpening = round_cents(a.budgetOrOpening);
+            a.budgetOrOpening = same_cents_or(o.budgetOrOpening, round_cents(a.budgetOrOpening));
             amountOf[i] = a.budgetOrOpening;
             a.categoryDigit = static_cast<char>('0' + c);
             a.budgetRecord = static_cast<int16_t>(is_income_or_expense(c) ? budgetOf[i] : 0);
@@ -1088,9 +1158,10 @@ private:
                 else run += history[i].posted[m];
                 a.monthEnd[m] = from_cents(run);
             }
-            a.broughtForward = from_cents(run);
-            a.current = from_cents(ex[i].cur);
-            a.later = from_cents(ex[i].later);
+            for (int m = 1; m <= closed; ++m) a.monthEnd[m] = same_cents_or(o.monthEnd[m], a.monthEnd[m]);
+            a.broughtForward = same_cents_or(o.broughtForward, from_cents(run));
+            a.current = same_cents_or(o.current, from_cents(ex[i].cur));
+            a.later = same_cents_or(o.later, from_cents(ex[i].later));
             int af = acdNew[rec] ? 1 : o.activeFrom;
             if (af < 1) af = 1;
             if (af > N.currentMonth) af = N.currentMonth;
@@ -1158,14 +1229,14 @@ private:
             const CategoryRecord& o = acd[c];
             CategoryRecord cr = o;
             for (int m = 1; m <= 12; ++m) {
-                if (m <= purged.through && plausible_money(o.monthEnd[m])) cr.monthEnd[m] = round_cents(o.monthEnd[m]);
-                else cr.monthEnd[m] = from_cents(catMonth[c][m]);
+                if (m <= purged.through && plausible_money(o.monthEnd[m])) cr.monthEnd[m] = o.monthEnd[m];
+                else cr.monthEnd[m] = same_cents_or(o.monthEnd[m], from_cents(catMonth[c][m]));
             }
-            cr.current = from_cents(catMonth[c][13]);
+            cr.current = same_cents_or(o.current, from_cents(catMonth[c][13]));
             int64_t sum = 0;
             for (int i = 1; i <= liveCount; ++i)
                 if (catOf[i] == c && is_main_account(index_number_at(N, i))) sum += to_cents(amountOf[i]);
-            cr.budgetOrOpening = from_cents(sum);
+            cr.budgetOrOpening = same_cents_or(o.budgetOrOpening, from_cents(sum));
             cr.budgetRecord = static_cast<int16_t>(is_income_or_expense(c) ? c : 0);
             if (acdNew[c]) {
                 P.accounts.push_back({c, cr});
@@ -1211,7 +1282,7 @@ private:
             else
                 ledger += ledgerMonth[m];
         }
-        N.ledgerBalance = from_cents(ledger);
+        N.ledgerBalance = same_cents_or(headerMissing ? 0.0 : old.ledgerBalance, from_cents(ledger));
         for (int m = 1; m <= 13; ++m) {
             int d = headerMissing ? -1 : N.digitOverflow[m];
             if (m > closed) d = 0;
@@ -1222,7 +1293,9 @@ private:
             }
             N.digitOverflow[m] = static_cast<int16_t>(d);
         }
+        const MonthEndTable stored = h.monthEnds;
         header_from_state(N, h);
+        h.monthEnds = stored;
         if (!headerMissing) {
             auto num = [&](const char* field, long ov, long nv) {
                 if (ov != nv) change(std::string("header: ") + field + " " + std::to_string(ov) + " -> " + std::to_string(nv));
@@ -1280,7 +1353,9 @@ private:
                 change("account index entry " + std::to_string(i + 1) + ": " + o + " -> " + nw);
             }
         }
-        if (!any) change(file_name(LedgerFile::AccountIndex) + ": rewritten in its standard form");
+        // the same entries in another spelling (a line end cut short, other
+        // separators): readers take it as it is
+        if (!any) P.aciChanged = false;
     }
 
     void rebuild_the_transaction_index_file() {
@@ -1583,6 +1658,11 @@ RepairOutcome repair_ledger(const fs::path& dir, const std::string& name, const 
     out.changes = static_cast<int>(final.changes.size());
     out.dropped = static_cast<int>(final.unreadable.size());
     say(std::to_string(final.changes.size()) + " change(s) written");
+    int kept = 0;
+    for (int s = 1; s <= final.state.transactionSlots; ++s) kept += final.state.transactionDays[s] > 0;
+    say("kept: " + std::to_string(kept) + " transaction(s) and " + std::to_string(live_account_count(final.state)) +
+        " account(s); left out: " + (final.unreadable.empty() ? std::string("nothing")
+                                                              : std::to_string(final.unreadable.size()) + " record(s), listed above"));
     return out;
 }
 

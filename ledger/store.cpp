@@ -6,12 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <vector>
+
+#include <unistd.h>
 
 #include "ledger/chains.h"
 #include "ledger/chart.h"
 #include "ledger/check.h"
 #include "ledger/index.h"
+#include "ledger/lock.h"
 #include "ledger/mbf.h"
 #include "ledger/money.h"
 #include "ledger/newset.h"
@@ -167,215 +172,332 @@ void refuse_headerless_file_set(const fs::path& dir, const std::string& name) {
 
 }  // namespace
 
-OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, LedgerFiles& F,
-                              OpenLedger& L, const OpenOptions& opt) {
-    OpenSummary sum;
-    // a new file set of this name that a stopped run left half put in place
-    if (!opt.readOnly && new_ledger_set_pending(dir, name)) recover_new_ledger_sets(dir);
-    refuse_headerless_file_set(dir, name);
+namespace {
+
+// The ledger's own file names that a stopped replacement leaves behind:
+// NAME.EXT.$$$ and NAME.EXT.XXXXXX.$$$ for the six files and the journal.
+bool is_leftover_name(const std::string& upperFile, const std::string& name) {
+    static const char* const exts[] = {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", kJournalExtension};
+    const std::string tail = ".$$$";
+    if (upperFile.size() <= tail.size() || upperFile.compare(upperFile.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (const char* ext : exts) {
+        const std::string stem = name + ext;
+        if (upperFile.compare(0, stem.size(), stem) != 0) continue;
+        const std::string middle = upperFile.substr(stem.size(), upperFile.size() - stem.size() - tail.size());
+        if (middle.empty() || (middle.size() == 7 && middle[0] == '.')) return true;
+    }
+    return false;
+}
+
+// Step: a new file set of this name that a stopped run left half put in place.
+void finish_interrupted_new_set(const fs::path& dir, const std::string& name) {
+    if (new_ledger_set_pending(dir, name)) recover_new_ledger_sets(dir);
+}
+
+// Step: the temporary files a stopped run of the user's left beside the
+// ledger's files (regular files of the user's own only: a link or another
+// user's file at such a name is left alone), and a lock file left behind.
+void remove_leftover_temporaries(const fs::path& dir, const std::string& name) {
+    const std::string upper = upper_ascii(name);
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (is_leftover_name(upper_ascii(it->path().filename().string()), upper)) leftovers.push_back(it->path());
+    for (const fs::path& p : leftovers)
+        if (is_own_leftover(p)) ::unlink(p.c_str());
+    remove_stale_lock_file(dir, name);
+}
+
+// Step: the files opened (for reading only, or for writing) and a journal
+// left by an interrupted update completed. True when one was found.
+bool open_file_set(const fs::path& dir, const std::string& name, LedgerFiles& F, const OpenOptions& opt) {
     F.open(dir, name, opt.readOnly ? LedgerFiles::Mode::ReadOnly : LedgerFiles::Mode::ReadWrite, false);
     F.set_sync(opt.sync);
     try {
-        sum.journalReplayed = F.journal_found_at_open() || (!opt.readOnly && F.replay_journal());
+        return F.journal_found_at_open() || (!opt.readOnly && F.replay_journal());
+    } catch (...) {
+        F.close();
+        throw;
+    }
+}
+
+// The record counts of the three record files, once their lengths are sound.
+struct RecordCounts {
+    int accounts = 0;
+    int budgets = 0;
+    int transactions = 0;
+};
+
+// Step: every file a whole number of records, with the records a ledger needs.
+RecordCounts check_file_lengths(const LedgerFiles& F) {
+    check_length(F, LedgerFile::Header, 1);
+    check_length(F, LedgerFile::Accounts, 4);
+    check_length(F, LedgerFile::Budgets, 2);
+    check_length(F, LedgerFile::Transactions, 0);
+    if (F.record_count(LedgerFile::Header) > 1)
+        refuse(F.path_of(LedgerFile::Header), "the header file holds more than one record");
+    return {F.record_count(LedgerFile::Accounts), F.record_count(LedgerFile::Budgets),
+            F.record_count(LedgerFile::Transactions)};
+}
+
+// Step: the header read and every value of it in range.
+LedgerHeader read_checked_header(const LedgerFiles& F, const RecordCounts& n) {
+    const fs::path gl = F.path_of(LedgerFile::Header);
+    LedgerHeader h = F.read_header();
+    {
+        bool titled = false;
+        for (char c : get_bytes(h.raw.bytes.data(), header_field::title)) titled |= c != 0;
+        if (!titled) refuse(gl, "the header has no ledger title (not a ledger)", LedgerRefused::Reason::NoLedger);
+    }
+    if (h.formatVersion < kFormatVersionMinimum)
+        throw LedgerRefused(LedgerRefused::Reason::OldFormat, gl.string(),
+                            "LEDGER DATA FORMATTED FOR VERSION 2.0.  RUN DATA CONVERSION UTILITY.");
+    if (h.formatVersion > kFormatVersionCheck8)
+        refuse(gl, "format version " + std::to_string(h.formatVersion) + " is newer than this program knows",
+               LedgerRefused::Reason::NewerFormat);
+    if (h.accountEntries > kMaxAccounts)
+        throw LedgerRefused(LedgerRefused::Reason::TooManyAccounts, gl.string(),
+                            " LEDGER SELECTED HAS MORE THAN " + std::to_string(kMaxAccounts) + " ACCOUNTS ",
+                            h.accountEntries);
+    auto range = [&](const char* what, int v, int lo, int hi) {
+        if (v < lo || v > hi)
+            refuse(gl, std::string("the header's ") + what + " is " + std::to_string(v) + ", outside " +
+                           std::to_string(lo) + ".." + std::to_string(hi));
+    };
+    range("number of closed months", h.closedMonths, 0, 12);
+    range("account entry count", h.accountEntries, 0, kMaxAccounts);
+    for (int c = 1; c <= 4; ++c) {
+        range("lowest account number of a category", h.categoryLow[c], 1, 999);
+        range("highest account number of a category", h.categoryHigh[c], 1, 999);
+        if (h.categoryLow[c] > h.categoryHigh[c] || (c > 1 && h.categoryLow[c] <= h.categoryHigh[c - 1]))
+            refuse(gl, "the header's category ranges do not rise");
+        range("first index position of a category", h.categoryFirst[c], 0, h.accountEntries);
+        range("last index position of a category", h.categoryLast[c], 0, h.accountEntries);
+    }
+    range("February length", h.februaryDays, 28, 29);
+    range("February difference", h.februaryDifference, -1, 1);
+    range("fiscal start day", h.fiscalStartDay, 1, 366);
+    range("newest transaction", h.newestTransaction, 0, n.transactions);
+    range("oldest transaction", h.oldestTransaction, 0, n.transactions);
+    range("transaction free list head", h.transactionFreeHead, 0, n.transactions);
+    range("budget record count", h.budgetCount, 2, n.budgets);
+    range("budget free list head", h.budgetFreeHead, 0, h.budgetCount);
+    range("length of the longest description", h.longestDescription, 0, 30);
+    for (int k = 1; k <= 13; ++k) range("digit-overflow entry", h.digitOverflow[k], 0, 30);
+    return h;
+}
+
+bool is_copy_mode(const LedgerHeader& h) { return trim_right(h.title) == "<copy>"; }
+
+// Step: the month-end table (recomputed from the opening date unless told
+// not to), rising through the year. A copied chart has no dates yet.
+MonthEndTable month_end_table(const LedgerFiles& F, const LedgerHeader& h, const OpenOptions& opt) {
+    MonthEndTable ends = h.monthEnds;
+    if (is_copy_mode(h)) return ends;
+    const fs::path gl = F.path_of(LedgerFile::Header);
+    auto od = parse_month_day(h.openingDate.substr(0, 5), h.februaryDays);
+    if (!od || h.openingDate.size() != 8) refuse(gl, "the opening date '" + h.openingDate + "' cannot be read");
+    if (opt.rewriteMonthEnds) ends = compute_month_ends(od->month, od->day, h.februaryDays, h.februaryDifference);
+    for (int k = 1; k <= 13; ++k)
+        if (ends[k] < 1 || ends[k] > 800 || (k > 1 && ends[k] <= ends[k - 1]))
+            refuse(gl, "the month-end table does not rise");
+    return ends;
+}
+
+// The two index files as read and parsed; a text is absent when its file is.
+struct IndexFiles {
+    std::optional<std::string> aciText;
+    std::optional<std::string> triText;
+    std::vector<AciEntry> aci;
+    std::vector<TriSlot> tri;
+};
+
+// Step: both index files read, parsed and matched against the header and
+// the transaction file.
+IndexFiles read_checked_indexes(const LedgerFiles& F, const LedgerHeader& h, const RecordCounts& n) {
+    const fs::path aciPath = F.path_of(LedgerFile::AccountIndex);
+    const fs::path triPath = F.path_of(LedgerFile::TransactionIndex);
+    IndexFiles x;
+    x.aciText = F.read_text(LedgerFile::AccountIndex);
+    x.triText = F.read_text(LedgerFile::TransactionIndex);
+    std::string fault;
+    auto aci = parse_account_index(x.aciText ? *x.aciText : std::string(), &fault);
+    if (!aci) refuse(aciPath, fault);
+    if (aci->size() > static_cast<size_t>(kMaxAccounts))
+        throw LedgerRefused(LedgerRefused::Reason::TooManyAccounts, aciPath.string(),
+                            " LEDGER SELECTED HAS MORE THAN " + std::to_string(kMaxAccounts) + " ACCOUNTS ",
+                            static_cast<int>(aci->size()));
+    auto tri = parse_transaction_index(x.triText ? *x.triText : std::string(), &fault);
+    if (!tri) refuse(triPath, fault);
+    if (tri->size() > static_cast<size_t>(kMaxTransactions))
+        refuse(triPath, "it holds " + std::to_string(tri->size()) + " slots, more than 1200");
+    if (static_cast<int>(tri->size()) != n.transactions)
+        refuse(triPath, "it describes " + std::to_string(tri->size()) + " slots but " +
+                            F.path_of(LedgerFile::Transactions).filename().string() + " holds " +
+                            std::to_string(n.transactions) + " records");
+    if (static_cast<int>(aci->size()) != h.accountEntries)
+        refuse(aciPath, "it holds " + std::to_string(aci->size()) + " entries but the header counts " +
+                            std::to_string(h.accountEntries));
+    x.aci = std::move(*aci);
+    x.tri = std::move(*tri);
+    return x;
+}
+
+// Step: the open ledger's state from the header, the month ends and the
+// indexes, every index entry checked against the files it points into.
+OpenLedger ledger_state_from(const LedgerFiles& F, const OpenLedger& L, const LedgerHeader& h,
+                             const MonthEndTable& ends, const IndexFiles& x, const RecordCounts& n,
+                             OpenSummary& sum) {
+    const fs::path aciPath = F.path_of(LedgerFile::AccountIndex);
+    const fs::path triPath = F.path_of(LedgerFile::TransactionIndex);
+    const int trdRecords = n.transactions;
+    OpenLedger N = L;
+    N.accountNumbers.fill(0);
+    N.accountRecords.fill(0);
+    N.accountNewest.fill(0);
+    N.transactionDays.fill(0);
+    for (auto& a : N.transactionLinks) a.fill(0);
+    for (auto& a : N.transactionBackLinks) a.fill(0);
+    state_from_header(h, N);
+    N.monthEnds = ends;
+    derive_calendar(N);
+    int i = 0;
+    for (const AciEntry& e : x.aci) {
+        ++i;
+        int arec = std::abs(e.record);
+        if (arec < kFirstAccountRecord || arec > kLastAccountRecord || arec > n.accounts)
+            refuse(aciPath, "entry " + std::to_string(i) + " names account record " + std::to_string(e.record) +
+                                ", outside the account file");
+        if (std::abs(e.head) > trdRecords)
+            refuse(aciPath, "entry " + std::to_string(i) + " links to transaction " + std::to_string(e.head) +
+                                ", outside the transaction file");
+        if (!(e.number >= -1e6 && e.number <= 1e6)) refuse(aciPath, "entry " + std::to_string(i) + " has an impossible number");
+        N.accountNumbers[i] = static_cast<float>(e.number);
+        N.accountRecords[i] = static_cast<int16_t>(e.record);
+        N.accountNewest[arec - 4] = static_cast<int16_t>(e.head);
+    }
+    int s = 0;
+    int live = 0;
+    for (const TriSlot& t : x.tri) {
+        ++s;
+        if (t.day < 0 || t.day > 800)
+            refuse(triPath, "slot " + std::to_string(s) + " has fiscal day " + std::to_string(t.day) + ", out of range");
+        if (t.day > 0) ++live;
+        for (int k = 0; k < 3; ++k) {
+            int lo = k == 0 ? 0 : -trdRecords;
+            if (t.older[k] < lo || t.older[k] > trdRecords || t.newer[k] < lo || t.newer[k] > trdRecords)
+                refuse(triPath, "slot " + std::to_string(s) + " links outside the transaction file");
+            N.transactionLinks[k + 1][s] = static_cast<int16_t>(t.older[k]);
+            N.transactionBackLinks[k + 1][s] = static_cast<int16_t>(t.newer[k]);
+        }
+        N.transactionDays[s] = static_cast<int16_t>(t.day);
+    }
+    N.transactionSlots = static_cast<int16_t>(x.tri.size());
+    sum.slots = N.transactionSlots;
+    sum.liveTransactions = live;
+    return N;
+}
+
+// Step: the ledger refused unless its records, chains, balances and
+// indexes agree.
+void refuse_unless_consistent(LedgerFiles& F, const OpenLedger& N) {
+    CheckOptions co;
+    co.allowUndatedFreeRecords = true;
+    std::vector<std::string> faults = check_ledger(F, N, co);
+    if (!faults.empty())
+        throw LedgerRefused(LedgerRefused::Reason::Damaged, F.path_of(LedgerFile::Header).string(),
+                            "ledger " + F.name() + " is damaged (its records and indexes disagree): " +
+                                faults.front() +
+                                (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more)" : ""),
+                            0, faults);
+}
+
+// Step: the writes of the open, one batch: free-list records dated
+// "00-00", check numbers widened to 8 bytes (versions below 251), the
+// month-end table when it changed, and a missing index file made empty.
+void write_open_upgrades(LedgerFiles& F, OpenLedger& N, const LedgerHeader& h, const MonthEndTable& ends,
+                         const IndexFiles& x, const OpenOptions& opt, OpenSummary& sum) {
+    const bool copyMode = is_copy_mode(h);
+    F.begin_batch();
+    try {
+        bool headerChanged = ends != h.monthEnds;
+        if (opt.upgrade && !copyMode) {
+            // free-list records get "00-00" (old
+            // ledgers lack it: written whenever one lacks it, so once)
+            std::vector<char> seen(static_cast<size_t>(N.transactionSlots) + 1, 0);
+            for (int p = N.transactionFreeHead; p > 0 && p <= N.transactionSlots && !seen[p];
+                 p = N.transactionLinks[1][p]) {
+                seen[p] = 1;
+                TransactionRecord r = F.read_transaction(p);
+                if (r.date != kFreeDate) {
+                    r.date = kFreeDate;
+                    F.write_transaction(p, r);
+                    ++sum.freeDatesWritten;
+                }
+            }
+            // check numbers: int16 -> 8-byte double (version below 251, with slots)
+            if (N.formatVersion < kFormatVersionCheck8 && N.transactionSlots > 0) {
+                N.formatVersion = kFormatVersionCheck8;
+                headerChanged = true;
+                std::vector<char> done(static_cast<size_t>(N.transactionSlots) + 1, 0);
+                for (int p = N.oldestTransaction; p > 0 && p <= N.transactionSlots && !done[p];
+                     p = N.transactionBackLinks[1][p]) {
+                    done[p] = 1;
+                    TransactionBytes b;
+                    F.read_record(LedgerFile::Transactions, p, b.data());
+                    namespace T = transaction_field;
+                    const int16_t old = get_i16(b.data(), T::oldCheckNumber);
+                    to_mbf(static_cast<double>(old), b.data() + T::checkNumber.offset);
+                    put_i16(b.data(), T::oldCheckNumber, old);
+                    F.write_record(LedgerFile::Transactions, p, b.data());
+                }
+                sum.checkNumbersConverted = true;
+            }
+        }
+        if (headerChanged && !copyMode) rewrite_header(F, N);
+        if (!x.aciText) F.write_text(LedgerFile::AccountIndex, "");
+        if (!x.triText) F.write_text(LedgerFile::TransactionIndex, "");
+        F.commit_batch();
+    } catch (...) {
+        if (F.in_batch()) F.abort_batch();
+        throw;
+    }
+}
+
+// Step: the ledger's names in the state, the change flags cleared.
+void name_open_ledger(OpenLedger& N, const fs::path& dir, const LedgerFiles& F) {
+    N.accountsChanged = 0;
+    N.transactionsChanged = 0;
+    N.ledgerDir = dir.string();
+    N.ledgerName = F.name();
+    N.ledgerFile = F.name();
+}
+
+}  // namespace
+
+OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, LedgerFiles& F,
+                              OpenLedger& L, const OpenOptions& opt) {
+    OpenSummary sum;
+    if (!opt.readOnly) {
+        finish_interrupted_new_set(dir, name);
+        remove_leftover_temporaries(dir, name);
+    }
+    refuse_headerless_file_set(dir, name);
+    sum.journalReplayed = open_file_set(dir, name, F, opt);
+    try {
         // the validation and the check read every record, some of them
         // several times: one read per file instead of one per record
         LedgerImages images(F);
-        const fs::path gl = F.path_of(LedgerFile::Header);
-        check_length(F, LedgerFile::Header, 1);
-        check_length(F, LedgerFile::Accounts, 4);
-        check_length(F, LedgerFile::Budgets, 2);
-        check_length(F, LedgerFile::Transactions, 0);
-        const int acdRecords = F.record_count(LedgerFile::Accounts);
-        const int bugRecords = F.record_count(LedgerFile::Budgets);
-        const int trdRecords = F.record_count(LedgerFile::Transactions);
-        if (F.record_count(LedgerFile::Header) > 1)
-            refuse(gl, "the header file holds more than one record");
-        LedgerHeader h = F.read_header();
-        {
-            bool titled = false;
-            for (char c : get_bytes(h.raw.bytes.data(), header_field::title)) titled |= c != 0;
-            if (!titled) refuse(gl, "the header has no ledger title (not a ledger)", LedgerRefused::Reason::NoLedger);
-        }
-        if (h.formatVersion < kFormatVersionMinimum)
-            throw LedgerRefused(LedgerRefused::Reason::OldFormat, gl.string(),
-                                "LEDGER DATA FORMATTED FOR VERSION 2.0.  RUN DATA CONVERSION UTILITY.");
-        if (h.formatVersion > kFormatVersionCheck8)
-            refuse(gl, "format version " + std::to_string(h.formatVersion) + " is newer than this program knows",
-                   LedgerRefused::Reason::NewerFormat);
-        if (h.accountEntries > kMaxAccounts)
-            throw LedgerRefused(LedgerRefused::Reason::TooManyAccounts, gl.string(),
-                                " LEDGER SELECTED HAS MORE THAN " + std::to_string(kMaxAccounts) + " ACCOUNTS ",
-                                h.accountEntries);
-        auto range = [&](const char* what, int v, int lo, int hi) {
-            if (v < lo || v > hi)
-                refuse(gl, std::string("the header's ") + what + " is " + std::to_string(v) + ", outside " +
-                               std::to_string(lo) + ".." + std::to_string(hi));
-        };
-        range("number of closed months", h.closedMonths, 0, 12);
-        range("account entry count", h.accountEntries, 0, kMaxAccounts);
-        for (int c = 1; c <= 4; ++c) {
-            range("lowest account number of a category", h.categoryLow[c], 1, 999);
-            range("highest account number of a category", h.categoryHigh[c], 1, 999);
-            if (h.categoryLow[c] > h.categoryHigh[c] || (c > 1 && h.categoryLow[c] <= h.categoryHigh[c - 1]))
-                refuse(gl, "the header's category ranges do not rise");
-            range("first index position of a category", h.categoryFirst[c], 0, h.accountEntries);
-            range("last index position of a category", h.categoryLast[c], 0, h.accountEntries);
-        }
-        const bool copyMode = trim_right(h.title) == "<copy>";
-        sum.copyMode = copyMode;
-        range("February length", h.februaryDays, 28, 29);
-        range("February difference", h.februaryDifference, -1, 1);
-        range("fiscal start day", h.fiscalStartDay, 1, 366);
-        range("newest transaction", h.newestTransaction, 0, trdRecords);
-        range("oldest transaction", h.oldestTransaction, 0, trdRecords);
-        range("transaction free list head", h.transactionFreeHead, 0, trdRecords);
-        range("budget record count", h.budgetCount, 2, bugRecords);
-        range("budget free list head", h.budgetFreeHead, 0, h.budgetCount);
-        range("length of the longest description", h.longestDescription, 0, 30);
-        for (int k = 1; k <= 13; ++k) range("digit-overflow entry", h.digitOverflow[k], 0, 30);
-        MonthEndTable ends = h.monthEnds;
-        if (!copyMode) {
-            auto od = parse_month_day(h.openingDate.substr(0, 5), h.februaryDays);
-            if (!od || h.openingDate.size() != 8) refuse(gl, "the opening date '" + h.openingDate + "' cannot be read");
-            if (opt.rewriteMonthEnds) ends = compute_month_ends(od->month, od->day, h.februaryDays, h.februaryDifference);
-            for (int k = 1; k <= 13; ++k)
-                if (ends[k] < 1 || ends[k] > 800 || (k > 1 && ends[k] <= ends[k - 1]))
-                    refuse(gl, "the month-end table does not rise");
-        }
-
-        // the indexes
-        const fs::path aciPath = F.path_of(LedgerFile::AccountIndex);
-        const fs::path triPath = F.path_of(LedgerFile::TransactionIndex);
-        std::optional<std::string> aciText = F.read_text(LedgerFile::AccountIndex);
-        std::optional<std::string> triText = F.read_text(LedgerFile::TransactionIndex);
-        std::string fault;
-        auto aci = parse_account_index(aciText ? *aciText : std::string(), &fault);
-        if (!aci) refuse(aciPath, fault);
-        if (aci->size() > static_cast<size_t>(kMaxAccounts))
-            throw LedgerRefused(LedgerRefused::Reason::TooManyAccounts, aciPath.string(),
-                                " LEDGER SELECTED HAS MORE THAN " + std::to_string(kMaxAccounts) + " ACCOUNTS ",
-                                static_cast<int>(aci->size()));
-        auto tri = parse_transaction_index(triText ? *triText : std::string(), &fault);
-        if (!tri) refuse(triPath, fault);
-        if (tri->size() > static_cast<size_t>(kMaxTransactions))
-            refuse(triPath, "it holds " + std::to_string(tri->size()) + " slots, more than 1200");
-        if (static_cast<int>(tri->size()) != trdRecords)
-            refuse(triPath, "it describes " + std::to_string(tri->size()) + " slots but " +
-                                F.path_of(LedgerFile::Transactions).filename().string() + " holds " +
-                                std::to_string(trdRecords) + " records");
-        if (static_cast<int>(aci->size()) != h.accountEntries)
-            refuse(aciPath, "it holds " + std::to_string(aci->size()) + " entries but the header counts " +
-                                std::to_string(h.accountEntries));
-
-        OpenLedger N = L;
-        N.accountNumbers.fill(0);
-        N.accountRecords.fill(0);
-        N.accountNewest.fill(0);
-        N.transactionDays.fill(0);
-        for (auto& a : N.transactionLinks) a.fill(0);
-        for (auto& a : N.transactionBackLinks) a.fill(0);
-        state_from_header(h, N);
-        N.monthEnds = ends;
-        derive_calendar(N);
-        int i = 0;
-        for (const AciEntry& e : *aci) {
-            ++i;
-            int arec = std::abs(e.record);
-            if (arec < kFirstAccountRecord || arec > kLastAccountRecord || arec > acdRecords)
-                refuse(aciPath, "entry " + std::to_string(i) + " names account record " + std::to_string(e.record) +
-                                    ", outside the account file");
-            if (std::abs(e.head) > trdRecords)
-                refuse(aciPath, "entry " + std::to_string(i) + " links to transaction " + std::to_string(e.head) +
-                                    ", outside the transaction file");
-            if (!(e.number >= -1e6 && e.number <= 1e6)) refuse(aciPath, "entry " + std::to_string(i) + " has an impossible number");
-            N.accountNumbers[i] = static_cast<float>(e.number);
-            N.accountRecords[i] = static_cast<int16_t>(e.record);
-            N.accountNewest[arec - 4] = static_cast<int16_t>(e.head);
-        }
-        int s = 0;
-        int live = 0;
-        for (const TriSlot& t : *tri) {
-            ++s;
-            if (t.day < 0 || t.day > 800)
-                refuse(triPath, "slot " + std::to_string(s) + " has fiscal day " + std::to_string(t.day) + ", out of range");
-            if (t.day > 0) ++live;
-            for (int k = 0; k < 3; ++k) {
-                int lo = k == 0 ? 0 : -trdRecords;
-                if (t.older[k] < lo || t.older[k] > trdRecords || t.newer[k] < lo || t.newer[k] > trdRecords)
-                    refuse(triPath, "slot " + std::to_string(s) + " links outside the transaction file");
-                N.transactionLinks[k + 1][s] = static_cast<int16_t>(t.older[k]);
-                N.transactionBackLinks[k + 1][s] = static_cast<int16_t>(t.newer[k]);
-            }
-            N.transactionDays[s] = static_cast<int16_t>(t.day);
-        }
-        N.transactionSlots = static_cast<int16_t>(tri->size());
-        sum.slots = N.transactionSlots;
-        sum.liveTransactions = live;
-
-        if (!copyMode && opt.verify) {
-            CheckOptions co;
-            co.allowUndatedFreeRecords = true;
-            std::vector<std::string> faults = check_ledger(F, N, co);
-            if (!faults.empty())
-                throw LedgerRefused(LedgerRefused::Reason::Damaged, gl.string(),
-                                    "ledger " + F.name() + " is damaged (its records and indexes disagree): " +
-                                        faults.front() +
-                                        (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more)" : ""),
-                                    0, faults);
-        }
-
-        // --- validated: the writes of the open (one batch) ---
-        if (!opt.readOnly) {
-        F.begin_batch();
-        try {
-            bool headerChanged = ends != h.monthEnds;
-            if (opt.upgrade && !copyMode) {
-                // free-list records get "00-00" (old
-                // ledgers lack it: written whenever one lacks it, so once)
-                std::vector<char> seen(static_cast<size_t>(N.transactionSlots) + 1, 0);
-                for (int p = N.transactionFreeHead; p > 0 && p <= N.transactionSlots && !seen[p];
-                     p = N.transactionLinks[1][p]) {
-                    seen[p] = 1;
-                    TransactionRecord r = F.read_transaction(p);
-                    if (r.date != kFreeDate) {
-                        r.date = kFreeDate;
-                        F.write_transaction(p, r);
-                        ++sum.freeDatesWritten;
-                    }
-                }
-                // check numbers: int16 -> 8-byte double (version below 251, with slots)
-                if (N.formatVersion < kFormatVersionCheck8 && N.transactionSlots > 0) {
-                    N.formatVersion = kFormatVersionCheck8;
-                    headerChanged = true;
-                    std::vector<char> done(static_cast<size_t>(N.transactionSlots) + 1, 0);
-                    for (int p = N.oldestTransaction; p > 0 && p <= N.transactionSlots && !done[p];
-                         p = N.transactionBackLinks[1][p]) {
-                        done[p] = 1;
-                        TransactionBytes b;
-                        F.read_record(LedgerFile::Transactions, p, b.data());
-                        namespace T = transaction_field;
-                        const int16_t old = get_i16(b.data(), T::oldCheckNumber);
-                        to_mbf(static_cast<double>(old), b.data() + T::checkNumber.offset);
-                        put_i16(b.data(), T::oldCheckNumber, old);
-                        F.write_record(LedgerFile::Transactions, p, b.data());
-                    }
-                    sum.checkNumbersConverted = true;
-                }
-            }
-            if (headerChanged && !copyMode) rewrite_header(F, N);
-            if (!aciText) F.write_text(LedgerFile::AccountIndex, "");
-            if (!triText) F.write_text(LedgerFile::TransactionIndex, "");
-            F.commit_batch();
-        } catch (...) {
-            if (F.in_batch()) F.abort_batch();
-            throw;
-        }
-        }
-        N.accountsChanged = 0;
-        N.transactionsChanged = 0;
-        N.ledgerDir = dir.string();
-        N.ledgerName = F.name();
-        N.ledgerFile = F.name();
+        const RecordCounts counts = check_file_lengths(F);
+        const LedgerHeader h = read_checked_header(F, counts);
+        sum.copyMode = is_copy_mode(h);
+        const MonthEndTable ends = month_end_table(F, h, opt);
+        const IndexFiles indexes = read_checked_indexes(F, h, counts);
+        OpenLedger N = ledger_state_from(F, L, h, ends, indexes, counts, sum);
+        if (!sum.copyMode && opt.verify) refuse_unless_consistent(F, N);
+        if (!opt.readOnly) write_open_upgrades(F, N, h, ends, indexes, opt, sum);
+        name_open_ledger(N, dir, F);
         static_cast<OpenLedger&>(L) = N;
     } catch (...) {
         F.close();

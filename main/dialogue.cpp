@@ -438,7 +438,7 @@ bool new_ledger_dialogue(bool copy) {
     std::string yearEnd;
     if (copy) {
         LedgerFiles& F = ledger_files();
-        F.open(*host, s.ledgerFile);
+        F.open(*host, s.ledgerFile, ledger_files_mode());
         yearEnd = F.read_header().yearEnd;
         F.close();
     }

@@ -1,6 +1,10 @@
 #include "main/export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -182,24 +186,22 @@ ExportFile build_transaction_export(const std::optional<std::string>& existing, 
 }
 
 void write_export_file(const fs::path& file, const std::string& bytes) {
-    fs::path tmp = file;
-    tmp += ".$$$";
-    std::error_code ec;
-    fs::remove(tmp, ec);
-    replace_file_atomically(file, bytes, kLocExport, true);
+    // the file a link of the user's own names is replaced, any other link refused
+    replace_file_atomically(output_file_target(file, kLocExport), bytes, kLocExport, true);
 }
 
 std::optional<std::string> read_existing_export(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errno = EACCES;
+    const int fd = open_output_file(file, O_RDONLY, kLocExport);
+    if (fd < 0) return std::nullopt;
+    std::string data;
+    const bool ok = read_fd_to_end(fd, data, SIZE_MAX);
+    const int e = errno;
+    ::close(fd);
+    if (!ok) {
+        errno = e;
         throw_errno(kLocExport, file.string());
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return data;
 }
 
 // ---- the screens ----------------------------------------------------------------------
@@ -223,6 +225,9 @@ std::string failure_text(const DosError& e) {
         case kErrDiskFull: return "EXPORT NOT WRITTEN: DISK FULL.  Press any key.";
         case kErrWriteProtected: return "EXPORT NOT WRITTEN: DISK WRITE PROTECTED.  Press any key.";
         case kErrNotReady: return "EXPORT NOT WRITTEN: DISK NOT READY.  Press any key.";
+        case kErrPathAccess:
+            return "EXPORT NOT WRITTEN: " + fit_middle(fs::path(e.file).filename().string(), 28) +
+                   " IS A LINK NOT FOLLOWED.  Press any key.";
         default: return "EXPORT NOT WRITTEN: DISK ERROR " + std::to_string(e.code) + ".  Press any key.";
     }
 }

@@ -12,6 +12,11 @@ using namespace kes;
 int main() {
     if (!program_start()) refuse_start("KESTRLC1.OVL");
     install_error_trap("KESTRLC1.OVL", TrapForm::Main);
+    set_disk_full_note([] {
+        const LedgerFiles& F = ledger_files();
+        if (!F.is_open()) return std::string();  // no ledger open: no entry to speak of
+        return last_entry_note(F.commit_point_reached() && F.committed_awaiting_apply(), F.last_update_lost());
+    });
     run_trapped([] {
         main_module_entry_settings(state());
         run_main_module();

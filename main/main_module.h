@@ -10,9 +10,6 @@
 
 namespace kes {
 
-// The open ledger's file set in this program.
-LedgerFiles& ledger_files();
-
 // Entry of the program after the settings: a working module handing back
 // (ledgerFile set) goes to its pending choice, otherwise the ledger
 // dialogue; then the main menu. Does not return.

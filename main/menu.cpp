@@ -36,7 +36,7 @@ bool reopen_after_hand_over() {
     }
     LedgerFiles& F = ledger_files();
     F.close();
-    F.open(*host, s.ledgerFile);
+    F.open(*host, s.ledgerFile, ledger_files_mode());
     s.accountCount = F.read_header().accountEntries;
     return true;
 }

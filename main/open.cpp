@@ -18,11 +18,6 @@
 
 namespace kes {
 
-LedgerFiles& ledger_files() {
-    static LedgerFiles files;
-    return files;
-}
-
 namespace {
 
 void print_centred(int row, int attr, const std::string& t) {
@@ -43,13 +38,16 @@ void loading_message(const std::string& what) {
 // The repair tool's command for a refused ledger, wrapped to the screen's
 // width (host paths can be long); returns the row after the text.
 int repair_advice(int row, const std::filesystem::path& dir, const std::string& name) {
-    std::string d = dir.string();
-    if (d.find_first_of(" '\"\\$`") != std::string::npos) {
+    // a path with a blank or a shell character is quoted, so the line can
+    // be typed as it stands
+    const auto shell_word = [](std::string w) {
+        if (w.find_first_of(" '\"\\$`") == std::string::npos) return w;
         std::string q = "'";
-        for (char c : d) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        d = q + "'";
-    }
-    const std::string tool = (program_dir() / "ledgerrepair").string();
+        for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string d = shell_word(dir.string());
+    const std::string tool = shell_word((program_dir() / "ledgerrepair").string());
     const std::string lines[] = {
         "TO REPAIR IT, END KESTREL AND RUN:",
         "  " + tool + " " + d + " " + name,
@@ -125,7 +123,10 @@ bool open_ledger(bool reload) {
     F.close();
     OpenSummary sum;
     try {
-        sum = open_ledger_files(*host, s.ledgerFile, F, s);
+        // files the user may only read are opened for viewing: every change is refused
+        OpenOptions o;
+        o.readOnly = ledger_lock_read_only();
+        sum = open_ledger_files(*host, s.ledgerFile, F, s, o);
     } catch (const LedgerRefused& e) {
         F.close();
         switch (e.reason) {

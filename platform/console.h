@@ -54,6 +54,10 @@ public:
     // negative: wait for ever). kNoKey when none arrived.
     virtual int read_key(int timeout_ms, const ScreenCells& cells) = 0;
     virtual void beep() = 0;
+    // True when the keys come from a key script: a read hands out the next
+    // scripted key whatever its timeout, so a mere poll would take a key
+    // meant for a later prompt.
+    virtual bool keys_are_scripted() const { return false; }
     // Drops keys typed ahead and not read yet. A key script is not type-ahead:
     // the scripted console keeps it.
     virtual void discard_typeahead() {}
@@ -83,6 +87,7 @@ public:
         return backend_->read_key(timeout_ms, cells_);
     }
     void beep() { backend_->beep(); }
+    bool keys_are_scripted() const { return backend_ && backend_->keys_are_scripted(); }
     void discard_typeahead() { backend_->discard_typeahead(); }
     std::string save_state() { return backend_->save_state(); }
     // Takes over the console state handed on with the cells (already set).

@@ -13,6 +13,7 @@ enum DosErrorCode : int {
     kErrWriteProtected = 70,
     kErrNotReady = 71,
     kErrMedia = 72,
+    kErrPathAccess = 75,  // an output name that is a link not to be followed
     kErrDeviceIO = 57,  // any other host failure of a file operation (fatal)
     kErrBadFile = 254,  // a file whose contents are not a valid ledger file
 };

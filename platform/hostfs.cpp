@@ -14,6 +14,20 @@
 
 namespace kes {
 
+namespace fault_injection {
+static WriteHook g_hook = nullptr;
+static IoHook g_io = nullptr;
+void set_write_hook(WriteHook hook) { g_hook = hook; }
+void write_step(const char* step) {
+    if (g_hook) g_hook(step);
+}
+void set_io_hook(IoHook hook) { g_io = hook; }
+bool io_hook_set() { return g_io != nullptr; }
+void io_event(IoEvent event) {
+    if (g_io) g_io(event);
+}
+}  // namespace fault_injection
+
 std::string upper_ascii(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -154,13 +168,52 @@ int create_temporary_beside(const fs::path& target, fs::path& tmp) {
     return -1;
 }
 
+std::string refused_link_text(const fs::path& p) {
+    return "FILE " + p.filename().string() + " IS A LINK NOT FOLLOWED.";
+}
+
+namespace {
+[[noreturn]] void refuse_link(const fs::path& p, int location) {
+    throw DosError(kErrPathAccess, location, p.string(), refused_link_text(p));
+}
+}  // namespace
+
+fs::path output_file_target(const fs::path& p, int location) {
+    struct stat link {};
+    if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return p;
+    const uid_t me = ::geteuid();
+    struct stat to {};
+    // the user's own link to a device (a printer port, /dev/null) is the
+    // user's choice too: no file's content is reached through it
+    if (link.st_uid != me || ::stat(p.c_str(), &to) != 0 ||
+        !((S_ISREG(to.st_mode) && to.st_uid == me) || S_ISCHR(to.st_mode)))
+        refuse_link(p, location);
+    std::error_code ec;
+    fs::path target = fs::canonical(p, ec);
+    if (ec) refuse_link(p, location);
+    return target;
+}
+
+int open_output_file(const fs::path& p, int flags, int location) {
+    const fs::path target = output_file_target(p, location);
+    const int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    if (errno == ELOOP) refuse_link(p, location);  // a link put there meanwhile
+    if ((flags & O_ACCMODE) == O_RDONLY && errno == ENOENT) return -1;
+    throw_errno(location, p.string());
+}
+
 void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync) {
     fs::path tmp;
+    fault_injection::write_step("replace-write");
     int fd = create_temporary_beside(target, tmp);
     if (fd < 0) throw_errno(location, target.string());
-    // the replaced file's permissions stay; a new file has the umask's
+    // the replaced file's permissions stay (when it is the user's own: the
+    // mode another user gave a file says nothing of this one); a new file
+    // has the umask's
     struct stat old {};
-    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() &&
+        ::fchmod(fd, old.st_mode & 07777) != 0) {
         const int e = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
@@ -186,6 +239,12 @@ void replace_file_atomically(const fs::path& target, const std::string& data, in
         errno = e;
         throw_errno(location, target.string());
     }
+    if (fault_injection::io_hook_set()) {
+        fault_injection::io_event({fault_injection::IoKind::Create, tmp.string(), "", 0, data});
+        if (sync) fault_injection::io_event({fault_injection::IoKind::Sync, tmp.string(), "", 0, ""});
+    }
+    fault_injection::write_step("replace-rename");
+    fault_injection::io_event({fault_injection::IoKind::Rename, tmp.string(), target.string(), 0, ""});
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int e = errno;
         ::unlink(tmp.c_str());

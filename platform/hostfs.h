@@ -38,6 +38,20 @@ bool is_own_leftover(const fs::path& p);
 // Throws DosError on failure (target is then left as it was).
 void replace_file_atomically(const fs::path& target, const std::string& data, int location, bool sync = true);
 
+// The file an output name the user gave stands for (a report to disk, the
+// printer file, an export): the name itself, or, for a symbolic link that
+// is the user's own and points at a regular file of the user's own (or at
+// a device), that file. Any other link at the name is refused: DosError kErrPathAccess
+// naming the file, nothing opened.
+fs::path output_file_target(const fs::path& p, int location);
+// Opens an output name (output_file_target) with flags (O_RDONLY, or
+// O_WRONLY with O_CREAT and O_APPEND or O_TRUNC), close-on-exec, never
+// through a link; a new file gets mode 0666 less the umask. Throws DosError
+// on failure; with O_RDONLY a missing file is -1 (errno ENOENT).
+int open_output_file(const fs::path& p, int flags, int location);
+// The message for a refused link at an output name.
+std::string refused_link_text(const fs::path& p);
+
 // Everything readable from fd until its end.
 std::string read_all_fd(int fd);
 
@@ -45,6 +59,41 @@ std::string read_all_fd(int fd);
 // read error (errno set; data holds what was read) or once more than limit
 // bytes have been read.
 bool read_fd_to_end(int fd, std::string& data, size_t limit);
+
+namespace fault_injection {
+// Called with a short name before every physical write step of the store
+// and of the whole-file replacements (record writes, journal steps, index
+// replacements, new file sets, settings and export files). Crash tests use
+// it to stop a process at an exact point. nullptr: no hook.
+using WriteHook = void (*)(const char* step);
+void set_write_hook(WriteHook hook);
+// Reports a write step (one outside the file layer's own, such as a file
+// put in place by rename) to the hook.
+void write_step(const char* step);
+
+// The file operations of the store and of whole-file replacements, as a
+// power cut sees them: tests record them and rebuild the files from what
+// was flushed to disk plus any prefix of what was not.
+enum class IoKind {
+    Create,   // path now holds data (a new file written whole; not yet flushed)
+    Write,    // data written into path at offset
+    Sync,     // path flushed (fsync)
+    Rename,   // path renamed to `to`
+    Unlink,   // path removed
+    SyncDir,  // the directory path flushed: its renames and removals are on disk
+};
+struct IoEvent {
+    IoKind kind;
+    std::string path;
+    std::string to;
+    long long offset = 0;
+    std::string data;
+};
+using IoHook = void (*)(const IoEvent& event);
+void set_io_hook(IoHook hook);
+bool io_hook_set();
+void io_event(IoEvent event);
+}  // namespace fault_injection
 
 std::string upper_ascii(std::string s);
 std::string lower_ascii(std::string s);

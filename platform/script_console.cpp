@@ -46,6 +46,7 @@ const std::map<std::string, int>& key_names() {
 class ScriptBackend : public ConsoleBackend {
 public:
     void present(const ScreenCells&) override {}
+    bool keys_are_scripted() const override { return true; }
 
     int read_key(int, const ScreenCells& cells) override {
         ensure_loaded();

@@ -3,6 +3,9 @@
 #include "ledger/records.h"
 #include "reports/module.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -18,9 +21,11 @@
 #include "console/state.h"
 #include "console/trap.h"
 #include "ledger/chart.h"
+#include "ledger/lock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
+#include "platform/hostfs.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
 #include "reports/bar_graphs.h"
@@ -262,8 +267,12 @@ std::string save_selection() {
     // current one again, as after a report's output set-up
     ledger_dir_current();
     if (!host) return state().messages[kMsgPathNotFound];  // never silent: the user would think it saved
-    std::FILE* f = std::fopen(host->c_str(), "wb");
-    if (!f) throw_errno(kSelLocation, path);
+    const int fd = open_output_file(*host, O_WRONLY | O_CREAT | O_TRUNC, kSelLocation);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        throw_errno(kSelLocation, path);
+    }
     const std::string text = selection_text(state(), state().accountSelected, module().accountCount);
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) throw_errno(kSelLocation, path);
@@ -450,7 +459,7 @@ void reports_module_run() {
             set_clear_sets_attr_normal(true);
             auto dir = dos_to_host(s.ledgerDir);
             if (!dir) throw DosError(kErrFileNotFound, 6000, s.ledgerDir, "ledger directory not found");
-            files.open(*dir, s.ledgerName);
+            files.open(*dir, s.ledgerName, ledger_files_mode());
             // reports only read the ledger: one read per file instead of
             // one per record (any write would drop the images first)
             files.load_images();

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "accounts/transaction_rules.h"
+#include "ledger/transaction_rules.h"
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
 #include "ledger/close.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "accounts/transaction_rules.h"
+#include "ledger/transaction_rules.h"
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
 #include "ledger/money.h"

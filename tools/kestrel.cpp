@@ -19,7 +19,7 @@
 namespace fs = std::filesystem;
 
 #ifndef KES_VERSION
-#define KES_VERSION "1.0"
+#error "KES_VERSION (the version of project()) is set by the build"
 #endif
 #ifndef KES_PROGRAM_DIR_REL
 #define KES_PROGRAM_DIR_REL "../libexec/kestrel"

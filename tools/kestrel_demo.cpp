@@ -29,6 +29,33 @@ void write_demo_settings(const std::filesystem::path& dir) {
     kes::write_settings(*s, x, dir);
 }
 
+// A settings file already there is left as it is; when it has GST off the
+// demo's tax entries cannot be followed, so the user is told how to turn it
+// on. Nothing is said about a file that cannot be read.
+void note_gst_off(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(dir / "KEST.DAT", ec);
+    if (ec) return;
+    bool off = size == 0;  // an empty file gets the first-run values: GST off
+    if (!off) {
+        try {
+            auto s = std::make_unique<kes::StateBlock>();
+            kes::set_pre_file_choices(*s);
+            kes::read_settings_main(*s, dir);
+            off = s->gstEnabled == 0;
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    if (!off) return;
+    std::printf(
+        "GST is off in the settings already there (KEST.DAT, left as it is): the demo's\n"
+        "GST entries are kept, but new transactions are not asked about tax. To turn it\n"
+        "on: UTILITIES & OPTIONS > OPTIONS > CHOICES, Alt+F2 (Goods & Services Tax YES),\n"
+        "Enter; then GOODS & SERVICES TAX: Ctrl-Y, 10 as the rate, Enter, 910.00 as the\n"
+        "account, Enter.\n");
+}
+
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: kestrel-demo [DIR]\n"
@@ -59,6 +86,7 @@ int main(int argc, char** argv) {
         kes::recover_new_ledger_sets(dir);  // a DEMO a stopped run left complete is put in place
         if (kes::ledger_exists(dir, "DEMO")) {
             std::printf("The demo ledger DEMO is already in %s; it was left as it is.\n", dir.c_str());
+            note_gst_off(dir);
             return kes::kExitOk;
         }
         if (kes::ledger_name_taken(dir, "DEMO")) {
@@ -66,7 +94,7 @@ int main(int argc, char** argv) {
                          "kestrel-demo: files of a ledger DEMO are already in %s, but its header file is missing or "
                          "empty: nothing was written (ledgerrepair can repair that ledger).\n",
                          dir.c_str());
-            return 1;
+            return kes::kExitFailed;
         }
         const bool settings = !std::filesystem::exists(dir / "KEST.DAT");
         const kes::DemoSummary s = kes::make_demo_ledger(dir);
@@ -75,6 +103,8 @@ int main(int argc, char** argv) {
         if (settings) {
             write_demo_settings(dir);
             std::printf("Settings KEST.DAT written there: GST on, 10%% into 910.00 GST PAYABLE.\n");
+        } else {
+            note_gst_off(dir);
         }
         return kes::kExitOk;
     } catch (const std::exception& e) {

@@ -8,7 +8,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "accounts/transaction_rules.h"
+#include "ledger/transaction_rules.h"
 #include "console/messages.h"
 #include "ledger/calendar.h"
 #include "ledger/chart.h"

@@ -200,3 +200,44 @@ TEST(BarGraphsEndToEnd, EveryChartOnTheColourScreenAndIncomeToPrinterAndDisk) {
 }
 
 }  // namespace
+
+// KESTREL_REPORT_TEXT=utf8: the same chart and report to disk as plain UTF-8
+// text, the code page text of the default files without their printer codes
+// and carriage returns; read back by iconv, python3 and file(1).
+TEST(BarGraphsEndToEnd, DiskReportsAsPlainUtf8Text) {
+    const std::string keys = kOpen + "B{F10}{F10}I{Enter}INC{Enter}Q"  // the INCOME chart to INC.TXT
+                             "RTJ{Enter}TB{Enter}{Enter}";            // January's trial balance to TB.TXT
+    Books plain, coded;
+    const RunResult p = plain.run(keys, {{"KESTREL_REPORT_TEXT", "utf8"}});
+    ASSERT_EQ(p.status, 0) << p.stderrText;
+    const RunResult c = coded.run(keys);
+    ASSERT_EQ(c.status, 0) << c.stderrText;
+    struct File { const char* name; std::string codes; };
+    for (const File& f : {File{"INC.TXT", "\x1b@\x12"}, File{"TB.TXT", "\x1b@\x0f"}}) {
+        SCOPED_TRACE(f.name);
+        const fs::path pf = plain.data() / f.name, cf = coded.data() / f.name;
+        const std::string text = read_file(pf);
+        std::string bytes = read_file(cf);
+        ASSERT_EQ(bytes.substr(0, f.codes.size()), f.codes);
+        // the default file as the plain one must read: codes off, LF line ends
+        bytes.erase(0, f.codes.size());
+        std::string lf;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) lf.push_back(bytes[i]);
+        const fs::path stripped = coded.home.path / "stripped.txt";
+        write_file(stripped, lf);
+        const CommandResult decoded = run_command("iconv -f CP437 -t UTF-8 " + shell_quote(stripped), false);
+        ASSERT_EQ(decoded.status, 0);
+        EXPECT_EQ(text, decoded.output);
+        ASSERT_FALSE(text.empty());
+        for (unsigned char ch : text) EXPECT_TRUE(ch == '\n' || ch >= 0x20) << static_cast<int>(ch);
+        const CommandResult strict = run_command(
+            "python3 -c 'import sys; open(sys.argv[1], encoding=\"utf-8\", errors=\"strict\").read()' " + shell_quote(pf));
+        EXPECT_EQ(strict.status, 0) << strict.output;
+        const CommandResult kind = run_command("file -b " + shell_quote(pf), false);
+        EXPECT_NE(kind.output.find("text"), std::string::npos) << kind.output;
+        EXPECT_EQ(kind.output.find("CRLF"), std::string::npos) << kind.output;
+    }
+    // the chart's bars are the glyphs of the bar printer codes
+    EXPECT_NE(read_file(plain.data() / "INC.TXT").find("|" + rep(kRight, 6) + kTop), std::string::npos);
+}

@@ -209,8 +209,7 @@ TEST(CloseFromTheKeyboard, TwelveMonthsThenNextYearsLedger) {
 
     // both ledgers pass the ledger check
     for (const char* name : {"BOOKS", "NEXT"}) {
-        const std::string cmd = (bin_dir() / "ledgercheck").string() + " " + b.data().string() + " " + name + " > /dev/null";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
+        EXPECT_EQ(run_program(bin_dir() / "ledgercheck", {b.data().string(), name}).status, 0) << name;
     }
     // the new ledger's opening balances against the old ledger's transactions
     kes::LedgerFiles G;
@@ -296,6 +295,5 @@ TEST(CloseFromTheKeyboard, WidthWarningExistingLedgerAndNo999) {
     const std::string notice = " ACCOUNT 999 NOT FOUND.  NET REVENUE OF 12345678.90 UNPOSTED. ";
     EXPECT_EQ(r.snaps[2].text(12, 1, 80).find(notice), (80 - notice.size()) / 2) << r.snaps[2].text(12, 1, 80);
     EXPECT_TRUE(has(r.snaps[3], "MAIN MENU"));
-    const std::string cmd = (bin_dir() / "ledgercheck").string() + " " + b.data().string() + " NEW > /dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(run_program(bin_dir() / "ledgercheck", {b.data().string(), "NEW"}).status, 0);
 }

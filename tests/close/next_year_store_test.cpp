@@ -16,6 +16,7 @@
 #include "ledger/newset.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
+#include "tests/support/script_run.h"
 
 using namespace kes;
 using namespace kes::test;
@@ -148,8 +149,7 @@ TEST(NextYear, CarriesBalancesNetIncomeBudgetsAndTransactions) {
     OpenLedger N;
     ASSERT_NO_THROW(open_ledger_files(nd.path, "NEW", G, N));
     EXPECT_EQ(join(check_ledger(G, N)), "");
-    const std::string cmd = std::string(KES_LEDGERCHECK) + " " + nd.path.string() + " NEW > /dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(kestest::run_program(KES_LEDGERCHECK, {nd.path.string(), "NEW"}).status, 0);
     // ... as the next fiscal year, month 1 open
     const LedgerHeader h = G.read_header();
     EXPECT_EQ(h.yearEnd, "12-31-94");

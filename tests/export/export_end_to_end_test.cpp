@@ -85,12 +85,13 @@ TEST(ExportEndToEnd, EveryKindInEveryFormatFromTheKeyboard) {
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(slurp(home.dir.path / name), kes::build_transaction_export(std::nullopt, format, false, rows, today).bytes);
     }
+    // the ledger is as it was
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "EX"), "");
     // the accounts' dBASE III file in the independent reader
+    KESTEST_NEED_DBFREAD();
     const std::string read = exporttest::read_with("dbf", home.dir.path / "A2.DBF");
     EXPECT_NE(read.find("records 5 5\n"), std::string::npos) << read;
     EXPECT_NE(read.find("record * NUMBER=402.0 CATEGORY=2 NAME='OLD' TYPE=1 OPEN=0.0"), std::string::npos) << read;
-    // the ledger is as it was
-    EXPECT_EQ(ledgercheck_report(home.dir.path, "EX"), "");
 }
 
 TEST(ExportEndToEnd, TwoRunsIntoOneFileAndTheVersionRefusal) {
@@ -126,9 +127,10 @@ TEST(ExportEndToEnd, TwoRunsIntoOneFileAndTheVersionRefusal) {
               kes::build_transaction_export(std::nullopt, kes::ExportFormat::Sdf, false, all, today).bytes);
     const std::string td = slurp(home.dir.path / "TD.DBF");
     EXPECT_EQ(td, kes::build_transaction_export(std::nullopt, kes::ExportFormat::Dbase3, false, all, today).bytes);
+    EXPECT_EQ(ledgercheck_report(home.dir.path, "EX"), "");
+    KESTEST_NEED_DBFREAD();
     const std::string read = exporttest::read_with("dbf", home.dir.path / "TD.DBF");
     EXPECT_NE(read.find("records 5 5\n"), std::string::npos) << read;
-    EXPECT_EQ(ledgercheck_report(home.dir.path, "EX"), "");
 }
 
 TEST(ExportEndToEnd, AFailedWriteIsReportedAndTheMenuComesBack) {

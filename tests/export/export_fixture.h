@@ -8,6 +8,7 @@
 #include "ledger/close.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
+#include "tests/support/readers.h"
 #include "tests/support/script_run.h"
 
 namespace exporttest {
@@ -46,11 +47,14 @@ inline void make_books(const fs::path& dir, kes::LedgerFiles& F, kes::OpenLedger
     close_month(F, L);
 }
 
-// Output of read_export.py (dbf, dbf2 or cdf) on a file.
+// Output of read_export.py (dbf, dbf2 or cdf) on a file, through the
+// python3 on PATH. A test first asks for its reader (tests/support/readers.h):
+// KESTEST_NEED_DBFREAD() for dbf, KESTEST_NEED_PROGRAM("python3") for the others.
 inline std::string read_with(const std::string& how, const fs::path& file) {
-    const kestest::CommandResult r = kestest::run_command(std::string("/usr/bin/python3 '") + KES_READ_EXPORT + "' " + how +
-                                                          " " + kestest::shell_quote(file));
-    return r.status == 0 ? r.output : "reader failed: " + r.output;
+    const fs::path python = how == "dbf" ? kestest::find_python_with("dbfread") : kestest::find_program("python3");
+    if (python.empty()) return "reader failed: no python3";
+    const kestest::ProgramResult r = kestest::run_program(python, {KES_READ_EXPORT, how, file.string()});
+    return r.status == 0 ? r.out : "reader failed: " + r.out + r.err;
 }
 
 }  // namespace exporttest

@@ -165,6 +165,7 @@ TEST(ExportLedger, EveryKindInEveryFormatByteForByte) {
 }
 
 TEST(ExportLedger, DbfFilesReadByIndependentReaders) {
+    KESTEST_NEED_DBFREAD();
     Books b;
     auto amounts = [](const std::vector<double>& v) {
         std::string s;
@@ -212,6 +213,7 @@ TEST(ExportLedger, DbfFilesReadByIndependentReaders) {
 }
 
 TEST(ExportLedger, CdfReadByPythonsCsv) {
+    KESTEST_NEED_PROGRAM("python3");
     Books b;
     const fs::path a = b.dir.path / "ACC.CDF", t = b.dir.path / "TRN.CDF";
     write_export_file(a, build_account_export(ExportKind::Budgets, ExportFormat::Cdf, true,
@@ -263,14 +265,18 @@ TEST(ExportLedger, TransactionsAppendedToOneFile) {
         // the date is the last run's
         if (f == ExportFormat::Dbase3) EXPECT_EQ(bytes.substr(1, 3), "\x1b\x04\x01");
         else EXPECT_EQ(bytes.substr(3, 3), "\x04\x01\x1b");
-        const std::string read = read_with(f == ExportFormat::Dbase3 ? "dbf" : "dbf2", dbf);
-        EXPECT_NE(read.find("records 5 5\n"), std::string::npos) << read;
     }
     // a file of another program ending in an end-of-file mark: the records
     // follow the last record, not the mark
     std::string eof = slurp(sdf) + "\x1a";
     const ExportFile more = build_transaction_export(eof, ExportFormat::Sdf, true, february, kToday);
     EXPECT_EQ(more.bytes, want + tx_line(all[4], ExportFormat::Sdf));
+    // both dBASE files in the independent readers: five records each
+    KESTEST_NEED_DBFREAD();
+    for (const char* how : {"dbf", "dbf2"}) {
+        const std::string read = read_with(how, b.dir.path / (how == std::string("dbf") ? "T3.DBF" : "T2.DBF"));
+        EXPECT_NE(read.find("records 5 5\n"), std::string::npos) << how << ": " << read;
+    }
 }
 
 TEST(ExportLedger, DbaseVersionMismatchIsRefusedAndLeavesTheFileAlone) {

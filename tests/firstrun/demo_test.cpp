@@ -15,6 +15,7 @@
 #include "ledger/files.h"
 #include "ledger/newset.h"
 #include "ledger/store.h"
+#include "crash_harness.h"
 #include "ledger_test_util.h"
 #include "reports/figures.h"
 #include "tools/demo.h"
@@ -130,69 +131,27 @@ TEST(DemoBooks, SameBytesEveryTimeAndAnExistingDemoIsLeftAlone) {
     EXPECT_EQ(bytes(a.path / "DEMO.TRD"), before);
 }
 
-namespace {
-int g_stopAt = 0, g_steps = 0;
-void stop_hook(const char*) {
-    if (++g_steps == g_stopAt) _exit(0);
-}
-int count_steps() {
-    TempDir d;
-    g_stopAt = -1;
-    g_steps = 0;
-    fault_injection::set_write_hook(stop_hook);
-    make_demo_ledger(d.path, false);
-    fault_injection::set_write_hook(nullptr);
-    return g_steps;
-}
-}  // namespace
-
 // Stopped part way (at the first steps, at steps spread over the writing and
 // at every one of the last steps, where the set is put in place), the
-// directory holds no DEMO at all or the whole sound one.
+// directory holds no DEMO at all, where the demo can then be written, or
+// the whole sound one.
 TEST(DemoBooks, StoppedPartWayLeavesNoDemoOrTheWholeOne) {
-    const int total = count_steps();
-    ASSERT_GT(total, 100);
-    std::set<int> stops;
-    for (int i = 1; i <= 2; ++i) stops.insert(i);
-    for (int i = 1; i < total; i += total / 6) stops.insert(i);
-    for (int i = total - 12; i <= total + 1; ++i) stops.insert(i);
-    int absent = 0, whole = 0;
-    for (int stop : stops) {
-        TempDir d;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            g_stopAt = stop;
-            g_steps = 0;
-            fault_injection::set_write_hook(stop_hook);
-            make_demo_ledger(d.path, false);
-            _exit(3);
+    CrashCase c;
+    c.name = "demo books";
+    c.prepare = [](const fs::path&) {};
+    c.operate = [](const fs::path& d) { make_demo_ledger(d, false); };
+    c.view = [](const fs::path& d) -> std::string {
+        const std::string v = new_set_view(d, "DEMO");
+        if (v.rfind("<no ledger", 0) != 0) return v;
+        if (!fs::is_empty(d)) return "FAULT: files left beside no DEMO";
+        try {
+            make_demo_ledger(d, false);
+        } catch (const std::exception& e) {
+            return std::string("FAULT: the demo cannot be written afterwards: ") + e.what();
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << "stop " << stop;
-        recover_new_ledger_sets(d.path);
-        if (ledger_exists(d.path, "DEMO")) {
-            ++whole;
-            LedgerFiles F;
-            OpenLedger L;
-            OpenOptions o;
-            o.sync = false;
-            ASSERT_NO_THROW(open_ledger_files(d.path, "DEMO", F, L, o)) << "stop " << stop;
-            EXPECT_EQ(join(check_ledger(F, L)), "") << "stop " << stop;
-            EXPECT_EQ(L.closedMonths, 9) << "stop " << stop;
-        } else {
-            ++absent;
-            EXPECT_TRUE(fs::is_empty(d.path)) << "stop " << stop;
-            // and the demo can then be written there
-            EXPECT_NO_THROW(make_demo_ledger(d.path, false)) << "stop " << stop;
-        }
-        if (WEXITSTATUS(status) == 3) {
-            EXPECT_EQ(stop, *stops.rbegin());
-        }
-    }
-    EXPECT_GT(absent, 0);
-    EXPECT_GT(whole, 0);
+        return v + " (then written whole)";
+    };
+    run_crash_case(c);
 }
 
 // kestrel-demo into a directory with a blank in its name: made, checked by
@@ -202,26 +161,26 @@ TEST(DemoBooks, KestrelDemoWritesWhereItIsTold) {
     TempDir d;
     const fs::path dir = d.path / "my books" / "demo";
     std::string out;
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0) << out;
     EXPECT_NE(out.find("Demo ledger DEMO written"), std::string::npos) << out;
-    ASSERT_EQ(run(std::string(KES_LEDGERCHECK) + " " + quoted(dir) + " DEMO", &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_LEDGERCHECK) + " " + quoted(dir) + " DEMO", &out), 0) << out;
     EXPECT_EQ(out.rfind("LEDGER OK: DEMO", 0), 0u) << out;
     const std::string settings = bytes(dir / "KEST.DAT");
     EXPECT_NE(settings.find("\"10\",\"910.00\""), std::string::npos) << settings;
 
     const std::string trd = bytes(dir / "DEMO.TRD");
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0);
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(dir), &out), 0);
     EXPECT_NE(out.find("already"), std::string::npos) << out;
     EXPECT_EQ(bytes(dir / "DEMO.TRD"), trd);
 
     const fs::path other = d.path / "other";
     fs::create_directories(other);
     std::ofstream(other / "KEST.DAT") << "MINE";
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(other), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(other), &out), 0) << out;
     EXPECT_EQ(bytes(other / "KEST.DAT"), "MINE");
     EXPECT_TRUE(ledger_exists(other, "DEMO"));
 
-    EXPECT_EQ(run(std::string(KES_KESTREL_DEMO) + " a b 2>/dev/null"), 2);
+    EXPECT_EQ(run(quoted(KES_KESTREL_DEMO) + " a b 2>/dev/null"), 2);
 }
 
 // A DEMO whose header file is missing or empty is a damaged ledger:
@@ -244,4 +203,43 @@ TEST(DemoBooks, KestrelDemoNeverWritesOverAPartialDemo) {
         for (auto& f : fs::directory_iterator(d.path)) after[f.path().filename().string()] = bytes(f.path());
         EXPECT_TRUE(after == before);
     }
+}
+
+// make run first, then make demo: the settings the first run wrote have GST
+// off. kestrel-demo keeps them and says how to turn GST on; the keys it
+// names do so through the real programs.
+TEST(DemoBooks, KestrelDemoSaysWhenTheSettingsHaveGstOff) {
+    TempDir home;
+    ASSERT_EQ(kestest::run_script(kestest::bin_dir() / "KESTRL", home.path, "").status, 0);
+    const std::string firstRun = bytes(home.path / "KEST.DAT");
+    ASSERT_FALSE(firstRun.empty());
+    std::string out;
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
+    EXPECT_NE(out.find("CHOICES, Alt+F2"), std::string::npos) << out;
+    EXPECT_EQ(bytes(home.path / "KEST.DAT"), firstRun);
+    // said again when the books are there already
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
+
+    const kestest::RunResult r = kestest::run_script(
+        kestest::bin_dir() / "KESTRL", home.path,
+        "{Enter}DEMO{Enter}{Space}UOC{A-F2}{Enter}G{C-Y}10{Enter}910.00{Enter}",
+        {{"KESTREL_CLOCK", "2026-11-20 10:00:00"}});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_NE(bytes(home.path / "KEST.DAT").find("-1,\"10.00\",\"910.00\""), std::string::npos)
+        << bytes(home.path / "KEST.DAT");
+    // now on: nothing to say
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    EXPECT_EQ(out.find("GST is off"), std::string::npos) << out;
+
+    // a fresh directory gets GST on and no note; an empty settings file
+    // (the first-run values) is GST off
+    TempDir fresh, empty;
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(fresh.path), &out), 0) << out;
+    EXPECT_EQ(out.find("GST is off"), std::string::npos) << out;
+    std::ofstream(empty.path / "KEST.DAT").close();
+    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(empty.path), &out), 0) << out;
+    EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
+    EXPECT_EQ(bytes(empty.path / "KEST.DAT"), "");
 }

@@ -4,10 +4,11 @@
 # scripted session through the installed kestrel that creates a ledger in
 # the data directory, the tools through their links, and the uninstall by
 # the manifest.
-#   install_test.sh BUILD_DIR SOURCE_DIR
+#   install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$1
 src=$2
+version=$3
 t=$(mktemp -d "${TMPDIR:-/tmp}/kestrel install.XXXXXX")
 manifest="$build/install_manifest.txt"
 # the build's own manifest (of a real install) is kept as it was
@@ -35,7 +36,7 @@ done
 export HOME="$t/home" XDG_DATA_HOME="$t/data"
 mkdir -p "$HOME"
 v=$("$prefix/bin/kestrel" --version) || fail "--version status"
-[ "$v" = "kestrel 1.0" ] || fail "--version said: $v"
+[ "$v" = "kestrel $version" ] || fail "--version said: $v"
 "$prefix/bin/kestrel" --help | grep -q "XDG_DATA_HOME" || fail "--help"
 [ ! -e "$XDG_DATA_HOME" ] || fail "--help made the data directory"
 set +e; "$prefix/bin/kestrel" --bogus 2>/dev/null; st=$?; set -e
@@ -46,6 +47,7 @@ if command -v man >/dev/null; then
   page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/kestrel.1" 2>&1) || fail "man -l"
   grep -q "KESTREL_PRINTER" <<<"$page" || fail "manual page"
   grep -q "EXIT STATUS" <<<"$page" || fail "manual page"
+  grep -q "KESTREL $version" <<<"$page" || fail "manual page without the version $version"
 fi
 
 # a scripted session from an unrelated directory: the ledger goes into the

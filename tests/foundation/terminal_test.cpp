@@ -21,13 +21,13 @@ TEST(FoundationTerminal, KestrlDrawsInATmuxPane) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TempDir home;
     const std::string sock = (home.path / "tmux.sock").string();
-    const std::string tmux = "tmux -S '" + sock + "' ";
+    const std::string tmux = "tmux -S " + shell_quote(sock) + " ";
     const std::string stty = (home.path / "stty.txt").string();
     // after the run (two programs, one hand-over) the shell reads the
     // terminal's settings: they must be the cooked ones again
-    const std::string cmd = "cd '" + home.path.string() + "' && env -u KESTREL_CONSOLE TERM=xterm KESTREL_CLOCK='2026-03-15 09:05:00' '" +
-                            (bin_dir() / "KESTRL").string() + "'; stty -a > '" + stty + "'; sleep 5";
-    ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 \"" + cmd + "\"").c_str()), 0);
+    const std::string cmd = "cd " + shell_quote(home.path) + " && env -u KESTREL_CONSOLE TERM=xterm KESTREL_CLOCK='2026-03-15 09:05:00' " +
+                            shell_quote(bin_dir() / "KESTRL") + "; stty -a > " + shell_quote(stty) + "; sleep 5";
+    ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 " + shell_quote(cmd)).c_str()), 0);
     std::string pane;
     // wait (bounded) for the program to draw; the time taken is not checked
     for (int i = 0; i < 100; ++i) {

@@ -28,9 +28,7 @@ std::map<std::string, std::string> drive_c(const fs::path& root) {
 }
 
 int ledgercheck(const fs::path& dir, const std::string& name) {
-    const std::string cmd = "'" + (bin_dir() / "ledgercheck").string() + "' '" + dir.string() + "' " + name + " >/dev/null 2>&1";
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return run_program(bin_dir() / "ledgercheck", {dir.string(), name}).status;
 }
 
 // A disk that fills up: a small file system of its own where the machine

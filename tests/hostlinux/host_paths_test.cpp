@@ -216,3 +216,28 @@ TEST(HostPaths, TypedPathWithAccentsAndSpacesReachesTheHostDirectory) {
     // and the menu shows it as typed
     EXPECT_TRUE(screen_has(r.snaps[2], "Caf\xC3\xA9 t\xC3\xAAte")) << r.snaps[2].screen();
 }
+
+TEST(HostPaths, MakeRunOnAHomeWithoutLedgerPointsToMakeDemo) {
+    // stand-ins for cmake and KESTRL, as above
+    TempDir root;
+    const fs::path checkout = root.path / "kestrel";
+    fs::create_directories(checkout / "build" / "bin");
+    fs::create_directories(root.path / "tools");
+    fs::copy_file(fs::path(KES_SOURCE_DIR) / "Makefile", checkout / "Makefile");
+    write_file(checkout / "build" / "Makefile", "");
+    write_file(root.path / "tools" / "cmake", "#!/bin/sh\nexit 0\n");
+    write_file(checkout / "build" / "bin" / "KESTRL", "#!/bin/sh\nexit 0\n");
+    fs::permissions(root.path / "tools" / "cmake", fs::perms::owner_all);
+    fs::permissions(checkout / "build" / "bin" / "KESTRL", fs::perms::owner_all);
+    const std::string cmd = "cd " + shell_quote(checkout) + " && PATH=" + shell_quote(root.path / "tools") +
+                            ":/usr/bin:/bin make -s run 2>&1";
+    CommandResult r = run_command(cmd);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("There is no ledger in ./home yet"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"make demo\""), std::string::npos) << r.output;
+    // a ledger there, in any case of its name: nothing said
+    write_file(checkout / "home" / "books.gl", "");
+    r = run_command(cmd);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("make demo"), std::string::npos) << r.output;
+}

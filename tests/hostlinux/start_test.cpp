@@ -21,11 +21,11 @@ namespace {
 std::string run_stdout(const std::string& cmd) { return run_command(cmd, false).output; }
 
 
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string q(const fs::path& p) { return shell_quote(p); }
 
 // The exit status of a shell command run without a controlling terminal.
 int status_of(const std::string& cmd) {
-    const int st = std::system(("setsid -w sh -c " + std::string("\"") + cmd + "\"").c_str());
+    const int st = std::system(("setsid -w sh -c " + shell_quote(cmd)).c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
@@ -37,8 +37,8 @@ TEST(HostStart, EightyByTwentyFourTerminalInTmuxIsLeftWithEsc) {
     const std::string tmux = "tmux -S " + q(home.path / "tmux.sock") + " ";
     const fs::path done = home.path / "done.txt";
     const std::string cmd = "cd " + q(home.path) + " && env -u KESTREL_CONSOLE TERM=xterm " + q(bin_dir() / "KESTRL") +
-                            "; echo status \\$? > " + q(done) + "; stty -a >> " + q(done) + "; sleep 5";
-    ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 24 \"" + cmd + "\"").c_str()), 0);
+                            "; echo status $? > " + q(done) + "; stty -a >> " + q(done) + "; sleep 5";
+    ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 24 " + q(cmd)).c_str()), 0);
     std::string pane;
     for (int i = 0; i < 100; ++i) {  // bounded wait for the notice
         ::usleep(100000);
@@ -154,7 +154,7 @@ TEST(HostStart, HandOversLeaveNoFileAndNeedNoTemporaryDirectory) {
     TempDir home, tmp;
     const fs::path books = home.path / "books";
     fs::create_directory(books);
-    ASSERT_EQ(run_command((bin_dir() / "kestrel-demo").string() + " " + shell_quote(books)).status, 0);
+    ASSERT_EQ(run_program(bin_dir() / "kestrel-demo", {books.string()}).status, 0);
     for (const fs::path& t : {tmp.path, tmp.path / "missing"}) {
         SCOPED_TRACE(t.string());
         const RunResult r = run_script(bin_dir() / "KESTRL", books, "{snap}{Enter}DEMO{Enter}{Space}R{snap}Q{snap}",

@@ -24,7 +24,11 @@
 #include "ledger/close.h"
 #include "ledger/purge.h"
 #include "ledger/store.h"
+#include "console/settings.h"
+#include "console/state.h"
+#include "crash_harness.h"
 #include "ledger_test_util.h"
+#include "main/export.h"
 
 using namespace kes;
 using namespace kes::test;
@@ -70,113 +74,74 @@ std::multiset<std::string> descriptions(LedgerFiles& F, OpenLedger& L) {
     return s;
 }
 
-int g_stopAt = 0;
-int g_steps = 0;
-void stop_hook(const char*) {
-    if (++g_steps == g_stopAt) _exit(0);
+// The operation on CR opened as a program opens it.
+template <class Fn>
+void on_cr(const fs::path& dir, Fn fn) {
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions o;
+    o.sync = false;
+    open_ledger_files(dir, "CR", F, L, o);
+    fn(F, L);
 }
 
-// The operation the exhaustive test stops part way; returns after it.
-void operation(int kind, LedgerFiles& F, OpenLedger& L) {
-    switch (kind) {
-        case 0: tx(F, L, 1, 3, "400", "800", 2.5, "NEW"); break;
-        case 1: delete_transaction(F, L, 2, false); break;
-        case 2: {
-            TransactionRecord r;
-            r.date = "02-01";
-            r.firstKey = "400.00";
-            r.secondKey = "800.01";
-            r.amount = 9;
-            r.description = "CHANGED";
-            change_transaction(F, L, 4, r, fiscal_day_of_date(L, r.date), false);
-            break;
-        }
-        case 3: add(F, L, "450", 600); break;
-        case 4: delete_account(F, L, lookup_account_key(L, "400.00")); break;
-        case 5: {
-            AccountChange c;
-            c.description = "CHANGED";
-            c.amountChange = 120;
-            for (int m = 1; m <= 12; ++m) c.monthlyChanges[m] = 10;
-            change_account(F, L, lookup_account_key(L, "500.00"), c);
-            break;
-        }
-        case 6: close_month(F, L); break;
-        case 7: purge_transactions(F, L, purge_limit_of_month(L, 1)); break;
+void copy_in(const fs::path& from, const fs::path& to) {
+    for (auto& e : fs::directory_iterator(from)) fs::copy_file(e.path(), to / e.path().filename());
+}
+
+// LEDGER DATA's three writes, each accepted value as one header write.
+void ledger_data_step(LedgerFiles& F, int step) {
+    LedgerHeader h = F.read_header();
+    if (step == 1) h.title = "RENAMED";
+    if (step == 2) h.categoryLow[1] = 50;
+    if (step == 3) {
+        h.yearEnd = "12-31-94";
+        h.openingDate = "01-01-94";
+        h.yearLabel = "1994";
     }
+    F.write_header(h, true);
+}
+
+// The transaction export's file: the old one or the new one, whole.
+const char* const kOldExport = "OLD EXPORT\r\n";
+
+// Settings written as the options module records them.
+void old_options(const fs::path& dir) {
+    std::ofstream(dir / "KEST.DAT", std::ios::binary) << "";
+    StateBlock s;
+    const SettingsExtras x = read_settings_options(s, dir);
+    write_settings(s, x, dir);
+    write_startup_path(StartupPath{"C:\\OLD", "BOOKS"}, dir);
+}
+void record_options(const fs::path& dir, bool withPath) {
+    StateBlock s;
+    const SettingsExtras x = read_settings_options(s, dir);
+    s.gstEnabled = -1;
+    s.gstRate = "10";
+    const StartupPath p{"C:\\NEW BOOKS", "NEXT"};
+    write_settings_and_startup_path(s, x, withPath ? &p : nullptr, dir);
+}
+std::string options_view(const fs::path& dir) {
+    return "KEST.DAT:" + bytes_of(dir / "KEST.DAT") + "\nKESTPATH.DAT:" + bytes_of(dir / "KESTPATH.DAT");
 }
 
 }  // namespace
 
-TEST(LedgerCrash, StopAtEveryWriteStep) {
-    TempDir tpl, closedTpl, run;
+// Every operation that changes files, stopped before each of its write
+// steps: the next run finds the state before it or the state after it
+// (LEDGER DATA may also stop between two accepted values, and the options
+// between their two files: new settings with the old startup path).
+TEST(LedgerCrash, EveryOperationStoppedAtEveryWriteStep) {
+    TempDir tpl, closedTpl, yearTpl;
     make_template(tpl.path);
     make_closed_template(tpl.path, closedTpl.path);
-    for (int kind = 0; kind <= 7; ++kind) {
-        bool completed = false;
-        int sawOld = 0, sawNew = 0;
-        for (int stop = 1; !completed && stop < 200; ++stop) {
-            copy_ledger(kind == 7 ? closedTpl.path : tpl.path, run.path);
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                LedgerFiles F;
-                OpenLedger L;
-                OpenOptions o;
-                o.sync = false;
-                open_ledger_files(run.path, "CR", F, L, o);
-                g_stopAt = stop;
-                g_steps = 0;
-                fault_injection::set_write_hook(stop_hook);
-                operation(kind, F, L);
-                _exit(3);  // ran to the end without being stopped
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status)) << "kind " << kind << " stop " << stop;
-            completed = WEXITSTATUS(status) == 3;
-            LedgerFiles F;
-            OpenLedger L;
-            OpenOptions o;
-            o.sync = false;
-            ASSERT_NO_THROW(open_ledger_files(run.path, "CR", F, L, o)) << "kind " << kind << " stop " << stop;
-            ASSERT_EQ(join(check_ledger(F, L)), "") << "kind " << kind << " stop " << stop;
-            // old or new state, nothing between
-            std::multiset<std::string> d = descriptions(F, L);
-            bool isNew = false;
-            switch (kind) {
-                case 0: isNew = d.count("NEW") == 1; break;
-                case 1: isNew = d.size() == 5; break;
-                case 2: isNew = d.count("CHANGED") == 1; break;
-                case 3: isNew = lookup_account_key(L, "450.00") != 0; break;
-                case 4: isNew = lookup_account_key(L, "400.00") == 0; break;
-                case 5: isNew = acct(F, L, "500").description == "CHANGED"; break;
-                case 6: isNew = closed_months(L) == 1; break;
-                case 7: isNew = d.size() == 1 && d.count("KEPT") == 1; break;
-            }
-            (isNew ? sawNew : sawOld)++;
-            if (completed) {
-                EXPECT_TRUE(isNew) << "kind " << kind;
-            }
-        }
-        EXPECT_TRUE(completed) << "kind " << kind;
-        EXPECT_GT(sawOld, 0) << kind;
-        EXPECT_GT(sawNew, 0) << kind;
-    }
-}
-
-// Next year's ledger stopped at every write step: the closed ledger stays
-// as it was, and the new one is either absent (no file of its name) or whole
-// and sound once the leftovers are cleared.
-TEST(LedgerCrash, NextYearStoppedAtEveryWriteStep) {
-    TempDir tpl, run;
     {
         LedgerFiles F;
         OpenLedger L;
-        make_template(tpl.path);
+        copy_ledger(tpl.path, yearTpl.path);
         OpenOptions o;
         o.sync = false;
-        open_ledger_files(tpl.path, "CR", F, L, o);
+        open_ledger_files(yearTpl.path, "CR", F, L, o);
         ASSERT_EQ(deactivate_account(F, L, lookup_account_key(L, "400.00")), 0);
         for (int m = 1; m <= 12; ++m) close_month(F, L);
         for (int i = 1; i <= 3; ++i) {
@@ -189,161 +154,132 @@ TEST(LedgerCrash, NextYearStoppedAtEveryWriteStep) {
             record_transaction(F, L, r, L.daysInYear + 10 + i, false);
         }
     }
-    auto files_of = [](const fs::path& dir) {
-        std::map<std::string, std::string> m;
-        for (auto& e : fs::directory_iterator(dir)) {
-            if (e.is_directory()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            m[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        return m;
+    auto from = [](const fs::path& t) { return [t](const fs::path& d) { copy_in(t, d); }; };
+    auto cr = [](const fs::path& d) { return ledger_view(d, "CR"); };
+    const std::vector<CrashCase> cases = {
+        {"transaction", from(tpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [](LedgerFiles& F, OpenLedger& L) { tx(F, L, 1, 3, "400", "800", 2.5, "NEW"); });
+         },
+         cr, {}},
+        {"transaction with its GST line", from(tpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [](LedgerFiles& F, OpenLedger& L) {
+                 // the gross entry and its tax line, one update as the entry screen makes it
+                 as_one_batch(F, L, [&] {
+                     tx(F, L, 1, 3, "500", "800.01", 110, "SUPPLIES");
+                     tx(F, L, 1, 3, "999", "500", 10, "SUPPLIES GST");
+                     stage_header_and_indexes(F, L);
+                 });
+             });
+         },
+         cr, {}},
+        {"transaction deleted", from(tpl.path),
+         [](const fs::path& d) { on_cr(d, [](LedgerFiles& F, OpenLedger& L) { delete_transaction(F, L, 2, false); }); },
+         cr, {}},
+        {"transaction changed", from(tpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [](LedgerFiles& F, OpenLedger& L) {
+                 TransactionRecord r;
+                 r.date = "02-01";
+                 r.firstKey = "400.00";
+                 r.secondKey = "800.01";
+                 r.amount = 9;
+                 r.description = "CHANGED";
+                 change_transaction(F, L, 4, r, fiscal_day_of_date(L, r.date), false);
+             });
+         },
+         cr, {}},
+        {"account added", from(tpl.path),
+         [](const fs::path& d) { on_cr(d, [](LedgerFiles& F, OpenLedger& L) { add(F, L, "460", 600); }); }, cr, {}},
+        {"account deleted", from(tpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [](LedgerFiles& F, OpenLedger& L) { delete_account(F, L, lookup_account_key(L, "400.00")); });
+         },
+         cr, {}},
+        {"account changed", from(tpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [](LedgerFiles& F, OpenLedger& L) {
+                 AccountChange c;
+                 c.description = "CHANGED";
+                 c.amountChange = 120;
+                 for (int m = 1; m <= 12; ++m) c.monthlyChanges[m] = 10;
+                 change_account(F, L, lookup_account_key(L, "500.00"), c);
+             });
+         },
+         cr, {}},
+        {"month close", from(tpl.path),
+         [](const fs::path& d) { on_cr(d, [](LedgerFiles& F, OpenLedger& L) { close_month(F, L); }); }, cr, {}},
+        {"purge", from(closedTpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [](LedgerFiles& F, OpenLedger& L) { purge_transactions(F, L, purge_limit_of_month(L, 1)); });
+         },
+         cr, {}},
+        {"budgets reset", from(tpl.path),
+         [](const fs::path& d) { on_cr(d, [](LedgerFiles& F, OpenLedger& L) { reset_budgets(F, L); }); }, cr, {}},
+        {"chart copied", from(tpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [&](LedgerFiles& F, OpenLedger& L) {
+                 ChartCopyOptions co;
+                 co.copyBudgets = true;
+                 co.sync = false;
+                 write_chart_copy(F, L, d, "CP", co);
+             });
+         },
+         [](const fs::path& d) { return ledger_view(d, "CR") + new_set_view(d, "CP"); }, {}},
+        {"next year's ledger", from(yearTpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [&](LedgerFiles& F, OpenLedger& L) {
+                 NextYearOptions ny;
+                 ny.sync = false;
+                 open_next_year(F, L, d, "NY", ny);
+             });
+         },
+         [](const fs::path& d) { return ledger_view(d, "CR") + new_set_view(d, "NY"); }, {}},
+        {"new ledger", [](const fs::path&) {},
+         [](const fs::path& d) { build_new_ledger(d, "NEW", new_ledger_spec("Household accounts", 12, 31, 93), false); },
+         [](const fs::path& d) { return new_set_view(d, "NEW"); }, {}},
+        {"ledger data",
+         [](const fs::path& d) {
+             LedgerFiles F;
+             OpenLedger L;
+             make_ledger(d, "CR", F, L);
+         },
+         [](const fs::path& d) {
+             on_cr(d, [](LedgerFiles& F, OpenLedger&) {
+                 for (int step = 1; step <= 3; ++step) ledger_data_step(F, step);
+             });
+         },
+         cr,
+         [](const fs::path& scratch) {
+             // the title alone, then the title and the ranges, recorded
+             std::vector<std::string> v;
+             for (int upto = 1; upto <= 2; ++upto) {
+                 fs::remove_all(scratch);
+                 fs::create_directories(scratch);
+                 {
+                     LedgerFiles F;
+                     OpenLedger L;
+                     make_ledger(scratch, "CR", F, L);
+                     for (int step = 1; step <= upto; ++step) ledger_data_step(F, step);
+                 }
+                 v.push_back(ledger_view(scratch, "CR"));
+             }
+             return v;
+         }},
+        {"transactions export",
+         [](const fs::path& d) { std::ofstream(d / "TX1.SDF", std::ios::binary) << kOldExport; },
+         [](const fs::path& d) { write_export_file(d / "TX1.SDF", std::string(kOldExport) + "NEW ROWS\r\n"); },
+         [](const fs::path& d) { return bytes_of(d / "TX1.SDF"); }, {}},
+        {"options recorded", old_options, [](const fs::path& d) { record_options(d, true); }, options_view,
+         [](const fs::path& scratch) {
+             // the new settings with the old startup path
+             old_options(scratch);
+             record_options(scratch, false);
+             return std::vector<std::string>{options_view(scratch)};
+         }},
     };
-    bool completed = false;
-    int sawAbsent = 0, sawWhole = 0;
-    for (int stop = 1; !completed && stop < 400; ++stop) {
-        copy_ledger(tpl.path, run.path);
-        {
-            // the old ledger as the open ledger leaves it (month ends rewritten)
-            LedgerFiles F;
-            OpenLedger L;
-            OpenOptions o;
-            o.sync = false;
-            open_ledger_files(run.path, "CR", F, L, o);
-        }
-        const auto oldFiles = files_of(run.path);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            LedgerFiles F;
-            OpenLedger L;
-            OpenOptions o;
-            o.sync = false;
-            open_ledger_files(run.path, "CR", F, L, o);
-            g_stopAt = stop;
-            g_steps = 0;
-            fault_injection::set_write_hook(stop_hook);
-            NextYearOptions ny;
-            ny.sync = false;
-            open_next_year(F, L, run.path, "NY", ny);
-            _exit(3);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << "stop " << stop;
-        completed = WEXITSTATUS(status) == 3;
-        // nothing of it is listed before the leftovers are cleared, unless whole
-        const bool listed = ledger_exists(run.path, "NY");
-        recover_new_ledger_sets(run.path);
-        auto now = files_of(run.path);
-        for (auto& [n, data] : oldFiles) EXPECT_EQ(now[n], data) << n << " stop " << stop;
-        LedgerFiles F;
-        OpenLedger L;
-        OpenOptions o;
-        o.sync = false;
-        ASSERT_NO_THROW(open_ledger_files(run.path, "CR", F, L, o)) << "stop " << stop;
-        ASSERT_EQ(join(check_ledger(F, L)), "") << "stop " << stop;
-        if (ledger_exists(run.path, "NY")) {
-            ++sawWhole;
-            LedgerFiles G;
-            OpenLedger N;
-            ASSERT_NO_THROW(open_ledger_files(run.path, "NY", G, N, o)) << "stop " << stop;
-            EXPECT_EQ(N.transactionSlots, 3) << "stop " << stop;
-            EXPECT_EQ(lookup_account_key(N, "400.00"), 0) << "stop " << stop;
-        } else {
-            EXPECT_FALSE(listed) << "stop " << stop;
-            ++sawAbsent;
-            for (auto& e : fs::directory_iterator(run.path))
-                EXPECT_EQ(upper_ascii(e.path().filename().string()).rfind("NY.", 0), std::string::npos)
-                    << e.path() << " stop " << stop;
-        }
-        if (completed) {
-            EXPECT_GT(sawWhole, 0);
-        }
-    }
-    EXPECT_TRUE(completed);
-    EXPECT_GT(sawAbsent, 0);
-    EXPECT_GT(sawWhole, 0);
-}
-
-// The ledger-wide services stopped at every write step: resetting the
-// budgets leaves them as before or wholly reset; a chart copy leaves, once
-// the next run has cleared what it left, no ledger of the new name or a
-// whole one, the source untouched.
-TEST(LedgerCrash, ResetBudgetsAndChartCopyStoppedAtEveryStep) {
-    TempDir tpl, run;
-    make_template(tpl.path);
-    for (int kind = 0; kind <= 1; ++kind) {
-        bool completed = false;
-        int sawOld = 0, sawNew = 0;
-        for (int stop = 1; !completed && stop < 200; ++stop) {
-            copy_ledger(tpl.path, run.path);
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                LedgerFiles F;
-                OpenLedger L;
-                OpenOptions o;
-                o.sync = false;
-                open_ledger_files(run.path, "CR", F, L, o);
-                g_stopAt = stop;
-                g_steps = 0;
-                fault_injection::set_write_hook(stop_hook);
-                if (kind == 0) {
-                    reset_budgets(F, L);
-                } else {
-                    ChartCopyOptions co;
-                    co.copyBudgets = true;
-                    co.sync = false;
-                    write_chart_copy(F, L, run.path, "CP", co);
-                }
-                _exit(3);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status)) << "kind " << kind << " stop " << stop;
-            completed = WEXITSTATUS(status) == 3;
-            LedgerFiles F;
-            OpenLedger L;
-            OpenOptions o;
-            o.sync = false;
-            ASSERT_NO_THROW(open_ledger_files(run.path, "CR", F, L, o)) << "kind " << kind << " stop " << stop;
-            ASSERT_EQ(join(check_ledger(F, L)), "") << "kind " << kind << " stop " << stop;
-            bool isNew = false;
-            if (kind == 0) {
-                isNew = acct(F, L, "500").budgetOrOpening == 0;
-                EXPECT_EQ(F.read_budget(acct(F, L, "500").budgetRecord).budget[6], isNew ? 0 : 100)
-                    << "stop " << stop;
-            } else {
-                EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1200);
-                // the next run finishes a set the stop left complete and
-                // removes one it did not
-                recover_new_ledger_sets(run.path);
-                isNew = fs::exists(run.path / "CP.GL");
-                if (!isNew) {
-                    // then the copy can be made again
-                    ChartCopyOptions co;
-                    co.sync = false;
-                    ASSERT_NO_THROW(write_chart_copy(F, L, run.path, "CP", co)) << "stop " << stop;
-                }
-                LedgerFiles C;
-                OpenLedger M;
-                ASSERT_TRUE(open_ledger_files(run.path, "CP", C, M, o).copyMode) << "stop " << stop;
-                C.close();
-                NewLedgerSpec spec = new_ledger_spec("NEXT", 12, 31, 94);
-                set_up_copied_ledger(run.path, "CP", spec);
-                ASSERT_NO_THROW(open_ledger_files(run.path, "CP", C, M, o)) << "stop " << stop;
-                EXPECT_EQ(join(check_ledger(C, M)), "") << "stop " << stop;
-                EXPECT_EQ(M.accountCount, L.accountCount) << "stop " << stop;
-            }
-            (isNew ? sawNew : sawOld)++;
-            if (completed) {
-                EXPECT_TRUE(isNew) << "kind " << kind;
-            }
-        }
-        EXPECT_TRUE(completed) << "kind " << kind;
-        EXPECT_GT(sawOld, 0) << kind;
-        EXPECT_GT(sawNew, 0) << kind;
-    }
+    for (const CrashCase& c : cases) run_crash_case(c);
 }
 
 TEST(LedgerCrash, KilledAtRandomMoments) {
@@ -513,50 +449,4 @@ TEST(LedgerCrash, FailedCommitBeforeItsJournalIsUndone) {
     EXPECT_EQ(got.count("UNDONE"), 0u);
     EXPECT_EQ(got.count("LATER"), 1u);
     EXPECT_EQ(join(check_ledger(F, M)), "");
-}
-
-// A new ledger stopped at every write step of its creation: the name has no
-// file at all, or a whole ledger that opens sound (never a half-made one
-// that is listed and then refused).
-TEST(LedgerCrash, NewLedgerStoppedAtEveryWriteStep) {
-    TempDir run;
-    bool completed = false;
-    int sawAbsent = 0, sawWhole = 0;
-    for (int stop = 1; !completed && stop < 200; ++stop) {
-        fs::remove_all(run.path);
-        fs::create_directories(run.path);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            g_stopAt = stop;
-            g_steps = 0;
-            fault_injection::set_write_hook(stop_hook);
-            NewLedgerSpec spec = new_ledger_spec("Household accounts", 12, 31, 93);
-            build_new_ledger(run.path, "NEW", spec, false);
-            _exit(3);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << "stop " << stop;
-        completed = WEXITSTATUS(status) == 3;
-        const bool listed = ledger_exists(run.path, "NEW");
-        recover_new_ledger_sets(run.path);
-        if (ledger_exists(run.path, "NEW")) {
-            ++sawWhole;
-            LedgerFiles F;
-            OpenLedger L;
-            OpenOptions o;
-            o.sync = false;
-            ASSERT_NO_THROW(open_ledger_files(run.path, "NEW", F, L, o)) << "stop " << stop;
-            ASSERT_EQ(join(check_ledger(F, L)), "") << "stop " << stop;
-            EXPECT_EQ(L.accountCount, 1) << "stop " << stop;
-        } else {
-            EXPECT_FALSE(listed) << "stop " << stop;
-            ++sawAbsent;
-            EXPECT_TRUE(fs::is_empty(run.path)) << "stop " << stop;
-        }
-    }
-    EXPECT_TRUE(completed);
-    EXPECT_GT(sawAbsent, 0);
-    EXPECT_GT(sawWhole, 0);
 }

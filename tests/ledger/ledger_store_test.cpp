@@ -19,6 +19,7 @@
 #include "ledger/money.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
+#include "tests/support/script_run.h"
 
 using namespace kes;
 using namespace kes::test;
@@ -475,8 +476,8 @@ TEST(LedgerCheck, FindsPlantedFaults) {
         add(F, L, "500");
         for (int i = 1; i <= 5; ++i) tx(F, L, 1, i, "500", "800", i);
     }
-    std::string cmd = std::string(KES_LEDGERCHECK) + " " + d.path.string() + " c >/dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    const auto check = [&] { return kestest::run_program(KES_LEDGERCHECK, {d.path.string(), "c"}).status; };
+    EXPECT_EQ(check(), 0);
     // a broken link in the .TRI
     std::string tri = slurp(d.path / "C.TRI");
     std::filesystem::copy_file(d.path / "C.TRI", d.path / "SAVE", std::filesystem::copy_options::overwrite_existing);
@@ -484,14 +485,14 @@ TEST(LedgerCheck, FindsPlantedFaults) {
     ASSERT_TRUE(slots);
     (*slots)[2].older[0] = 1;  // slot 3 skips slot 2 in the date chain
     { std::ofstream(d.path / "C.TRI", std::ios::binary) << format_tri_slots(*slots, TriForm::FourLines); }
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+    EXPECT_EQ(check(), 1);
     {
         LedgerFiles F;
         OpenLedger L;
         EXPECT_THROW(open_ledger_files(d.path, "C", F, L), LedgerRefused);
     }
     std::filesystem::copy_file(d.path / "SAVE", d.path / "C.TRI", std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    EXPECT_EQ(check(), 0);
     // transactions naming an account that is not in the chart, and one
     // whose key differs from a chart key only in its last character
     std::filesystem::copy_file(d.path / "C.TRD", d.path / "SAVE", std::filesystem::copy_options::overwrite_existing);
@@ -512,7 +513,7 @@ TEST(LedgerCheck, FindsPlantedFaults) {
         EXPECT_EQ(all.find("transaction 1 names"), std::string::npos) << all;
     }
     std::filesystem::copy_file(d.path / "SAVE", d.path / "C.TRD", std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    EXPECT_EQ(check(), 0);
     // a wrong balance
     {
         LedgerFiles F;
@@ -521,7 +522,7 @@ TEST(LedgerCheck, FindsPlantedFaults) {
         r.current += 1;
         F.write_account(6, r);
     }
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+    EXPECT_EQ(check(), 1);
     LedgerFiles F;
     OpenLedger L;
     try {

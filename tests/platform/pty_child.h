@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,26 @@ public:
         while (out_.find(needle, from) == std::string::npos) {
             if (std::chrono::steady_clock::now() > end) return false;
             if (!read_some(100) && exited_reading_) return out_.find(needle, from) != std::string::npos;
+        }
+        return true;
+    }
+    // The bytes the child has read so far through read() calls (rchar of
+    // /proc/PID/io; -1 when it cannot be read).
+    long long bytes_read() const {
+        std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+        std::string word;
+        long long n = -1;
+        while (io >> word)
+            if (word == "rchar:" && io >> n) break;
+        return n;
+    }
+    // Waits (bounded) until the child has read more than before bytes: a key
+    // typed is then in the child's hands, not in the terminal's queue.
+    bool wait_read_past(long long before) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (bytes_read() <= before) {
+            if (before < 0 || std::chrono::steady_clock::now() > end) return false;
+            read_some(5);
         }
         return true;
     }

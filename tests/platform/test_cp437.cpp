@@ -16,7 +16,8 @@ struct Entry {
 };
 
 std::vector<Entry> read_list() {
-    std::ifstream in(std::string(KES_SHARED_DIR) + "/cp437.txt");
+    // the glyph of each byte, kept with the tests
+    std::ifstream in(std::string(KES_FIXTURES_DIR) + "/cp437.txt");
     std::vector<Entry> out;
     std::string line;
     while (std::getline(in, line)) {

@@ -79,8 +79,9 @@ TEST(PlatformTerminal, SmallTerminalShowsANoticeUntilEnlarged) {
     EXPECT_NE(notice.find("needs a terminal of at least 80 columns"), std::string::npos) << notice;
     EXPECT_NE(notice.find("60 columns and 20 lines"), std::string::npos) << notice;
     EXPECT_EQ(notice.find("XXX"), std::string::npos);
+    const long long readBefore = child.bytes_read();
     child.type("p");
-    ::usleep(1000000);  // ample time for the child to read (and hold) it
+    ASSERT_TRUE(child.wait_read_past(readBefore));  // the child has read (and holds) it
     const std::size_t before = child.output().size();
     child.resize(80, 25);
     EXPECT_TRUE(child.wait_for(std::string(80, 'X'), before)) << child.output().substr(before);

@@ -13,10 +13,8 @@ namespace {
 
 // Runs a tool of build/bin with its arguments: exit status and output.
 std::pair<int, std::string> tool(const std::string& name, const std::vector<std::string>& args) {
-    std::string cmd = "'" + (bin_dir() / name).string() + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    const CommandResult r = run_command(cmd);
-    return {r.status, r.output};
+    const ProgramResult r = run_program(bin_dir() / name, args);
+    return {r.status, r.out + r.err};
 }
 
 std::map<std::string, std::string> files_of(const fs::path& dir) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +26,12 @@ bool wait_for(Pred pred) {
     return false;
 }
 
+// The text ends with a whole line of two flags ("1 0\n").
+bool flags_line_written(const std::string& text) {
+    static const std::regex kFlags("(^|\n)[01] [01]\n$");
+    return std::regex_search(text, kFlags);
+}
+
 }  // namespace
 
 // The signal arrives in the moment between a hand-over's exec and the next
@@ -35,7 +42,7 @@ TEST(TerminalSignals, TermDuringAHandOverRestoresTheTerminal) {
     TempDir home;
     const fs::path books = home.path / "books";
     fs::create_directory(books);
-    ASSERT_EQ(run_command((bin_dir() / "kestrel-demo").string() + " " + shell_quote(books)).status, 0);
+    ASSERT_EQ(run_program(bin_dir() / "kestrel-demo", {books.string()}).status, 0);
     const fs::path result = home.path / "result", tty = home.path / "stty";
     const std::string sock = (home.path / "tmux.sock").string();
     const std::string tmux = "tmux -u -S " + shell_quote(sock) + " ";
@@ -46,9 +53,8 @@ TEST(TerminalSignals, TermDuringAHandOverRestoresTheTerminal) {
                             "; sleep 30";
     ASSERT_EQ(run_command(tmux + "-f /dev/null new-session -d -x 80 -y 25 " + shell_quote(cmd)).status, 0);
     auto pane = [&] { return run_command(tmux + "capture-pane -p").output; };
-    ASSERT_TRUE(wait_for([&] { return fs::exists(tty) && read_file(tty).find('\n') != read_file(tty).rfind('\n'); }))
-        << pane();
-    ::usleep(200000);
+    // stty's lines, then tmux's one line of the cursor and screen flags
+    ASSERT_TRUE(wait_for([&] { return flags_line_written(read_file(tty)); })) << pane();
     const std::string settings = read_file(tty);
     run_command(tmux + "kill-server >/dev/null 2>&1");
     // ended through its own handler, not by the signal's default action
@@ -60,6 +66,6 @@ TEST(TerminalSignals, TermDuringAHandOverRestoresTheTerminal) {
         EXPECT_TRUE(on.count(flag)) << flag << " is off:\n" << settings;
     // cursor shown, alternate screen left
     EXPECT_NE(settings.find("\n1 0\n"), std::string::npos) << settings;
-    const CommandResult check = run_command((bin_dir() / "ledgercheck").string() + " " + shell_quote(books) + " DEMO");
-    EXPECT_EQ(check.status, 0) << check.output;
+    const ProgramResult check = run_program(bin_dir() / "ledgercheck", {books.string(), "DEMO"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
 }

@@ -69,9 +69,9 @@ void copy_dir(const fs::path& from, const fs::path& to) {
         if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename());
 }
 
-kestest::CommandResult ledgercheck(const fs::path& dir) { return kestest::run_command(std::string(KES_LEDGERCHECK) + " '" + dir.string() + "' REP"); }
+kestest::CommandResult ledgercheck(const fs::path& dir) { return kestest::run_command(kestest::shell_quote(KES_LEDGERCHECK) + " " + kestest::shell_quote(dir) + " REP"); }
 kestest::CommandResult ledgerrepair(const fs::path& dir, const std::string& extra = "") {
-    return kestest::run_command(std::string(KES_LEDGERREPAIR) + " '" + dir.string() + "' rep " + extra);
+    return kestest::run_command(kestest::shell_quote(KES_LEDGERREPAIR) + " " + kestest::shell_quote(dir) + " rep " + extra);
 }
 
 // A sound ledger: sub-accounts, budgets, opening balances, a one-sided
@@ -397,7 +397,8 @@ TEST_F(Repair, RefusedWhileTheLedgerIsInUse) {
     const std::string header = (work / "REP.GL").string();
     const kestest::CommandResult r = kestest::run_command(
         "python3 -c 'import fcntl,subprocess,sys\nf=open(sys.argv[1],\"r+b\"); fcntl.lockf(f, fcntl.LOCK_EX)\n"
-        "sys.exit(subprocess.call(sys.argv[2:]))' '" + header + "' " + KES_LEDGERREPAIR + " '" + work.string() + "' REP");
+        "sys.exit(subprocess.call(sys.argv[2:]))' " + kestest::shell_quote(header) + " " +
+        kestest::shell_quote(KES_LEDGERREPAIR) + " " + kestest::shell_quote(work) + " REP");
     EXPECT_EQ(r.status, 4) << r.output;
     EXPECT_NE(r.output.find("in use"), std::string::npos) << r.output;
     EXPECT_EQ(differences(files_of(work), damaged), "");
@@ -414,14 +415,22 @@ TEST_F(Repair, DamagedLedgerScreenNamesTheRepairAndTheRepairedLedgerOpens) {
     const std::string screen = r.snaps[0].screen();
     EXPECT_NE(screen.find(" LEDGER REP IS DAMAGED AND CANNOT BE OPENED."), std::string::npos) << screen;
     EXPECT_NE(screen.find("TO REPAIR IT, END KESTREL AND RUN:"), std::string::npos) << screen;
-    // a long command wraps at column 79: the rows joined give it whole
+    // a long command wraps at column 79: the rows joined give it whole, and
+    // it runs as it stands (the directory has a blank; so may the tool's)
     std::string joined;
     for (int row = 1; row <= 25; ++row) joined += r.snaps[0].text(row, 1, 79);
-    const std::string command = (kestest::bin_dir() / "ledgerrepair").string() + " '" + work.string() + "' REP";
-    EXPECT_NE(joined.find(command), std::string::npos) << screen;
+    const std::string run = "TO REPAIR IT, END KESTREL AND RUN:";
+    const size_t from = joined.find(run), to = joined.find("IT FIRST COPIES");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && to > from) << screen;
+    std::string command = joined.substr(from + 79, to - from - 79);
+    command.erase(command.find_last_not_of(' ') + 1);
+    EXPECT_NE(command.find("ledgerrepair"), std::string::npos) << command;
+    EXPECT_NE(command.find(kestest::shell_quote(work)), std::string::npos) << command;
+    EXPECT_EQ(command.substr(command.size() - 4), " REP") << command;
     EXPECT_NE(screen.find("REP-BACKUP-YYYYMMDD-HHMMSS"), std::string::npos) << screen;
 
-    ASSERT_EQ(kestest::run_command(command).status, 0);
+    const kestest::CommandResult repaired = kestest::run_command(command);
+    ASSERT_EQ(repaired.status, 0) << command << "\n" << repaired.output;
     r = kestest::run_script(kestest::bin_dir() / "KESTRL", work, "{Enter}REP{Enter}{snap}", env);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(r.snaps[0].text(1, 1, 19), "LEDGER: TEST LEDGER") << r.snaps[0].screen();
@@ -497,6 +506,8 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
     };
     const std::vector<Case> cases = {
         // header fields
+        {"title blank", [&] { poke(gl, 0, std::string(30, '\0')); }, all},
+        {"format version 0", [&] { put16(gl, 169, 0); }, all},
         {"February length 99", [&] { put16(gl, 91, 99); }, all},
         {"February difference 7", [&] { put16(gl, 123, 7); }, all},
         {"closed months 40", [&] { put16(gl, 55, 40); }, all},
@@ -522,6 +533,8 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
         {"account file missing", [&] { fs::remove(acd); }, all},
         {"account file cut mid-record", [&] { cut(acd, 50); }, all},
         {"account key flipped", [&] { flip(acd, static_cast<size_t>(rent - 1) * 200); }, all},
+        {"account key destroyed, account index missing",
+         [&] { poke(acd, static_cast<size_t>(rent - 1) * 200, "??????"); fs::remove(aci); }, all},
         {"account category digit flipped", [&] { flip(acd, static_cast<size_t>(rent - 1) * 200 + 178); }, all},
         {"budget file empty", [&] { spit(bug, ""); }, all},
         {"budget file missing", [&] { fs::remove(bug); }, all},
@@ -689,12 +702,73 @@ TEST_F(Repair, WholeRepairStoppedAtEveryStepLeavesNoHalfBackup) {
         // the next repair cleans up and ends sound
         const kestest::CommandResult r = ledgerrepair(work);
         EXPECT_EQ(r.status, 0) << "stopped at step " << stopAt << "\n" << r.output;
-        if (hidden) EXPECT_NE(r.output.find("an incomplete backup folder"), std::string::npos) << r.output;
-        for (const auto& e : fs::directory_iterator(work))
-            if (e.is_directory()) EXPECT_FALSE(is_partial_backup_name(e.path().filename().string(), "REP")) << e.path();
+        if (hidden) {
+            EXPECT_NE(r.output.find("an incomplete backup folder"), std::string::npos) << r.output;
+        }
+        for (const auto& e : fs::directory_iterator(work)) {
+            if (e.is_directory()) {
+                EXPECT_FALSE(is_partial_backup_name(e.path().filename().string(), "REP")) << e.path();
+            }
+        }
         EXPECT_EQ(ledgercheck(work).status, 0) << "stopped at step " << stopAt;
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(stoppedInBackup, 0);
     EXPECT_GT(stoppedWithBackup, 1);
+}
+
+// An account whose key is destroyed comes back whole: from the account
+// index, or without it as the account of its category that transactions
+// name and the chart lacks; its opening balance and description stay.
+// Without its record it comes back as a recovered account of its category.
+TEST_F(Repair, LostAccountKeysAndRecordsComeBack) {
+    const int bank = record_of("801.00");
+    for (bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with the account index" : "without the account index");
+        copy_dir(golden, work);
+        poke(work / "REP.ACD", static_cast<size_t>(bank - 1) * 200, "##@###");
+        if (!withIndex) fs::remove(work / "REP.ACI");
+        const kestest::CommandResult r = ledgerrepair(work);
+        ASSERT_EQ(r.status, 0) << r.output;
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(work, "REP", F, L);
+        const AccountRecord a = acct(F, L, "801");
+        EXPECT_EQ(a.description, "BANK");
+        EXPECT_NEAR(a.budgetOrOpening, 1250, 0.001);  // its own 1000.00 and its sub-account's 250.00
+        EXPECT_EQ(live_transactions(work), 8);
+        F.close();
+        for (const auto& e : fs::directory_iterator(work))
+            if (e.is_directory()) fs::remove_all(e.path());
+    }
+    // the record itself lost (the file cut before it): a recovered account
+    // of the category, with what the category's total of opening balances
+    // says it held
+    copy_dir(golden, work);
+    const int loan = record_of("901.00");
+    fs::resize_file(work / "REP.ACD", static_cast<uintmax_t>(loan - 1) * 200);
+    const kestest::CommandResult r = ledgerrepair(work);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("kept: 8 transaction(s)"), std::string::npos) << r.output;
+    LedgerFiles F;
+    OpenLedger L;
+    open_ledger_files(work, "REP", F, L);
+    const AccountRecord a = acct(F, L, "901");
+    EXPECT_EQ(a.description, "RECOVERED 901.00");
+    EXPECT_NEAR(a.budgetOrOpening, 400, 0.001);
+}
+
+// A ledger whose header was emptied opens from the keys once repaired.
+TEST_F(Repair, LedgerWithoutItsHeaderOpensFromTheKeysOnceRepaired) {
+    spit(work / "REP.GL", "");
+    const kestest::CommandResult rep = ledgerrepair(work);
+    ASSERT_EQ(rep.status, 0) << rep.output;
+    EXPECT_NE(rep.output.find("header: rebuilt (title \"RECOVERED LEDGER\", year end 12-31-"), std::string::npos) << rep.output;
+    EXPECT_NE(rep.output.find("2 closed month(s)"), std::string::npos) << rep.output;
+    EXPECT_EQ(live_transactions(work), 8);
+    const std::map<std::string, std::string> env = {{"KESTREL_DRIVES", "C=" + work.string()}};
+    const kestest::RunResult r = kestest::run_script(kestest::bin_dir() / "KESTRL", work, "{Enter}REP{Enter}{snap}", env);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].text(1, 1, 24), "LEDGER: RECOVERED LEDGER") << r.snaps[0].screen();
 }

@@ -18,11 +18,12 @@ ReportHome::ReportHome(const Builder& make, const std::string& settings) {
     kestest::write_file(home.path / "KEST.DAT", settings);
 }
 
-kestest::RunResult ReportHome::run(const std::string& keys) const {
-    return kestest::run_script(kestest::bin_dir() / "KESTRL", home.path, keys,
-                               {{"KESTREL_DRIVES", "C=" + home.path.string()},
-                                {"KESTREL_CLOCK", "2026-03-15 09:05:00"},
-                                {"KESTREL_PRINTER", printer().string()}});
+kestest::RunResult ReportHome::run(const std::string& keys, const std::map<std::string, std::string>& more) const {
+    std::map<std::string, std::string> env = {{"KESTREL_DRIVES", "C=" + home.path.string()},
+                                              {"KESTREL_CLOCK", "2026-03-15 09:05:00"},
+                                              {"KESTREL_PRINTER", printer().string()}};
+    for (const auto& [k, v] : more) env[k] = v;
+    return kestest::run_script(kestest::bin_dir() / "KESTRL", home.path, keys, env);
 }
 
 }  // namespace kes::testing_reports

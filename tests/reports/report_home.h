@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "ledger/files.h"
@@ -24,8 +25,9 @@ struct ReportHome {
     ReportHome(const Builder& make, const std::string& settings);
     std::filesystem::path data() const { return home.path / "DATA"; }
     std::filesystem::path printer() const { return home.path / "printer.out"; }
-    // KESTRL started in the home directory at 2026-03-15 09:05:00
-    kestest::RunResult run(const std::string& keys) const;
+    // KESTRL started in the home directory at 2026-03-15 09:05:00, with
+    // further environment variables when given
+    kestest::RunResult run(const std::string& keys, const std::map<std::string, std::string>& more = {}) const;
 };
 
 }  // namespace kes::testing_reports

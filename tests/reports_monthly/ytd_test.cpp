@@ -8,6 +8,7 @@
 #include "ledger/chart.h"
 #include "ledger/store.h"
 #include "reports/ytd.h"
+#include "tests/ledger/crash_harness.h"
 #include "tests/reports_monthly/monthly_fixture.h"
 
 using namespace kes;
@@ -174,50 +175,32 @@ TEST(YtdTable, ActiveFromMonthZeroWrittenBackAsOne) {
         for (const std::string& k : keys) v.push_back(F.read_account(record_of_position(L, lookup_account_key(L, k))).activeFrom);
         return v;
     };
-    static int stopAt = 0, steps = 0;
-    bool completed = false;
-    int sawOld = 0, sawNew = 0;
-    for (int stop = 1; !completed && stop < 100; ++stop) {
-        for (auto& e : std::filesystem::directory_iterator(tpl))
-            std::filesystem::copy_file(e.path(), b.dir.path / e.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            LedgerFiles F;
-            OpenLedger L;
-            open_ledger_files(b.dir.path, "MONTHS", F, L, unverified);
-            Chart chart = load_chart(F, L);
-            const YtdTable t = ytd_table(YtdKind::AssetLiability, chart, state().accountSelected, month_view(L), 6, true);
-            const YtdTable t2 = ytd_table(YtdKind::IncomeExpense, chart, state().accountSelected, month_view(L), 6, true);
-            YtdTable both = t;
-            both.rows.insert(both.rows.end(), t2.rows.begin(), t2.rows.end());
-            stopAt = stop;
-            steps = 0;
-            fault_injection::set_write_hook([](const char*) {
-                if (++steps == stopAt) _exit(0);
-            });
-            write_back_active_from(F, L, chart, both);
-            _exit(3);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        completed = WEXITSTATUS(status) == 3;
+    kes::test::CrashCase c;
+    c.name = "active-from months written back";
+    c.prepare = [&](const std::filesystem::path& d) {
+        for (auto& e : std::filesystem::directory_iterator(tpl)) std::filesystem::copy_file(e.path(), d / e.path().filename());
+    };
+    c.operate = [&](const std::filesystem::path& d) {
         LedgerFiles F;
         OpenLedger L;
-        open_ledger_files(b.dir.path, "MONTHS", F, L, unverified);
-        const std::vector<int> v = active_from(F, L);
-        if (v == std::vector<int>{0, 0}) ++sawOld;
-        else if (v == std::vector<int>{1, 1}) ++sawNew;
-        else ADD_FAILURE() << "stop " << stop << ": " << v[0] << " " << v[1];
-        if (completed) {
-            EXPECT_EQ(v, (std::vector<int>{1, 1}));
-        }
-    }
-    EXPECT_TRUE(completed);
-    EXPECT_GT(sawOld, 0);
-    EXPECT_GT(sawNew, 0);
+        open_ledger_files(d, "MONTHS", F, L, unverified);
+        Chart chart = load_chart(F, L);
+        const YtdTable t = ytd_table(YtdKind::AssetLiability, chart, state().accountSelected, month_view(L), 6, true);
+        const YtdTable t2 = ytd_table(YtdKind::IncomeExpense, chart, state().accountSelected, month_view(L), 6, true);
+        YtdTable both = t;
+        both.rows.insert(both.rows.end(), t2.rows.begin(), t2.rows.end());
+        write_back_active_from(F, L, chart, both);
+    };
+    // all or none: the two records' months, 0 0 before and 1 1 after
+    c.view = [&](const std::filesystem::path& d) {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(d, "MONTHS", F, L, unverified);
+        std::string v;
+        for (const int m : active_from(F, L)) v += std::to_string(m) + " ";
+        return v;
+    };
+    kes::test::run_crash_case(c);
 
     // the report itself: the record is 1 afterwards, and the line shows
     // every month

@@ -71,11 +71,11 @@ TEST(HandoverRedraw, TheTerminalShowsExactlyEachProgramsScreen) {
     Books real;
     const fs::path& home = real.home.path;
     const std::string sock = (home / "tmux.sock").string();
-    const std::string tmux = "tmux -u -S '" + sock + "' ";
-    const std::string cmd = "cd '" + home.string() + "' && env -u KESTREL_CONSOLE TERM=xterm KESTREL_DRIVES='C=" +
-                            home.string() + "' KESTREL_CLOCK='2026-03-15 09:05:00' '" + (bin_dir() / "KESTRL").string() +
-                            "'; sleep 5";
-    ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 \"" + cmd + "\"").c_str()), 0);
+    const std::string tmux = "tmux -u -S " + shell_quote(sock) + " ";
+    const std::string cmd = "cd " + shell_quote(home) + " && env -u KESTREL_CONSOLE TERM=xterm KESTREL_DRIVES=" +
+                            shell_quote("C=" + home.string()) + " KESTREL_CLOCK='2026-03-15 09:05:00' " +
+                            shell_quote(bin_dir() / "KESTRL") + "; sleep 5";
+    ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 " + shell_quote(cmd)).c_str()), 0);
     auto send = [&](const std::string& keys) { std::system((tmux + "send-keys -l '" + keys + "'").c_str()); };
     auto send_key = [&](const char* key) { std::system((tmux + "send-keys " + key).c_str()); };
     // waits (bounded; the time taken is not checked) for the pane to show a

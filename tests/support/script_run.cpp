@@ -99,6 +99,50 @@ std::string ledgercheck_report(const fs::path& dir, const std::string& name) {
     return r.status == 0 ? std::string() : r.output.empty() ? "ledgercheck failed" : r.output;
 }
 
+namespace {
+
+// Every executable of that name on PATH, in PATH's order.
+std::vector<fs::path> programs_on_path(const std::string& name) {
+    std::vector<fs::path> found;
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = dirs.substr(at, end - at);
+        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) found.push_back(candidate);
+        at = end + 1;
+    }
+    return found;
+}
+
+}  // namespace
+
+fs::path find_program(const std::string& name) {
+    const std::vector<fs::path> all = programs_on_path(name);
+    return all.empty() ? fs::path() : all.front();
+}
+
+std::string missing_programs(const std::vector<std::string>& names) {
+    std::string missing;
+    for (const auto& n : names)
+        if (find_program(n).empty()) missing += (missing.empty() ? "" : ", ") + n;
+    return missing;
+}
+
+fs::path find_python_with(const std::string& module) {
+    for (const fs::path& python : programs_on_path("python3"))
+        if (run_program(python, {"-c", "import " + module}).status == 0) return python;
+    return {};
+}
+
+bool readers_required() {
+    const char* v = std::getenv("KESTREL_TEST_READERS");
+    return v && std::string(v) == "required";
+}
+
 bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 std::string shell_quote(const fs::path& p) {

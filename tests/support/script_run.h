@@ -72,6 +72,14 @@ ProgramResult run_program(const fs::path& program, const std::vector<std::string
 // build/bin/ledgercheck on a ledger: "" when it is sound (exit status 0),
 // else its report.
 std::string ledgercheck_report(const fs::path& dir, const std::string& name);
+// The first program of that name on PATH; empty when there is none.
+fs::path find_program(const std::string& name);
+// The first python3 on PATH that imports the module; empty when none does.
+fs::path find_python_with(const std::string& module);
+// Those of the programs not on PATH, as "a, b"; "" when all are there.
+std::string missing_programs(const std::vector<std::string>& names);
+// KESTREL_TEST_READERS=required is set (tests/support/readers.h).
+bool readers_required();
 // tmux is installed (the tests on a real terminal need it).
 bool have_tmux();
 // A path quoted for the shell.

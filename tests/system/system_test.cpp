@@ -157,9 +157,7 @@ Session run_kestrel(const fs::path& home, const Script& s) {
 }
 
 int ledgercheck(const fs::path& dir) {
-    const std::string cmd = "'" + (bin_dir() / "ledgercheck").string() + "' '" + dir.string() + "' BOOKS >/dev/null 2>&1";
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return run_program(bin_dir() / "ledgercheck", {dir.string(), "BOOKS"}).status;
 }
 
 // The numbers of a screen row or report line, box characters left out.

@@ -7,10 +7,10 @@ using namespace kestest;
 namespace {
 
 DriverRun trap_run(const char* form, const char* module, int code, const std::string& keys,
-                   const char* kind = "dos") {
+                   const char* kind = "dos", const char* note = "") {
     return drive("trap", keys,
                  {{"TOOLKIT_FORM", form}, {"TOOLKIT_MODULE", module}, {"TOOLKIT_CODE", std::to_string(code)},
-                  {"TOOLKIT_THROW", kind}});
+                  {"TOOLKIT_THROW", kind}, {"TOOLKIT_NOTE", note}});
 }
 
 // Rows 1.. of the screen with trailing spaces removed, up to the last non-empty one.
@@ -32,6 +32,7 @@ TEST(ToolkitTrap, FatalScreenOfTheMainModule) {
     EXPECT_EQ(screen_rows(d.run.last()),
               (std::vector<std::string>{
                   "Unexpected error number 53 on line number 7 in module KESTRLC1.OVL",
+                  "A file it needed was not found (removed, renamed, or its disk is missing).",
                   "File: C:\\BOOKS\\HOME.GL",
                   "If possible take corrective action and try again.",
                   kLead + "KESTREL Software Support",
@@ -42,10 +43,10 @@ TEST(ToolkitTrap, FatalScreenOfTheMainModule) {
               }));
     const Snapshot& a = d.snap(0);
     EXPECT_EQ(a.attr(1, 1), 0x1E);
-    EXPECT_EQ(a.attr(8, 1), 0x1E);
-    EXPECT_EQ(a.attr(8, 49), 0x74);
-    EXPECT_EQ(a.attr(8, 61), 0x74);
-    EXPECT_EQ(a.attr(8, 62), 0x17);
+    EXPECT_EQ(a.attr(9, 1), 0x1E);
+    EXPECT_EQ(a.attr(9, 49), 0x74);
+    EXPECT_EQ(a.attr(9, 61), 0x74);
+    EXPECT_EQ(a.attr(9, 62), 0x17);
     // files closed before the key; the unregistered closer did not run
     EXPECT_EQ(d.results, (std::vector<std::string>{"body", "files closed"}));
 }
@@ -67,6 +68,7 @@ TEST(ToolkitTrap, FatalScreenVariants) {
         int code;
         const char* kind;
         std::vector<std::string> rows;
+        const char* note = "";
     } cases[] = {
         {"accounts", "KESTRLC2.OVL", 72, "dos",
          {"Unexpected error number 72 on line number 7 in module KESTRLC2.OVL",
@@ -95,10 +97,19 @@ TEST(ToolkitTrap, FatalScreenVariants) {
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
         {"main", "KESTRLC1.OVL", 61, "dos",
-         {"Unexpected error number 61 on line number 7 in module KESTRLC1.OVL", "File: C:\\BOOKS\\HOME.GL",
+         {"Unexpected error number 61 on line number 7 in module KESTRLC1.OVL",
+          "The disk is full: there was no room to write the file.", "File: C:\\BOOKS\\HOME.GL",
           "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
+        // with the module's line on the last entry
+        {"main", "KESTRLC1.OVL", 61, "dos",
+         {"Unexpected error number 61 on line number 7 in module KESTRLC1.OVL",
+          "The disk is full: there was no room to write the file.", "THE LAST ENTRY WAS NOT RECORDED.",
+          "File: C:\\BOOKS\\HOME.GL", "If possible take corrective action and try again.",
+          kLead + "KESTREL Software Support", kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101",
+          "", "You will be returned to the DOS prompt when you PRESS ANY KEY"},
+         "THE LAST ENTRY WAS NOT RECORDED."},
         // a C++ exception, caught by the trap or escaping everything
         {"main", "KESTRLC1.OVL", 0, "runtime",
          {"Unexpected error number 51 on line number 0 in module KESTRLC1.OVL", "",
@@ -106,13 +117,15 @@ TEST(ToolkitTrap, FatalScreenVariants) {
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
         {"main", "KESTRLC1.OVL", 70, "uncaught",
-         {"Unexpected error number 70 on line number 7 in module KESTRLC1.OVL", "File: C:\\BOOKS\\HOME.GL",
+         {"Unexpected error number 70 on line number 7 in module KESTRLC1.OVL",
+          "The disk or the file is write-protected (read-only): it could not be written.",
+          "File: C:\\BOOKS\\HOME.GL",
           "If possible take corrective action and try again.", kLead + "KESTREL Software Support",
           kUnder + "PO Box 1470, Millbrook Falls", kUnder + "Northvale  NV 10101", "",
           "You will be returned to the DOS prompt when you PRESS ANY KEY"}},
     };
     for (const Case& c : cases) {
-        DriverRun d = trap_run(c.form, c.module, c.code, "", c.kind);
+        DriverRun d = trap_run(c.form, c.module, c.code, "", c.kind, c.note);
         ASSERT_FALSE(d.run.snaps.empty()) << c.form << " " << c.code << " " << d.run.stderrText;
         EXPECT_EQ(screen_rows(d.run.last()), c.rows) << c.form << " " << c.code << " " << c.kind;
         EXPECT_EQ(d.results.back(), "files closed") << c.form << " " << c.code << " " << c.kind;
@@ -159,6 +172,18 @@ TEST(ToolkitTrap, DiskFullInTheAccountsModule) {
     ASSERT_EQ(d.run.snaps.size(), 3u);
     EXPECT_EQ(screen_rows(d.snap(0)), (std::vector<std::string>{"DISK FULL", "", "PRESS ANY KEY TO CONTINUE."}));
     EXPECT_EQ(screen_rows(d.snap(1)), screen_rows(d.snap(0)));
+    EXPECT_EQ(d.results, (std::vector<std::string>{"body", "resumed at -1", "resumed at -1", "done"}));
+}
+
+// A file gone from under the accounts module (its directory removed, say):
+// the notice names it and says whether the last entry is on disk, then the
+// module goes on at its fixed recovery point.
+TEST(ToolkitTrap, MissingFileInTheAccountsModuleSaysWhetherTheEntryWasKept) {
+    DriverRun d = trap_run("accounts", "KESTRLC2.OVL", 53, "{snap}x{snap}x", "dos", "THE LAST ENTRY WAS NOT RECORDED.");
+    ASSERT_EQ(d.run.snaps.size(), 3u);
+    EXPECT_EQ(screen_rows(d.snap(0)), (std::vector<std::string>{"FILE HOME.GL NOT FOUND", "",
+                                                                "THE LAST ENTRY WAS NOT RECORDED.", "",
+                                                                "PRESS ANY KEY TO CONTINUE."}));
     EXPECT_EQ(d.results, (std::vector<std::string>{"body", "resumed at -1", "resumed at -1", "done"}));
 }
 

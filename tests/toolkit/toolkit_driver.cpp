@@ -216,6 +216,8 @@ void record_exit_dir() { out("exit dir " + dos_current_host_dir().string()); }
 void run_trap() {
     const std::string module = env("TOOLKIT_MODULE", "KESTRLC1.OVL");
     install_error_trap(module, form_of(env("TOOLKIT_FORM", "main")));
+    const std::string note = env("TOOLKIT_NOTE");
+    if (!note.empty()) set_disk_full_note([note] { return note; });
     const int code = env_int("TOOLKIT_CODE", 53);
     const std::string kind = env("TOOLKIT_THROW", "dos");
     state().errorContext = static_cast<int16_t>(env_int("TOOLKIT_CONTEXT", 3));

@@ -66,10 +66,10 @@ struct Books {
     }
     kestest::CommandResult import(const std::string& statement, const std::string& options) const {
         spit(d.path / "statement.csv", statement);
-        return kestest::run_command(std::string(KES_LEDGERIMPORT) + " " + q(d.path) + " BOOKS " + q(d.path / "statement.csv") +
+        return kestest::run_command(q(KES_LEDGERIMPORT) + " " + q(d.path) + " BOOKS " + q(d.path / "statement.csv") +
                    " --bank 801 --rules " + q(d.path / "rules.txt") + " --home " + q(d.path) + " " + options);
     }
-    kestest::CommandResult check() const { return kestest::run_command(std::string(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS"); }
+    kestest::CommandResult check() const { return kestest::run_command(q(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS"); }
     double balance(const std::string& key) const {
         LedgerFiles F;
         OpenLedger L;
@@ -226,7 +226,7 @@ TEST(Import, TransactionLimitRefusesTheWholeStatement) {
 TEST(Import, RefusedWhileTheLedgerIsInUse) {
     Books b;
     spit(b.dir() / "statement.csv", kIsoStatement);
-    const std::string cmd = std::string(KES_LEDGERIMPORT) + " " + q(b.dir()) + " BOOKS " + q(b.dir() / "statement.csv") +
+    const std::string cmd = q(KES_LEDGERIMPORT) + " " + q(b.dir()) + " BOOKS " + q(b.dir() / "statement.csv") +
                             " --bank 801 --other 499 --apply";
     // a run holding the ledger: a lock on its header file
     const kestest::CommandResult r = kestest::run_command(

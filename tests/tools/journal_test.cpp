@@ -14,6 +14,7 @@
 #include "ledger/purge.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
+#include "tests/support/readers.h"
 #include "tests/support/script_run.h"
 #include "tools/journal.h"
 
@@ -171,8 +172,10 @@ TEST(Journal, BothToolsAgreeWithEveryBalance) {
         make_books(d.path, F, L);
     }
     const fs::path j = d.path / "books.journal";
-    kestest::CommandResult w = kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j) + " --home " + q(d.path));
+    kestest::CommandResult w = kestest::run_command(q(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j) + " --home " + q(d.path));
     ASSERT_EQ(w.status, 0) << w.output;
+    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
+    KESTEST_NEED_READER(missing.empty(), missing);
     LedgerFiles F;
     OpenLedger L;
     OpenOptions oo;
@@ -223,7 +226,7 @@ TEST(Journal, BothToolsAgreeWithEveryBalance) {
 // output file is made.
 TEST(Journal, MissingLedgerWritesNothing) {
     TempDir d;
-    const kestest::CommandResult r = kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " NONE -o " + q(d.path / "x.journal"));
+    const kestest::CommandResult r = kestest::run_command(q(KES_LEDGERJOURNAL) + " " + q(d.path) + " NONE -o " + q(d.path / "x.journal"));
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("NONE"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(d.path / "x.journal"));
@@ -241,9 +244,9 @@ TEST(Journal, PurgedMonthsAreBroughtForward) {
         purge_transactions(F, L, purge_limit_of_month(L, 1));
         save_indexes(F, L);
     }
-    ASSERT_EQ(kestest::run_command(std::string(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS").status, 0);
+    ASSERT_EQ(kestest::run_command(q(KES_LEDGERCHECK) + " " + q(d.path) + " BOOKS").status, 0);
     const fs::path j = d.path / "books.journal";
-    ASSERT_EQ(kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j)).status, 0);
+    ASSERT_EQ(kestest::run_command(q(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j)).status, 0);
     std::ifstream in(j);
     std::stringstream text;
     text << in.rdbuf();
@@ -254,6 +257,7 @@ TEST(Journal, PurgedMonthsAreBroughtForward) {
               std::string::npos)
         << text.str();
     EXPECT_EQ(text.str().find("JAN RENT"), std::string::npos);
+    KESTEST_NEED_PROGRAM("hledger");
     LedgerFiles F;
     OpenLedger L;
     OpenOptions oo;

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "accounts/money_text.h"
-#include "accounts/transaction_rules.h"
+#include "ledger/money_text.h"
+#include "ledger/transaction_rules.h"
 #include "console/state.h"
 #include "launcher/start.h"
 #include "ledger/chart.h"

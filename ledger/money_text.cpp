@@ -1,4 +1,4 @@
-#include "accounts/money_text.h"
+#include "ledger/money_text.h"
 
 #include <cstdio>
 

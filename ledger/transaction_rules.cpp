@@ -1,16 +1,16 @@
-#include "ledger/records.h"
-#include "accounts/transaction_rules.h"
+#include "ledger/transaction_rules.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "accounts/money_text.h"
-#include "console/editor.h"
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
 #include "ledger/files.h"
 #include "ledger/money.h"
+#include "ledger/money_text.h"
+#include "ledger/records.h"
+#include "platform/text.h"
 
 namespace kes {
 

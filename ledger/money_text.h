@@ -1,5 +1,5 @@
-// Amounts on the accounts and transactions screens: the text shown and the
-// value of what was typed.
+// Amounts as the transaction rules and the accounts and transactions screens
+// show them, and the value of what was typed.
 #pragma once
 #include <string>
 
