@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/console.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -134,7 +135,7 @@ bool confirm_continue() {
     f.width = 1;
     const FieldResult r = edit_field(f);
     show_message(kMsgNone);
-    return r.exitCode != kExitEsc && to_upper(r.text) == "Y";
+    return r.exitCode != kExitEsc && upper_ascii(r.text) == "Y";
 }
 
 bool wait_printer() {

@@ -226,7 +226,7 @@ void begin_browse() {
 }
 
 int check_dos_path(std::string& p) {
-    p = to_upper(p);
+    p = upper_ascii(p);
     if (p.empty() || p[0] < 'A' || p[0] > 'Z') return kMsgInvalidDrive;
     if (p.size() == 1 || p[1] != ':') p.insert(1, ":");
     if (p.size() > 2 && p[2] != '\\') p.insert(2, "\\");
@@ -270,7 +270,7 @@ std::string file_dialog(const FileDialogTexts& t) {
             f.text = res.text;
             // a directory as the host names it (spaces, dots and all) is
             // taken as it stands; otherwise the DOS rules of typed paths apply
-            std::string shown = to_upper(res.text);
+            std::string shown = upper_ascii(res.text);
             shown.erase(0, shown.find_first_not_of(' '));
             shown.erase(shown.find_last_not_of(' ') + 1);
             const auto host = shown.size() >= 3 && shown[1] == ':' && shown[2] == '\\' ? dos_to_host(shown) : std::nullopt;
@@ -286,14 +286,14 @@ std::string file_dialog(const FileDialogTexts& t) {
             const int oldDrive = get_drive();
             if (!dos_drive_valid(drive)) {
                 set_drive(oldDrive);
-                msg = 33;
+                msg = kMsgInvalidDrive;
                 continue;
             }
             set_drive(drive);
             s.currentDrive = static_cast<int16_t>(drive + 1);
             if (e.size() > 3 || (e.size() == 3 && e[2] == '\\')) {
                 if (change_dir(e) != kDosOk) {
-                    msg = 37;
+                    msg = kMsgPathNotFound;
                     continue;
                 }
             }
@@ -330,9 +330,9 @@ std::string file_dialog(const FileDialogTexts& t) {
                 msg = 0;
                 continue;
             }
-            name = to_upper(name);
+            name = upper_ascii(name);
             if (name.empty() || name[0] < 'A' || name[0] > 'Z' || !file_name_characters(name)) {
-                msg = 36;
+                msg = kMsgInvalidFilename;
                 continue;
             }
             clear_message();

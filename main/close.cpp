@@ -12,6 +12,7 @@
 #include "ledger/chart.h"
 #include "ledger/close.h"
 #include "ledger/money.h"
+#include "ledger/money_text.h"
 #include "main/main_module.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -20,12 +21,6 @@
 namespace kes {
 
 namespace {
-
-std::string two_decimals(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2f", round_cents(v));
-    return buf;
-}
 
 void centred(int row, int attr, const std::string& t) {
     print_at(row, std::max(1, static_cast<int>(80 - t.size()) / 2 + 1), attr, t);
@@ -66,7 +61,7 @@ void open_next_year_screen() {
     LedgerFiles& F = ledger_files();
     auto imbalance = [&] {
         if (std::fabs(s.ledgerBalance) >= 0.01)
-            print_at(1, 1, colour(3), "WARNING: LEDGER IMBALANCE = $" + two_decimals(s.ledgerBalance));
+            print_at(1, 1, colour(3), "WARNING: LEDGER IMBALANCE = $" + money_text(s.ledgerBalance, 0));
     };
     imbalance();
     for (;;) {
@@ -125,7 +120,7 @@ void open_next_year_screen() {
         }
         if (!r.netIncomeAccountFound) {
             clear();
-            centred(12, s.attrHighlight, " ACCOUNT 999 NOT FOUND.  NET REVENUE OF " + two_decimals(r.netIncome) + " UNPOSTED. ");
+            centred(12, s.attrHighlight, " ACCOUNT 999 NOT FOUND.  NET REVENUE OF " + money_text(r.netIncome, 0) + " UNPOSTED. ");
             press_space();
         }
         return;

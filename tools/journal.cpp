@@ -49,9 +49,7 @@ std::string two_digits(int n) {
 }  // namespace
 
 std::string journal_amount(int64_t cents, const std::string& commodity) {
-    char num[40];
-    std::snprintf(num, sizeof num, "%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(std::llabs(cents) / 100),
-                  static_cast<long long>(std::llabs(cents) % 100));
+    const std::string num = cents_text(cents);
     if (commodity.empty()) return num;
     bool plain = true;  // a symbol the tools take as it stands
     for (unsigned char c : commodity)

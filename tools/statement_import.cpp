@@ -16,22 +16,14 @@
 #include "ledger/records.h"
 #include "ledger/store.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace kes {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-std::string trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return s.substr(a, b - a);
-}
+// A field of the statement without the blanks around it.
+std::string trim(const std::string& s) { return trim_spaces(s, " \t\r"); }
 
 // One record of the statement: its fields and the line it starts on.
 struct Record {
@@ -100,7 +92,7 @@ int column_of(const std::string& spec, const std::vector<std::string>* header) {
     }
     if (!header) return -1;
     for (size_t i = 0; i < header->size(); ++i)
-        if (lower(trim((*header)[i])) == lower(trim(spec))) return static_cast<int>(i);
+        if (lower_ascii(trim((*header)[i])) == lower_ascii(trim(spec))) return static_cast<int>(i);
     return -1;
 }
 
@@ -219,7 +211,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
             else {
                 const std::string k = account(key, "rules line " + std::to_string(n));
                 if (!k.empty() && k == bank) err("rules line " + std::to_string(n) + ": the account is the bank account itself");
-                rules.push_back({k, lower(text)});
+                rules.push_back({k, lower_ascii(text)});
             }
             if (e == rulesText.size()) break;
         }
@@ -327,7 +319,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
         std::string d437 = to_cp437(l.shown);
         if (d437.size() > 30) d437.resize(30);
         l.description = trim(d437);
-        const std::string ld = lower(l.shown);
+        const std::string ld = lower_ascii(l.shown);
         for (const Rule& ru : rules)
             if (ld.find(ru.text) != std::string::npos) { l.otherKey = ru.key; break; }
         if (l.otherKey.empty()) l.otherKey = other;
@@ -381,14 +373,12 @@ std::string import_table(const ImportPlan& P) {
     for (size_t i = 0; i < P.lines.size(); ++i) {
         const ImportLine& l = P.lines[i];
         const std::string desc = cp437_to_utf8(l.description);
-        char amount[32];
-        std::snprintf(amount, sizeof amount, "%s%lld.%02lld", l.cents < 0 ? "-" : "", static_cast<long long>(std::llabs(l.cents) / 100),
-                      static_cast<long long>(std::llabs(l.cents) % 100));
+        const std::string amount = cents_text(l.cents);
         std::string note;
         if (l.duplicate) note = "already on file: skipped";
         else if (l.otherKey.empty()) note = "no rule matches";
         std::snprintf(buf, sizeof buf, "%5d  %-10s  %s%*s  %12s  %-6s  %-6s  %s", l.row, l.dateText.c_str(), desc.c_str(),
-                      static_cast<int>(30 - l.description.size()), "", amount, l.firstKey.empty() ? "?" : l.firstKey.c_str(),
+                      static_cast<int>(30 - l.description.size()), "", amount.c_str(), l.firstKey.empty() ? "?" : l.firstKey.c_str(),
                       l.secondKey.empty() ? "?" : l.secondKey.c_str(), note.c_str());
         std::string line = buf;
         while (!line.empty() && line.back() == ' ') line.pop_back();
