@@ -22,13 +22,8 @@ constexpr CategoryMask kAllCategories = category_bit(1) | category_bit(2) | cate
 bool list_report(const Chart& chart, const std::vector<ListRow>& rows) {
     const StateBlock& s = state();
     ReportContext& r = report();
-    r.width = 80;
     r.indent = 4;
-    r.subTitle.clear();
-    r.columnHeading = std::string("NUMBER     ACCOUNT DESCRIPTION     ") + std::string(8, ' ') + "      BUDGET/OPEN";
-    open_report_output();
-    if (!r.goOn) return false;
-    reset_page();
+    if (!start_report(80, "", kAccountColumns + std::string(8, ' ') + "      BUDGET/OPEN")) return false;
     for (const ListRow& row : rows) {
         const std::string& name = s.categoryNames[static_cast<size_t>(row.category)];
         bool ok = true;
