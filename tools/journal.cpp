@@ -45,7 +45,22 @@ std::string two_digits(int n) {
     return b;
 }
 
+// The account as KESTREL names it, for the comment under its declaration.
+std::string kestrel_name(const AccountRecord& a) {
+    std::string d;
+    for (char c : a.description) d += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    return cp437_to_utf8(a.key + (d.empty() ? "" : " " + d));
+}
+
 }  // namespace
+
+std::string commodity_directive(const std::string& commodity) {
+    // the plain-number commodity is declared by an amount without a symbol
+    if (commodity.empty()) return "commodity 1000.00\n";
+    const std::string a = journal_amount(100000, commodity);
+    return "commodity " + a.substr(0, a.size() - 7) + "\n    format " + a + "\n";
+}
 
 std::string journal_amount(int64_t cents, const std::string& commodity) {
     char num[40];
@@ -103,7 +118,8 @@ std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const Jour
            clean(L.ledgerTitle, false) + ", fiscal year " + L.yearLabel + "\n";
     out += "; the first side of a transaction (TO / DEBIT) is the debit posting; a transaction naming\n"
            "; one account only is one unbalanced (virtual) posting\n\n";
-    for (int p = 1; p <= live; ++p) out += "account " + name[p] + "\n";
+    out += commodity_directive(o.commodity);
+    for (int p = 1; p <= live; ++p) out += "account " + name[p] + "\n    ; KESTREL account " + kestrel_name(acc[p]) + "\n";
     out += "account Equity:Opening balances\n\n";
 
     // opening amounts: each asset and liability account its own (a main
@@ -174,6 +190,8 @@ std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const Jour
             out += code;
         }
         const std::string d = clean(t.description, false);
+        // a description opening with "(" would be read as the code: an empty code first
+        if (t.checkNumber == 0 && !d.empty() && d[0] == '(') out += " ()";
         out += " " + (d.empty() ? std::string("-") : d) + "\n";
         const int64_t A = to_cents(t.amount);
         const int p1 = t.firstKey.empty() ? 0 : lookup_account_key(L, t.firstKey);

@@ -24,4 +24,8 @@ std::string journal_account_name(const LedgerFiles& F, const OpenLedger& L, int 
 // ("$-12.50", or "\"AB C\"12.50" for a symbol the tools would misread).
 std::string journal_amount(int64_t cents, const std::string& commodity);
 
+// The declaration of the commodity ("commodity $" with its display format),
+// which the tools' strict checks ask for.
+std::string commodity_directive(const std::string& commodity);
+
 }  // namespace kes

@@ -90,13 +90,22 @@ TEST(Journal, SmallLedgerWrittenOutByHand) {
               "; the first side of a transaction (TO / DEBIT) is the debit posting; a transaction naming\n"
               "; one account only is one unbalanced (virtual) posting\n"
               "\n"
+              "commodity $\n"
+              "    format $1000.00\n"
               "account Income:101.00 SALES\n"
+              "    ; KESTREL account 101.00 SALES\n"
               "account Income:101.00 SALES:101.01 SHOP, COUNTER\n"
+              "    ; KESTREL account 101.01 SHOP;  COUNTER\n"
               "account Expenses:401.00 RENT- OFFICE\n"
+              "    ; KESTREL account 401.00 RENT: OFFICE\n"
               "account Assets:801.00 BANK\n"
+              "    ; KESTREL account 801.00 BANK\n"
               "account Assets:801.00 BANK:801.01 SAVINGS\n"
+              "    ; KESTREL account 801.01 SAVINGS\n"
               "account Liabilities:901.00 LOAN\n"
+              "    ; KESTREL account 901.00 LOAN\n"
               "account Liabilities:999.00 ACCUMULATED NET INCOME\n"
+              "    ; KESTREL account 999.00 ACCUMULATED NET INCOME\n"
               "account Equity:Opening balances\n"
               "\n"
               "1993-01-01 * Opening balances\n"
@@ -238,5 +247,47 @@ TEST(Journal, PurgedMonthsAreBroughtForward) {
         const size_t from = at + head.size();
         const int64_t got = at == std::string::npos ? 0 : cents_of(h.output.substr(from, h.output.find('"', from) - from));
         EXPECT_EQ(got, cents) << account << "\n" << h.output;
+    }
+}
+
+// The strict checks of both tools accept the journal, with a currency and
+// without one, and a description that opens with "(" stays the description.
+TEST(Journal, StrictChecksAndParenthesisedDescriptions) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_books(d.path, F, L);
+        tx(F, L, 2, 7, "801", "101", 25, "(REFUND) ACME");
+        const int c = tx(F, L, 2, 8, "401", "801", 10, "(CHQ) RENT PART");
+        TransactionRecord t = F.read_transaction(c);
+        t.checkNumber = 77;
+        change_transaction(F, L, c, t, L.transactionDays[c], false);
+        save_indexes(F, L);
+    }
+    for (const std::string commodity : {"$", ""}) {
+        SCOPED_TRACE("commodity '" + commodity + "'");
+        LedgerFiles F;
+        OpenLedger L;
+        OpenOptions oo;
+        oo.readOnly = true;
+        open_ledger_files(d.path, "BOOKS", F, L, oo);
+        JournalOptions o;
+        o.commodity = commodity;
+        const fs::path j = d.path / "strict.journal";
+        std::ofstream(j) << ledger_journal(F, L, o);
+        const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " check --strict");
+        EXPECT_EQ(h.status, 0) << h.output;
+        const kestest::CommandResult l = kestest::run_command("ledger -f " + q(j) + " --pedantic bal");
+        EXPECT_EQ(l.status, 0) << l.output;
+        // each tool's register: code and description of the two entries
+        const kestest::CommandResult hr = kestest::run_command("hledger -f " + q(j) + " reg -O csv desc:ACME desc:RENT.PART");
+        ASSERT_EQ(hr.status, 0) << hr.output;
+        EXPECT_NE(hr.output.find("\"1993-02-07\",\"\",\"(REFUND) ACME\""), std::string::npos) << hr.output;
+        EXPECT_NE(hr.output.find("\"1993-02-08\",\"77\",\"(CHQ) RENT PART\""), std::string::npos) << hr.output;
+        const kestest::CommandResult lr = kestest::run_command("ledger -f " + q(j) + " csv payee ACME or payee PART");
+        ASSERT_EQ(lr.status, 0) << lr.output;
+        EXPECT_NE(lr.output.find("\"1993/02/07\",\"\",\"(REFUND) ACME\""), std::string::npos) << lr.output;
+        EXPECT_NE(lr.output.find("\"1993/02/08\",\"77\",\"(CHQ) RENT PART\""), std::string::npos) << lr.output;
     }
 }
