@@ -9,8 +9,12 @@
 #include <map>
 #include <sstream>
 
+#include <regex>
+
 #include "ledger/chart.h"
+#include "ledger/close.h"
 #include "ledger/money.h"
+#include "ledger/purge.h"
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 #include "tests/support/script_run.h"
@@ -241,4 +245,147 @@ TEST(Import, ImportedLinesInTheLedgerView) {
     EXPECT_EQ(v.text(6, 4, 18), "01-05 Rent, office");
     EXPECT_EQ(v.text(7, 4, 19), "01-09 Corner Grocer");
     EXPECT_EQ(v.text(8, 4, 20), "02-02 ATM withdrawal");
+}
+
+namespace {
+
+// One row of the dry run's table.
+struct Shown {
+    std::string date, description, amount, to, from, note;
+};
+std::map<int, Shown> shown_rows(const std::string& output) {
+    static const std::regex row(R"(^ *(\d+)  (\S+)  (.*?) +(-?\d+\.\d\d)  (\S+) +(\S+)(?:  (.*))?$)");
+    std::map<int, Shown> out;
+    std::istringstream in(output);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_match(line, m, row)) out[std::stoi(m[1])] = {m[2], m[3], m[4], m[5], m[6], m[7]};
+    return out;
+}
+
+const char* const kOfx1 =
+    "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+    "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"   // lines 1-10
+    "<OFX>\r\n<BANKMSGSRSV1>\r\n<STMTTRNRS>\r\n<STMTRS>\r\n<CURDEF>USD\r\n"  // 11-15
+    "<BANKTRANLIST>\r\n<DTSTART>19930101\r\n<DTEND>19930131\r\n"  // 16-18
+    "<STMTTRN>\r\n<TRNTYPE>CREDIT\r\n<DTPOSTED>19930104120000[-5:EST]\r\n<TRNAMT>2500.00\r\n<FITID>A1\r\n"
+    "<NAME>SALARY JANUARY\r\n</STMTTRN>\r\n"  // 19-25
+    "<STMTTRN>\r\n<TRNTYPE>CHECK\r\n<DTPOSTED>19930111\r\n<TRNAMT>-800.00\r\n<FITID>A2\r\n<CHECKNUM>1017\r\n"
+    "<NAME>RENT &amp; RATES\r\n<MEMO>office\r\n</STMTTRN>\r\n"  // 26-34
+    "<STMTTRN>\r\n<TRNTYPE>POS\r\n<DTPOSTED>19930112\r\n<TRNAMT>-3.20\r\n<FITID>A3\r\n<NAME>Caf\xE9 AU LAIT\r\n"
+    "</STMTTRN>\r\n"  // 35-41
+    "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>2696.80\r\n<DTASOF>19930131\r\n</LEDGERBAL>\r\n"
+    "</STMTRS>\r\n</STMTTRNRS>\r\n</BANKMSGSRSV1>\r\n</OFX>\r\n";
+
+const char* const kOfx2 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\n"
+    "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD</CURDEF><BANKTRANLIST>\n"
+    "<DTSTART>19930101</DTSTART><DTEND>19930131</DTEND>\n"
+    "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>19930109</DTPOSTED><TRNAMT>-45.10</TRNAMT><FITID>X9</FITID>"
+    "<MEMO>card 1234</MEMO><NAME>Corner Grocer</NAME></STMTTRN>\n"
+    "<STMTTRN><TRNTYPE>CREDIT</TRNTYPE><DTPOSTED>19930110</DTPOSTED><TRNAMT>12.00</TRNAMT><FITID>X10</FITID>"
+    "<NAME>Caf&#233; refund</NAME></STMTTRN>\n"
+    "</BANKTRANLIST><LEDGERBAL><BALAMT>966.90</BALAMT><DTASOF>19930131</DTASOF></LEDGERBAL>\n"
+    "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+
+const char* const kQif =
+    "!Type:Bank\n"
+    "D01/04/1993\nT2,500.00\nPSalary January\n^\n"
+    "D1/11'93\nT-800.00\nN1017\nPRent office\nMJanuary rent\n^\n"
+    "D01/12/93\nU-3.20\nMcoffee only\n^\n";
+
+}  // namespace
+
+// Every shape of statement met in practice, with the line it gives or the
+// refusal it meets (dry runs: nothing is written by any of them).
+TEST(Import, StatementShapes) {
+    Books b;
+    const auto before = files_of(b.dir());
+    const std::string H = "Date,Description,Amount\n";
+    const std::string DC = "Date,Description,Debit,Credit\n";
+    const std::string dc = "--debit-col Debit --credit-col Credit";
+    struct Case {
+        const char* name;
+        std::string statement, options;
+        int row;                       // 0: a refusal (status 1) or a status-0 message
+        Shown want;                    // date, description, amount, to, from, note (of row)
+        const char* message = nullptr; // what the output holds
+        int status = 0;
+    };
+    const Case cases[] = {
+        {"dollar sign", H + "1993-01-04,Dollar sign,$12.34\n", "", 2, {"1993-01-04", "Dollar sign", "12.34", "801.00", "499.00", ""}},
+        {"parentheses", H + "1993-01-04,Brackets,(12.34)\n", "", 2, {"1993-01-04", "Brackets", "-12.34", "499.00", "801.00", ""}},
+        {"trailing minus", H + "1993-01-04,Trailing,12.34-\n", "", 2, {"1993-01-04", "Trailing", "-12.34", "499.00", "801.00", ""}},
+        {"sign before the symbol, thousands", H + "1993-01-04,Big,\"-$1,234.50\"\n", "", 2,
+         {"1993-01-04", "Big", "-1234.50", "499.00", "801.00", ""}},
+        {"spaces between thousands", "Date;Description;Amount\n1993-01-04;Spaced;1 234,56\n",
+         "--separator ';' --decimal-comma", 2, {"1993-01-04", "Spaced", "1234.56", "801.00", "499.00", ""}},
+        {"no-break space between thousands", "Date;Description;Amount\n1993-01-04;Spaced;-1\u00a0234,56\n",
+         "--separator ';' --decimal-comma", 2, {"1993-01-04", "Spaced", "-1234.56", "499.00", "801.00", ""}},
+        {"a trailing row of empty fields", H + "1993-01-04,A,1.00\n,,\n", "", 2, {"1993-01-04", "A", "1.00", "801.00", "499.00", ""},
+         "1 transaction(s) would be posted"},
+        {"a check number column", "Date,Description,Amount,Check\n1993-01-04,Cheque,-50.00,1017\n", "--check-col Check", 2,
+         {"1993-01-04", "Cheque", "-50.00", "499.00", "801.00", "check 1017"}},
+        {"debit column zero, credit filled", DC + "1993-01-04,Mixed,0.00,6.00\n", dc, 2,
+         {"1993-01-04", "Mixed", "6.00", "801.00", "499.00", ""}},
+        {"latin-1 named", H + "1993-01-04,A,1.00\n1993-01-05,Caf\xE9 TAKINGS,2.00\n", "--encoding latin1", 3,
+         {"1993-01-05", "Café TAKINGS", "2.00", "801.00", "499.00", ""}},
+        {"windows-1252 named", H + "1993-01-05,Caf\xE9 \x80 5 \x93OK\x94,2.00\n", "--encoding cp1252", 2,
+         {"1993-01-05", "Café ? 5 ?OK?", "2.00", "801.00", "499.00", ""}},
+        {"OFX 1 (SGML): check number, entity, its character set", kOfx1, "", 26,
+         {"1993-01-11", "RENT & RATES", "-800.00", "401.00", "801.00", "check 1017"}},
+        {"OFX 1: a date with a time and zone", kOfx1, "", 19, {"1993-01-04", "SALARY JANUARY", "2500.00", "801.00", "101.00", ""}},
+        {"OFX 1: cp1252 from its header", kOfx1, "", 35, {"1993-01-12", "Café AU LAIT", "-3.20", "499.00", "801.00", ""}},
+        {"OFX 2 (XML): NAME before MEMO", kOfx2, "", 5, {"1993-01-09", "Corner Grocer", "-45.10", "402.00", "801.00", ""}},
+        {"OFX 2: a character reference", kOfx2, "", 6, {"1993-01-10", "Café refund", "12.00", "801.00", "499.00", ""}},
+        {"QIF: thousands and the payee", kQif, "", 2, {"1993-01-04", "Salary January", "2500.00", "801.00", "101.00", ""}},
+        {"QIF: year after an apostrophe, check number", kQif, "", 6,
+         {"1993-01-11", "Rent office", "-800.00", "401.00", "801.00", "check 1017"}},
+        {"QIF: U amount, memo for a missing payee", kQif, "", 12, {"1993-01-12", "coffee only", "-3.20", "499.00", "801.00", ""}},
+        {"QIF: a card statement", "!Type:CCard\nD01/09/93\nT-45.10\nPCorner Grocer\n^\n", "", 2,
+         {"1993-01-09", "Corner Grocer", "-45.10", "402.00", "801.00", ""}},
+        {"a header-only statement", H, "", 0, {}, "the statement holds no lines: nothing to import"},
+        {"an OFX statement without transactions", "<OFX><BANKTRANLIST></BANKTRANLIST></OFX>\n", "", 0, {},
+         "nothing to import"},
+        // refusals
+        {"both debit and credit", DC + "1993-01-04,A,5.00,6.00\n", dc, 0, {}, "row 2: both Debit and Credit are filled", 1},
+        {"an unquoted thousands separator", H + "1993-01-04,A,1,250.00\n", "", 0, {},
+         "row 2: 4 fields, more than the header's 3", 1},
+        {"latin-1 unnamed", H + "1993-01-04,A,1.00\n1993-01-05,Caf\xE9 TAKINGS,2.00\n", "", 0, {},
+         "row 3: the statement is not UTF-8 text; name its encoding with --encoding", 1},
+        {"an unknown encoding", H, "--encoding ebcdic", 0, {}, "--encoding: 'ebcdic' is not one of", 1},
+        {"two decimal points", H + "1993-01-04,A,12..50\n", "", 0, {}, "row 2, Amount: '12..50' is not a number", 1},
+        {"a decimal comma not asked for", H + "1993-01-04,A,\"1,25\"\n", "", 0, {}, "row 2, Amount: '1,25' is not a number", 1},
+        {"a group of two digits", H + "1993-01-04,A,\"12,34.00\"\n", "", 0, {}, "'12,34.00' is not a number", 1},
+        {"cents beyond the second decimal", H + "1993-01-04,A,1.005\n", "", 0, {}, "'1.005' is not a number", 1},
+        {"OFX: an amount that is no number", "<OFX><STMTTRN><DTPOSTED>19930104<TRNAMT>1x<NAME>A</STMTTRN></OFX>\n", "", 0, {},
+         "row 1, TRNAMT: '1x' is not a number", 1},
+        {"OFX: a date that is no date", "<OFX>\n<STMTTRN><DTPOSTED>1993-01<TRNAMT>1.00<NAME>A</STMTTRN></OFX>\n", "", 0, {},
+         "row 2, DTPOSTED: '1993-01' is no date of the form YYYYMMDD", 1},
+        {"QIF: an investment account", "!Type:Invst\nD01/04/93\nT1.00\n^\n", "", 0, {}, "row 1: '!Type:Invst' is no bank or card", 1},
+        {"QIF: a transaction without an amount", "!Type:Bank\nD01/04/93\nPA\n^\n", "", 0, {},
+         "row 2: a transaction without T (amount)", 1},
+        {"--format qif on a CSV statement", H + "1993-01-04,A,1.00\n", "--format qif", 0, {},
+         "row 1: the statement has no !Type:Bank or !Type:CCard line", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kestest::CommandResult r = b.import(c.statement, "--other 499 " + c.options);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        if (c.message) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.row > 0) {
+            const auto rows = shown_rows(r.output);
+            ASSERT_EQ(rows.count(c.row), 1u) << r.output;
+            const Shown& s = rows.at(c.row);
+            EXPECT_EQ(s.date, c.want.date);
+            EXPECT_EQ(s.description, c.want.description);
+            EXPECT_EQ(s.amount, c.want.amount);
+            EXPECT_EQ(s.to, c.want.to);
+            EXPECT_EQ(s.from, c.want.from);
+            EXPECT_EQ(s.note, c.want.note);
+        }
+        EXPECT_EQ(files_of(b.dir()), before);
+    }
 }
