@@ -389,3 +389,154 @@ TEST(Import, StatementShapes) {
         EXPECT_EQ(files_of(b.dir()), before);
     }
 }
+
+namespace {
+
+// The bank account's transactions on file: "MM-DD amount check description".
+std::vector<std::string> bank_lines(const fs::path& dir) {
+    LedgerFiles F;
+    OpenLedger L;
+    OpenOptions o;
+    o.readOnly = true;
+    open_ledger_files(dir, "BOOKS", F, L, o);
+    std::vector<std::string> out;
+    for (int s = 1; s <= L.transactionSlots; ++s) {
+        if (L.transactionDays[s] <= 0) continue;
+        const TransactionRecord t = F.read_transaction(s);
+        char b[120];
+        std::snprintf(b, sizeof b, "%s %s %s %.2f #%.0f %s", t.date.c_str(), t.firstKey.c_str(), t.secondKey.c_str(), t.amount,
+                      t.checkNumber, trim_right(t.description).c_str());
+        out.push_back(b);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void close_and_purge_january(const fs::path& dir) {
+    LedgerFiles F;
+    OpenLedger L;
+    open_ledger_files(dir, "BOOKS", F, L);
+    close_month(F, L);
+    purge_transactions(F, L, purge_limit_of_month(L, 1));
+    save_indexes(F, L);
+}
+
+}  // namespace
+
+// OFX and QIF: the dry run, the apply with check numbers, a repeat that adds
+// nothing, and a repeat after January was closed and purged that adds
+// nothing either (the remembered lines); without the remembered lines the
+// purged lines would be new lines in a closed month, and are refused.
+TEST(Import, OfxAndQifApplyRepeatAndAfterAPurge) {
+    struct Case { const char* name; const char* statement; std::vector<std::string> posted; };
+    const Case cases[] = {
+        {"OFX", kOfx1,
+         {"01-04 801.00 101.00 2500.00 #0 SALARY JANUARY", "01-11 401.00 801.00 800.00 #1017 RENT & RATES",
+          "01-12 499.00 801.00 3.20 #0 Caf\x82 AU LAIT"}},
+        {"QIF", kQif,
+         {"01-04 801.00 101.00 2500.00 #0 Salary January", "01-11 401.00 801.00 800.00 #1017 Rent office",
+          "01-12 499.00 801.00 3.20 #0 coffee only"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Books b;
+        kestest::CommandResult r = b.import(c.statement, "--other 499");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("3 transaction(s) would be posted, 0 line(s) already on file"), std::string::npos) << r.output;
+        EXPECT_TRUE(bank_lines(b.dir()).empty());
+        EXPECT_FALSE(fs::exists(b.dir() / "BOOKS.IMPORTED"));
+
+        r = b.import(c.statement, "--other 499 --apply");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(bank_lines(b.dir()), c.posted);
+        EXPECT_EQ(b.check().status, 0) << b.check().output;
+        const auto afterApply = files_of(b.dir());
+
+        r = b.import(c.statement, "--other 499 --apply");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("0 transaction(s) posted, 3 line(s) already on file skipped"), std::string::npos) << r.output;
+        EXPECT_EQ(bank_lines(b.dir()), c.posted);
+
+        close_and_purge_january(b.dir());
+        ASSERT_TRUE(bank_lines(b.dir()).empty());
+        const double bank = b.balance("801");
+        r = b.import(c.statement, "--other 499 --apply");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("0 transaction(s) posted, 3 line(s) already on file skipped"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("imported before: skipped"), std::string::npos) << r.output;
+        EXPECT_TRUE(bank_lines(b.dir()).empty());
+        EXPECT_NEAR(b.balance("801"), bank, 0.001);
+
+        fs::remove(b.dir() / "BOOKS.IMPORTED");
+        r = b.import(c.statement, "--other 499 --apply");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("is in a closed month and not on file; the open months are 1993-02-01 to 1993-03-31"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_TRUE(bank_lines(b.dir()).empty());
+    }
+}
+
+// The remembered-lines file: one line for each statement line, written by
+// hand here; a line it names is skipped even when nothing is on file.
+TEST(Import, RememberedLinesWrittenByHand) {
+    Books b;
+    ASSERT_EQ(b.import(kOfx2, "--other 499 --apply").status, 0);
+    EXPECT_EQ(slurp(b.dir() / "BOOKS.IMPORTED"),
+              "# KESTREL: statement lines imported into this ledger, so that importing them again adds nothing\n"
+              "# bank account, then the bank's id of the line, or its date, amount and description\n"
+              "801.00\tid\tX9\n"
+              "801.00\tid\tX10\n");
+    ASSERT_EQ(b.import(kIsoStatement, "--other 499 --apply").status, 0);
+    EXPECT_NE(slurp(b.dir() / "BOOKS.IMPORTED").find("801.00\tid\tX10\n"
+                                                   "801.00\tline\t1993-01-04\t2500.00\tSalary January\n"
+                                                   "801.00\tline\t1993-01-05\t-800.00\tRent, office\n"),
+              std::string::npos);
+    // by hand: a line of another statement remembered, never on file
+    Books c;
+    spit(c.dir() / "BOOKS.IMPORTED", "# by hand\n801.00\tline\t1993-01-09\t-45.10\tCorner Grocer\n802.00\tid\tX10\n");
+    const kestest::CommandResult r = c.import(kOfx2, "--other 499");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto rows = shown_rows(r.output);
+    ASSERT_EQ(rows.size(), 2u) << r.output;
+    EXPECT_EQ(rows.at(5).note, "");  // the id, not the content, stands for an OFX line
+    EXPECT_EQ(rows.at(6).note, "");  // the id remembered for another bank account
+    spit(c.dir() / "BOOKS.IMPORTED", "801.00\tid\tX9\n");
+    EXPECT_EQ(shown_rows(c.import(kOfx2, "--other 499").output).at(5).note, "imported before: skipped");
+    spit(c.dir() / "BOOKS.IMPORTED", "801.00\tline\t1993-01-04\t2500.00\tSalary January\n");
+    EXPECT_EQ(shown_rows(c.import(kIsoStatement, "--other 499").output).at(2).note, "imported before: skipped");
+}
+
+// A statement imported again after its first month was closed: its lines
+// on file are duplicates wherever they lie, new lines in the open months
+// are posted, and a new line in the closed month refuses the statement.
+TEST(Import, ReimportAfterAMonthWasClosed) {
+    Books b;
+    ASSERT_EQ(b.import("Date,Description,Amount\n1993-01-04,Salary January,2500.00\n1993-01-09,Corner Grocer,-45.10\n",
+                       "--other 499 --apply")
+                  .status,
+              0);
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(b.dir(), "BOOKS", F, L);
+        close_month(F, L);
+        save_indexes(F, L);
+    }
+    fs::remove(b.dir() / "BOOKS.IMPORTED");  // matched by content alone
+    kestest::CommandResult r = b.import(kIsoStatement, "--other 499 --apply");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("row 3, date: 1993-01-05 is in a closed month and not on file; the open months are "
+                            "1993-02-01 to 1993-03-31"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("row 2"), std::string::npos) << r.output;
+    EXPECT_EQ(bank_lines(b.dir()).size(), 2u);
+    r = b.import("Date,Description,Amount\n1993-01-04,Salary January,2500.00\n1993-01-09,Corner Grocer,-45.10\n"
+                 "1993-02-02,ATM withdrawal,-100.00\n",
+                 "--other 499 --apply");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("1 transaction(s) posted, 2 line(s) already on file skipped"), std::string::npos) << r.output;
+    EXPECT_EQ(bank_lines(b.dir()).size(), 3u);
+    EXPECT_EQ(b.check().status, 0) << b.check().output;
+}
