@@ -3,6 +3,7 @@
 // imported lines seen in the ledger view of the real programs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 #include "tests/support/script_run.h"
+#include "tools/statement_import.h"
 
 using namespace kes;
 using namespace kes::test;
@@ -539,4 +541,65 @@ TEST(Import, ReimportAfterAMonthWasClosed) {
     EXPECT_NE(r.output.find("1 transaction(s) posted, 2 line(s) already on file skipped"), std::string::npos) << r.output;
     EXPECT_EQ(bank_lines(b.dir()).size(), 3u);
     EXPECT_EQ(b.check().status, 0) << b.check().output;
+}
+
+// An OFX apply stopped at each write step in turn (the ledger's batch, then
+// the remembered lines) leaves the old ledger or the new one, and a repeat
+// then posts exactly what is missing.
+TEST(Import, OfxApplyStoppedAtEveryWriteStep) {
+    Books b;
+    const fs::path start = b.dir() / "start";
+    fs::create_directory(start);
+    for (const auto& e : fs::directory_iterator(b.dir()))
+        if (e.is_regular_file()) fs::copy_file(e.path(), start / e.path().filename());
+    ImportOptions o;
+    o.bankKey = "801";
+    o.otherKey = "499";
+    static int stopAt, steps;
+    bool completed = false;
+    int oldSeen = 0, newSeen = 0;
+    const std::vector<std::string> none;
+    std::vector<std::string> all;
+    for (stopAt = 1; stopAt < 300 && !completed; ++stopAt) {
+        for (const auto& e : fs::directory_iterator(b.dir()))
+            if (e.is_regular_file()) fs::remove(e.path());
+        for (const auto& e : fs::directory_iterator(start)) fs::copy_file(e.path(), b.dir() / e.path().filename());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            steps = 0;
+            fault_injection::set_write_hook([](const char*) {
+                if (++steps == stopAt) _exit(7);
+            });
+            LedgerFiles F;
+            OpenLedger L;
+            open_ledger_files(b.dir(), "BOOKS", F, L);
+            F.set_sync(false);
+            const ImportPlan p = plan_import(F, L, kOfx1, "", o);
+            apply_import(F, L, p);
+            save_remembered(b.dir() / remembered_file_name("BOOKS"), remembered_after("", p));
+            _exit(0);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st));
+        completed = WEXITSTATUS(st) == 0;
+        // the next open completes or undoes the batch
+        const std::vector<std::string> now = bank_lines(b.dir());
+        if (all.empty() && now.size() == 3) all = now;
+        if (now.empty()) ++oldSeen;
+        else {
+            ASSERT_EQ(now.size(), 3u) << "stopped at write step " << stopAt;
+            ++newSeen;
+        }
+        EXPECT_EQ(b.check().status, 0) << "stopped at write step " << stopAt << "\n" << b.check().output;
+        // a repeat posts what is missing: everything or nothing
+        const kestest::CommandResult r = b.import(kOfx1, "--other 499 --apply");
+        EXPECT_EQ(r.status, 0) << "stopped at write step " << stopAt << "\n" << r.output;
+        EXPECT_EQ(bank_lines(b.dir()).size(), 3u) << "stopped at write step " << stopAt;
+        for (const auto& e : fs::directory_iterator(b.dir()))
+            EXPECT_EQ(e.path().string().find("$$$"), std::string::npos) << e.path() << ", stopped at write step " << stopAt;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 1);
 }
