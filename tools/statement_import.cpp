@@ -911,35 +911,54 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
                 if (!line.empty() && line[0] != '#') mem.insert(line);
             }
         }
-        // lines already on file: each matches one transaction on file at most
-        std::multimap<std::string, int> onFile;
+        // lines already on file: each matches one transaction of the bank
+        // account on file at most; first those of the same day, amount and
+        // description, then the nearest of the same amount within a few days
+        // (the bank's date is often not the day of entry) whose check number
+        // agrees where both have one
+        struct OnFile { int slot, day; int64_t cents; double check; std::string description; bool used; };
+        std::vector<OnFile> onFile;
         for (int s = 1; s <= L.transactionSlots; ++s) {
             if (L.transactionDays[s] <= 0) continue;
             const TransactionRecord t = F.read_transaction(s);
-            const std::string side = t.firstKey == bank ? "+" : (t.secondKey == bank ? "-" : "");
-            if (side.empty()) continue;
-            onFile.insert({std::to_string(L.transactionDays[s]) + side + std::to_string(to_cents(t.amount)) + "|" +
-                               trim(t.description), s});
+            const int side = t.firstKey == bank ? 1 : (t.secondKey == bank ? -1 : 0);
+            if (side == 0) continue;
+            onFile.push_back({s, L.transactionDays[s], side * to_cents(t.amount), t.checkNumber, trim(t.description), false});
         }
-        auto content = [](const ImportLine& l) {
-            return std::to_string(l.fiscalDay) + (l.cents > 0 ? "+" : "-") + std::to_string(std::llabs(l.cents)) + "|" +
-                   l.description;
+        auto same = [&](const ImportLine& l) -> OnFile* {
+            for (OnFile& e : onFile)
+                if (!e.used && e.day == l.fiscalDay && e.cents == l.cents && e.description == l.description) return &e;
+            return nullptr;
+        };
+        auto near = [&](const ImportLine& l) -> OnFile* {
+            OnFile* best = nullptr;
+            for (OnFile& e : onFile) {
+                if (e.used || e.cents != l.cents || std::abs(e.day - l.fiscalDay) > kReconcileDays) continue;
+                if (l.checkNumber != 0 && e.check != 0 && l.checkNumber != e.check) continue;
+                if (!best || std::abs(e.day - l.fiscalDay) < std::abs(best->day - l.fiscalDay)) best = &e;
+            }
+            return best;
+        };
+        auto take = [](ImportLine& l, OnFile* e) {
+            if (!e) return false;
+            e->used = true;
+            l.duplicate = l.onFile = true;
+            l.onFileSlot = e->slot;
+            return true;
         };
         for (ImportLine& l : P.lines) {
             const auto it = mem.find(remember_key(bank, l));
             if (it == mem.end()) continue;
             mem.erase(it);
             l.duplicate = l.remembered = true;
-            const auto f = onFile.find(content(l));
-            if (f != onFile.end()) { onFile.erase(f); l.onFile = true; }
+            take(l, same(l));
         }
-        for (ImportLine& l : P.lines) {
-            if (l.duplicate) continue;
-            const auto it = onFile.find(content(l));
-            if (it == onFile.end()) continue;
-            l.duplicate = l.onFile = true;
-            onFile.erase(it);
-        }
+        for (ImportLine& l : P.lines)
+            if (!l.duplicate) take(l, same(l));
+        for (ImportLine& l : P.lines)
+            if (!l.duplicate) take(l, near(l));
+        for (ImportLine& l : P.lines)
+            if (l.remembered && !l.onFile) take(l, near(l));
     }
     // a new line in a closed month is refused; lines on file are not new
     {
@@ -1143,7 +1162,10 @@ Reconciliation reconcile_statement(LedgerFiles& F, const OpenLedger& L, const Im
     for (const ImportLine& l : P.lines) {
         const int64_t s = R.liability ? -l.cents : l.cents;
         Entry* best = nullptr;
+        for (Entry& e : entries)  // the entry the import found for the line
+            if (!e.used && l.onFileSlot > 0 && list.entry(e.i).slot == l.onFileSlot) best = &e;
         for (Entry& e : entries) {
+            if (best) break;
             if (e.used || e.s != s || std::abs(e.day - l.fiscalDay) > kReconcileDays) continue;
             if (l.checkNumber != 0 && e.check != 0 && l.checkNumber != e.check) continue;
             if (!best || std::abs(e.day - l.fiscalDay) < std::abs(best->day - l.fiscalDay)) best = &e;

@@ -58,6 +58,7 @@ struct ImportLine {
     bool duplicate = false;       // already on file or already imported: skipped
     bool remembered = false;      // found in the remembered lines
     bool onFile = false;          // its transaction is on file
+    int onFileSlot = 0;           // that transaction's slot
 };
 
 struct ImportPlan {

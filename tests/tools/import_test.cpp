@@ -603,3 +603,123 @@ TEST(Import, OfxApplyStoppedAtEveryWriteStep) {
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 1);
 }
+
+namespace {
+
+// The bank with two lines of the statement on file, an outstanding deposit
+// and an outstanding check; the statement also has a fee not on file.
+struct ReconcileBooks : Books {
+    ReconcileBooks() {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(dir(), "BOOKS", F, L);
+        tx(F, L, 1, 4, "801", "101", 2500, "Salary January");
+        const int rent = tx(F, L, 1, 5, "401", "801", 800, "Rent office");
+        TransactionRecord t = F.read_transaction(rent);
+        t.checkNumber = 1017;
+        change_transaction(F, L, rent, t, L.transactionDays[rent], false);
+        tx(F, L, 1, 20, "801", "802", 300, "Cash paid in");
+        const int grocer = tx(F, L, 1, 25, "402", "801", 45, "Corner Grocer");
+        t = F.read_transaction(grocer);
+        t.checkNumber = 1018;
+        change_transaction(F, L, grocer, t, L.transactionDays[grocer], false);
+        tx(F, L, 1, 26, "801", "802", 7, "Cash between own accounts");  // a deposit the bank would not show either
+        save_indexes(F, L);
+    }
+};
+
+const char* const kReconcileOfx =
+    "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>\n"
+    "<DTSTART>19930101</DTSTART><DTEND>19930131</DTEND>\n"
+    "<STMTTRN><DTPOSTED>19930106</DTPOSTED><TRNAMT>2500.00</TRNAMT><FITID>R1</FITID><NAME>SALARY</NAME></STMTTRN>\n"
+    "<STMTTRN><DTPOSTED>19930108</DTPOSTED><TRNAMT>-800.00</TRNAMT><FITID>R2</FITID><CHECKNUM>1017</CHECKNUM><NAME>CHEQUE</NAME></STMTTRN>\n"
+    "<STMTTRN><DTPOSTED>19930128</DTPOSTED><TRNAMT>-5.00</TRNAMT><FITID>R3</FITID><NAME>ACCOUNT FEE</NAME></STMTTRN>\n"
+    "</BANKTRANLIST><LEDGERBAL><BALAMT>2695.00</BALAMT><DTASOF>19930131</DTASOF></LEDGERBAL></STMTRS></STMTTRNRS>"
+    "</BANKMSGSRSV1></OFX>\n";
+
+// The RECONCILE screen of the real programs on 801 with the newest entries
+// marked (count of them from the newest): its row 24.
+std::string screen_figures(const fs::path& dir, int marks) {
+    std::string keys = "{Enter}BOOKS{Enter} ARA{F6}";
+    for (int i = 0; i < marks; ++i) keys += "{Enter}{Up}";
+    keys += "{snap}";
+    const kestest::RunResult r = kestest::run_script(kestest::bin_dir() / "KESTRL", dir, keys, {{"KESTREL_DRIVES", "C=" + dir.string()}});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    if (r.snaps.empty()) return "";
+    EXPECT_EQ(kes::trim_right(r.snaps[0].text(2, 1, 80)), "801.00 BANK (ASSET)") << r.snaps[0].screen();
+    return r.snaps[0].text(24, 1, 80);
+}
+
+// The four figures of a row 24 ("  2955.00    307.00     45.00   2693.00") in cents.
+std::vector<int64_t> figures_of(const std::string& row) {
+    std::vector<int64_t> out;
+    std::istringstream in(row);
+    std::string w;
+    while (in >> w) {
+        int64_t c = 0;
+        if (parse_statement_amount(w, false, &c)) out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The reconciliation: the lines on file, the line not on file, the
+// outstanding entries, and the figures the RECONCILE screen shows when those
+// entries are marked there; status 3 while they differ from the statement's
+// closing balance, 0 once the missing line is imported.
+TEST(Import, ReconcileAgreesWithTheReconcileScreen) {
+    ReconcileBooks b;
+    const auto before = files_of(b.dir());
+    kestest::CommandResult r = b.import(kReconcileOfx, "--reconcile");
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_EQ(files_of(b.dir()), before);
+    EXPECT_EQ(r.output,
+              "RECONCILE 801.00 BANK with the statement\n"
+              "\n"
+              "Statement lines on file: 2\n"
+              "    3  1993-01-06  SALARY                                        2500.00\n"
+              "    4  1993-01-08  CHEQUE                             1017       -800.00\n"
+              "\n"
+              "Statement lines not on file (--apply adds them): 1\n"
+              "    5  1993-01-28  ACCOUNT FEE                                     -5.00\n"
+              "\n"
+              "Entries on file not on the statement (outstanding): 3\n"
+              "       1993-01-20  Cash paid in                                   300.00\n"
+              "       1993-01-25  Corner Grocer                      1018        -45.00\n"
+              "       1993-01-26  Cash between own accounts                        7.00\n"
+              "\n"
+              "CURRENT                        2962.00\n"
+              "OUTSTANDING DEPOSITS            307.00\n"
+              "OUTSTANDING CHECKS               45.00\n"
+              "STATEMENT                      2700.00\n"
+              "CLOSING BALANCE                2695.00\n"
+              "DIFFERENCE                       -5.00\n");
+    // the screen with the same three entries marked
+    const std::vector<int64_t> screen = figures_of(screen_figures(b.dir(), 3));
+    EXPECT_EQ(screen, (std::vector<int64_t>{296200, 30700, 4500, 270000}));
+
+    // a closing balance of one's own; the CSV for a spreadsheet
+    r = b.import(kReconcileOfx, "--reconcile --closing-balance 2700.00 --csv");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("not on file,5,1993-01-28,ACCOUNT FEE,,-5.00\r\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("figure,,,DIFFERENCE,,0.00\r\n"), std::string::npos) << r.output;
+    // read back by Python's csv reader
+    spit(b.dir() / "reconcile.txt", r.output);
+    const kestest::CommandResult py = kestest::run_command(
+        "python3 -c 'import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline=\"\"))); "
+        "print(len(rows)); print([r[5] for r in rows if r[3]==\"STATEMENT\"][0]); print(rows[2][3])' " +
+        q(b.dir() / "reconcile.txt"));
+    EXPECT_EQ(py.output, "13\n2700.00\nCHEQUE\n");
+
+    // the fee imported: the books agree with the statement
+    ASSERT_EQ(b.import(kReconcileOfx, "--other 499 --apply").status, 0);
+    r = b.import(kReconcileOfx, "--reconcile");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Statement lines on file: 3\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("STATEMENT                      2695.00\nCLOSING BALANCE                2695.00\n"
+                            "DIFFERENCE                        0.00\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(figures_of(screen_figures(b.dir(), 0)), (std::vector<int64_t>{295700, 0, 0, 295700}));
+}
