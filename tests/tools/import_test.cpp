@@ -19,6 +19,7 @@
 #include "ledger/store.h"
 #include "ledger_test_util.h"
 #include "tests/support/script_run.h"
+#include "console/settings.h"
 #include "tools/statement_import.h"
 
 using namespace kes;
@@ -256,7 +257,7 @@ struct Shown {
     std::string date, description, amount, to, from, note;
 };
 std::map<int, Shown> shown_rows(const std::string& output) {
-    static const std::regex row(R"(^ *(\d+)  (\S+)  (.*?) +(-?\d+\.\d\d)  (\S+) +(\S+)(?:  (.*))?$)");
+    static const std::regex row(R"(^ *(\d+)  (\S+)  (.*?) +(-?\d+\.\d\d)  (\S+) +(\S+)(?: +(.*))?$)");
     std::map<int, Shown> out;
     std::istringstream in(output);
     std::string line;
@@ -722,4 +723,102 @@ TEST(Import, ReconcileAgreesWithTheReconcileScreen) {
               std::string::npos)
         << r.output;
     EXPECT_EQ(figures_of(screen_figures(b.dir(), 0)), (std::vector<int64_t>{295700, 0, 0, 295700}));
+}
+
+// The rules beyond a description's words: a regular expression on the
+// description or on a named column, the sign or a range of the amount, the
+// check number, the first matching rule winning; a GST rule's lines split
+// as the transaction form splits them; unmatched lines listed with rule
+// lines that, pasted in, match them.
+TEST(Import, RulesAndTheirSuggestions) {
+    Books b;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(b.dir(), "BOOKS", F, L);
+        add(F, L, "910", 0, "GST PAYABLE");
+        save_indexes(F, L);
+        std::ofstream(b.dir() / "KEST.DAT").flush();
+        auto s = std::make_unique<StateBlock>();
+        const SettingsExtras x = read_settings_main(*s, b.dir());
+        s->gstEnabled = -1;
+        s->gstRate = "10";
+        s->gstLiabilityAccount = "910.00";
+        write_settings(*s, x, b.dir());
+    }
+    spit(b.dir() / "more-rules.txt",
+         "# regular expressions, signs, ranges and check numbers\n"
+         "401.00 check:1000..1999\n"
+         "802.00 memo:/^atm [0-9]+$/\n"
+         "101.00 in /^(salary|wages) /\n"
+         "499.00 out amount:-9.99..-0.01\n"
+         "402.00 gst out grocer\n"
+         "499.00 in refund\n");
+    const std::string statement =
+        "Date,Description,Amount,Memo,Check\n"
+        "1993-01-04,Salary January,2500.00,,\n"       // 2: in, regular expression
+        "1993-01-05,Cheque,-800.00,,1017\n"           // 3: check number in range
+        "1993-01-06,Cheque,-80.00,,2017\n"            // 4: check number out of range: no rule
+        "1993-01-07,Cash,-100.00,ATM 0042,\n"         // 5: the memo column
+        "1993-01-08,Corner Grocer,-110.00,,\n"        // 6: GST
+        "1993-01-09,Corner Grocer,-3.30,,\n"          // 7: the small amount's rule comes first
+        "1993-01-10,Grocer refund,5.00,,\n"           // 8: out grocer does not hold: in refund
+        "1993-01-11,Back pay wages,2.00,,\n"          // 9: the regular expression is anchored
+        "1993-01-12,Coffee 1234 Main St,-4.00x,,\n";  // 10 amended below
+    const std::string ok = statement.substr(0, statement.rfind("1993-01-12"));
+    const std::string rules = " --check-col Check --rules " + q(b.dir() / "more-rules.txt");
+    kestest::CommandResult r = b.import(ok + "1993-01-12,Coffee 1234 Main St,-14.00,,\n", rules);
+    EXPECT_EQ(r.status, 1) << r.output;
+    const auto rows = shown_rows(r.output);
+    struct Want { int row; const char* to; const char* from; const char* note; };
+    const Want wants[] = {
+        {2, "801.00", "101.00", ""},      {3, "401.00", "801.00", "check 1017"}, {4, "?", "801.00", "check 2017; no rule matches"},
+        {5, "802.00", "801.00", ""},      {6, "402.00", "801.00", "with GST"},   {7, "499.00", "801.00", ""},
+        {8, "801.00", "499.00", ""},      {9, "801.00", "?", "no rule matches"}, {10, "?", "801.00", "no rule matches"},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE("row " + std::to_string(w.row));
+        ASSERT_EQ(rows.count(w.row), 1u) << r.output;
+        EXPECT_EQ(rows.at(w.row).to, w.to);
+        EXPECT_EQ(rows.at(w.row).from, w.from);
+        EXPECT_EQ(rows.at(w.row).note, w.note);
+    }
+    EXPECT_NE(r.output.find("3 line(s) match no rule and there is no --other account; nothing was posted\n"
+                            "rules that would match them (ACCOUNT to be replaced by an account key):\n"
+                            "ACCOUNT cheque\n"
+                            "ACCOUNT back pay wages\n"
+                            "ACCOUNT coffee\n"),
+              std::string::npos)
+        << r.output;
+    // the suggestions pasted in with an account: every line matches, and the
+    // GST line is split
+    std::string more = slurp(b.dir() / "more-rules.txt");
+    for (const char* s : {"ACCOUNT cheque\n", "ACCOUNT back pay wages\n", "ACCOUNT coffee\n"}) more += "499.00" + std::string(s).substr(7);
+    spit(b.dir() / "more-rules.txt", more);
+    r = b.import(ok + "1993-01-12,Coffee 1234 Main St,-14.00,,\n", rules + " --apply");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("10 transaction(s) posted"), std::string::npos) << r.output;
+    EXPECT_EQ(b.check().status, 0) << b.check().output;
+    EXPECT_NEAR(b.balance("402"), 100.00, 0.001);   // 110.00 less the tax in it
+    EXPECT_NEAR(b.balance("910"), -10.00, 0.001);   // the tax paid, against the tax payable
+    EXPECT_NEAR(b.balance("499"), 3.30 - 5.00 + 80.00 + 14.00 - 2.00, 0.001);
+    const std::vector<std::string> lines = bank_lines(b.dir());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "01-08 910.00 402.00 10.00 #0 Corner Grocer              GST"), lines.end());
+    // refusals of the rules themselves
+    struct Bad { const char* rule; const char* message; };
+    const Bad bad[] = {
+        {"401.00 /([a-z/\n", "rules line 1: '([a-z' is no regular expression"},
+        {"401.00 amount:x..y\n", "rules line 1: 'amount:x..y' is no amount or range of amounts"},
+        {"401.00 check:abc\n", "rules line 1: 'check:abc' is no check number or range"},
+        {"401.00 gst\n", "rules line 1: no text or condition after the account"},
+        {"801.00 in salary\n", "rules line 1: the account is the bank account itself"},
+        {"802.00 gst in salary\n", "row 2: its rule says GST, but its account 802.00 is no income or expense account"},
+    };
+    for (const Bad& x : bad) {
+        SCOPED_TRACE(x.rule);
+        spit(b.dir() / "bad-rules.txt", x.rule);
+        r = b.import("Date,Description,Amount\n1993-02-03,Salary February,10.00\n", "--other 499 --rules " + q(b.dir() / "bad-rules.txt"));
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(x.message), std::string::npos) << r.output;
+    }
 }
