@@ -291,3 +291,122 @@ TEST(Journal, StrictChecksAndParenthesisedDescriptions) {
         EXPECT_NE(lr.output.find("\"1993/02/08\",\"77\",\"(CHQ) RENT PART\""), std::string::npos) << lr.output;
     }
 }
+
+namespace {
+
+// hledger's inclusive balance of every account, by full name, for a query
+std::map<std::string, int64_t> hledger_balances(const fs::path& j, const std::string& query) {
+    const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " bal -t --no-elide -O csv " + query);
+    EXPECT_EQ(h.status, 0) << h.output;
+    std::map<std::string, int64_t> out;
+    std::istringstream in(h.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t mid = line.find("\",\"");
+        if (line.size() < 2 || mid == std::string::npos || line.rfind("\"account\"", 0) == 0) continue;
+        out[line.substr(1, mid - 1)] = cents_of(line.substr(mid + 3));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Last year's ledger and this year's, opened from it, as one journal: up to
+// the new year's first day hledger gives last year's balances, and through
+// the new year this year's; a transaction carried into the new ledger is
+// there once. An opening balance changed after the carry-over is named.
+TEST(Journal, TwoYearsAgreeWithBothTrialBalances) {
+    TempDir d, nd;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_books(d.path, F, L);  // January closed
+        for (int m = 2; m <= 12; ++m) {
+            tx(F, L, m, 15, "801", "101", 100, "SALES " + std::to_string(m));
+            tx(F, L, m, 16, "401", "801", 30, "RENT " + std::to_string(m));
+            if (m == 12) {  // dated in January of the next year: carried over
+                TransactionRecord r;
+                r.date = "01-05";
+                r.firstKey = "801.00";
+                r.secondKey = "101.01";
+                r.amount = 40;
+                r.description = "JAN TAKINGS";
+                ASSERT_GT(record_transaction(F, L, r, 5 + L.daysInYear, false), 0);
+            }
+            close_month(F, L);
+        }
+        ASSERT_NE(L.yearClosed, 0);
+        save_indexes(F, L);
+        NextYearOptions opt;
+        opt.sync = false;
+        opt.createdDate = "01-06-1994";
+        opt.createdTime = "09:00:00";
+        ASSERT_EQ(open_next_year(F, L, nd.path, "NEXT", opt).status, NextYearResult::Status::Done);
+    }
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(nd.path, "NEXT", F, L);
+        tx(F, L, 1, 20, "401", "801", 70, "RENT 1994");
+        save_indexes(F, L);
+    }
+    auto balances_of = [](const fs::path& dir, const std::string& name) {
+        LedgerFiles F;
+        OpenLedger L;
+        OpenOptions oo;
+        oo.readOnly = true;
+        open_ledger_files(dir, name, F, L, oo);
+        return kestrel_balances(F, L);
+    };
+    const fs::path j = d.path / "years.journal";
+    const std::string cmd = std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS " + q(nd.path) + " NEXT -o " + q(j);
+    kestest::CommandResult w = kestest::run_command(cmd);
+    ASSERT_EQ(w.status, 0) << w.output;
+    EXPECT_EQ(w.output, "");
+    EXPECT_EQ(kestest::run_command("hledger -f " + q(j) + " check --strict").status, 0);
+    EXPECT_EQ(kestest::run_command("ledger -f " + q(j) + " --pedantic bal").status, 0);
+    std::ifstream in(j);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string t = text.str();
+    EXPECT_EQ(t.find("JAN TAKINGS"), t.rfind("JAN TAKINGS")) << t;  // written once
+    EXPECT_NE(t.find("1994-01-01 * Carried into fiscal year 1994: the closing balances of 1993 become its opening balances\n"),
+              std::string::npos)
+        << t;
+
+    // last year: its balances less the January transaction carried over
+    std::map<std::string, int64_t> want1 = balances_of(d.path, "BOOKS");
+    want1["Assets:801.00 BANK"] -= 4000;
+    want1["Income:101.00 SALES"] += 4000;
+    want1["Income:101.00 SALES:101.01 SHOP, COUNTER"] += 4000;
+    const auto got1 = hledger_balances(j, "-e 1994-01-01");
+    for (const auto& [account, cents] : want1) EXPECT_EQ(got1.count(account) ? got1.at(account) : 0, cents) << "1993 " << account;
+    // this year: every balance of the new ledger
+    const auto want2 = balances_of(nd.path, "NEXT");
+    const auto got2 = hledger_balances(j, "");
+    for (const auto& [account, cents] : want2) EXPECT_EQ(got2.count(account) ? got2.at(account) : 0, cents) << "1994 " << account;
+    EXPECT_EQ(want2.at("Assets:801.00 BANK"), 100000 + 25000 + 50000 - 30000 + 1250 - 5000 + 11 * 7000 + 4000 - 7000);
+    // last year's income and expense are closed: this year's income alone
+    EXPECT_EQ(got2.at("Income:101.00 SALES:101.01 SHOP, COUNTER"), -4000);
+
+    // the bank's opening changed in the new ledger after the carry-over
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(nd.path, "NEXT", F, L);
+        const int p = lookup_account_key(L, "801.00");
+        apply_opening_amount(F, L, p, 12.5, {});  // a change of 12.50
+        save_indexes(F, L);
+    }
+    w = kestest::run_command(cmd);
+    ASSERT_EQ(w.status, 0) << w.output;
+    EXPECT_NE(w.output.find("ledgerjournal: fiscal year 1994 opens 801.00 BANK with "), std::string::npos) << w.output;
+    EXPECT_NE(w.output.find("(difference 12.50)"), std::string::npos) << w.output;
+    const auto moved = hledger_balances(j, "");
+    EXPECT_EQ(moved.at("Assets:801.00 BANK"), got2.at("Assets:801.00 BANK") + 1250);
+    // given newest first, the ledgers are refused
+    const kestest::CommandResult back =
+        kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(nd.path) + " NEXT " + q(d.path) + " BOOKS");
+    EXPECT_EQ(back.status, 1);
+    EXPECT_NE(back.output.find("name the ledgers oldest first"), std::string::npos) << back.output;
+}
