@@ -1049,6 +1049,16 @@ std::string suggested_rules(const ImportPlan& P) {
             if (w.find('/') != std::string::npos || w.find(':') != std::string::npos) break;
             text += (text.empty() ? "" : " ") + w;
         }
+        // words a rule would read as a condition are written as a regular expression
+        const std::string firstWord = text.substr(0, text.find(' '));
+        if (firstWord == "in" || firstWord == "out" || firstWord == "gst") {
+            std::string re;
+            for (char c : text) {
+                if (std::string("\\^$.|?*+()[]{}/").find(c) != std::string::npos) re += '\\';
+                re += c;
+            }
+            text = "/" + re + "/";
+        }
         std::string rule = "ACCOUNT " + (text.empty() ? std::string(l.cents > 0 ? "in" : "out") + " amount:" + cents_text(l.cents) : text);
         if (std::find(seen.begin(), seen.end(), rule) != seen.end()) continue;
         seen.push_back(rule);

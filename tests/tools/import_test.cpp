@@ -765,9 +765,10 @@ TEST(Import, RulesAndTheirSuggestions) {
         "1993-01-10,Grocer refund,5.00,,\n"           // 8: out grocer does not hold: in refund
         "1993-01-11,Back pay wages,2.00,,\n"          // 9: the regular expression is anchored
         "1993-01-12,Coffee 1234 Main St,-4.00x,,\n";  // 10 amended below
+    const std::string outOfHours = "1993-01-13,Out of hours fee,7.00,,\n";  // 11: a first word rules read otherwise
     const std::string ok = statement.substr(0, statement.rfind("1993-01-12"));
     const std::string rules = " --check-col Check --rules " + q(b.dir() / "more-rules.txt");
-    kestest::CommandResult r = b.import(ok + "1993-01-12,Coffee 1234 Main St,-14.00,,\n", rules);
+    kestest::CommandResult r = b.import(ok + "1993-01-12,Coffee 1234 Main St,-14.00,,\n" + outOfHours, rules);
     EXPECT_EQ(r.status, 1) << r.output;
     const auto rows = shown_rows(r.output);
     struct Want { int row; const char* to; const char* from; const char* note; };
@@ -775,6 +776,7 @@ TEST(Import, RulesAndTheirSuggestions) {
         {2, "801.00", "101.00", ""},      {3, "401.00", "801.00", "check 1017"}, {4, "?", "801.00", "check 2017; no rule matches"},
         {5, "802.00", "801.00", ""},      {6, "402.00", "801.00", "with GST"},   {7, "499.00", "801.00", ""},
         {8, "801.00", "499.00", ""},      {9, "801.00", "?", "no rule matches"}, {10, "?", "801.00", "no rule matches"},
+        {11, "801.00", "?", "no rule matches"},
     };
     for (const Want& w : wants) {
         SCOPED_TRACE("row " + std::to_string(w.row));
@@ -783,25 +785,26 @@ TEST(Import, RulesAndTheirSuggestions) {
         EXPECT_EQ(rows.at(w.row).from, w.from);
         EXPECT_EQ(rows.at(w.row).note, w.note);
     }
-    EXPECT_NE(r.output.find("3 line(s) match no rule and there is no --other account; nothing was posted\n"
+    EXPECT_NE(r.output.find("4 line(s) match no rule and there is no --other account; nothing was posted\n"
                             "rules that would match them (ACCOUNT to be replaced by an account key):\n"
                             "ACCOUNT cheque\n"
                             "ACCOUNT back pay wages\n"
-                            "ACCOUNT coffee\n"),
+                            "ACCOUNT coffee\n"
+                            "ACCOUNT /out of hours fee/\n"),
               std::string::npos)
         << r.output;
     // the suggestions pasted in with an account: every line matches, and the
     // GST line is split
     std::string more = slurp(b.dir() / "more-rules.txt");
-    for (const char* s : {"ACCOUNT cheque\n", "ACCOUNT back pay wages\n", "ACCOUNT coffee\n"}) more += "499.00" + std::string(s).substr(7);
+    for (const char* s : {"ACCOUNT cheque\n", "ACCOUNT back pay wages\n", "ACCOUNT coffee\n", "ACCOUNT /out of hours fee/\n"}) more += "499.00" + std::string(s).substr(7);
     spit(b.dir() / "more-rules.txt", more);
-    r = b.import(ok + "1993-01-12,Coffee 1234 Main St,-14.00,,\n", rules + " --apply");
+    r = b.import(ok + "1993-01-12,Coffee 1234 Main St,-14.00,,\n" + outOfHours, rules + " --apply");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("10 transaction(s) posted"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("11 transaction(s) posted"), std::string::npos) << r.output;
     EXPECT_EQ(b.check().status, 0) << b.check().output;
     EXPECT_NEAR(b.balance("402"), 100.00, 0.001);   // 110.00 less the tax in it
     EXPECT_NEAR(b.balance("910"), -10.00, 0.001);   // the tax paid, against the tax payable
-    EXPECT_NEAR(b.balance("499"), 3.30 - 5.00 + 80.00 + 14.00 - 2.00, 0.001);
+    EXPECT_NEAR(b.balance("499"), 3.30 - 5.00 + 80.00 + 14.00 - 2.00 - 7.00, 0.001);
     const std::vector<std::string> lines = bank_lines(b.dir());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "01-08 910.00 402.00 10.00 #0 Corner Grocer              GST"), lines.end());
     // refusals of the rules themselves
