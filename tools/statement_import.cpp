@@ -333,8 +333,7 @@ std::string xml_text(const std::string& s) {
     return out;
 }
 
-void read_ofx(const std::string& text, const ImportOptions& o, RawStatement& S, Errors& errors) {
-    (void)o;
+void read_ofx(const std::string& text, RawStatement& S, Errors& errors) {
     std::vector<std::string> open;  // the elements open around the position
     RawLine cur;
     bool inTrn = false, inLedgerBal = false;
@@ -806,7 +805,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
 
     // the statement, in its format
     std::string fault;
-    // an OFX 1.x header names its character set
+    // an OFX 1.x header names its character set, an XML declaration its encoding
     std::string encoding = o.encoding;
     if (encoding.empty() && statement.compare(0, 9, "OFXHEADER") == 0) {
         const std::string head = statement.substr(0, std::min(statement.find('<'), statement.size()));
@@ -815,13 +814,18 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
         if (cs == "1252") encoding = "cp1252";
         else if (cs == "ISO-8859-1" || cs == "8859-1") encoding = "latin1";
     }
+    if (encoding.empty() && statement.compare(0, 5, "<?xml") == 0) {
+        const std::string decl = lower(statement.substr(0, std::min(statement.find("?>"), statement.size())));
+        if (decl.find("encoding=\"windows-1252\"") != std::string::npos) encoding = "cp1252";
+        else if (decl.find("encoding=\"iso-8859-1\"") != std::string::npos) encoding = "latin1";
+    }
     const std::string text = decode_statement(statement, encoding, &fault);
     if (!fault.empty()) { err(fault); return P; }
     const StatementFormat fmt = o.format == StatementFormat::Detect ? detect_format(text) : o.format;
     P.format = fmt == StatementFormat::Ofx ? "OFX" : fmt == StatementFormat::Qif ? "QIF" : "CSV";
     RawStatement S;
     Errors readErrors;
-    if (fmt == StatementFormat::Ofx) read_ofx(text, o, S, readErrors);
+    if (fmt == StatementFormat::Ofx) read_ofx(text, S, readErrors);
     else if (fmt == StatementFormat::Qif) read_qif(text, o, S, readErrors);
     else read_csv(text, o, S, readErrors);
     for (const auto& e : readErrors) err(e);

@@ -343,6 +343,10 @@ TEST(Import, StatementShapes) {
         {"OFX 1: cp1252 from its header", kOfx1, "", 35, {"1993-01-12", "Café AU LAIT", "-3.20", "499.00", "801.00", ""}},
         {"OFX 2 (XML): NAME before MEMO", kOfx2, "", 5, {"1993-01-09", "Corner Grocer", "-45.10", "402.00", "801.00", ""}},
         {"OFX 2: a character reference", kOfx2, "", 6, {"1993-01-10", "Café refund", "12.00", "801.00", "499.00", ""}},
+        {"OFX 2: latin-1 from its declaration",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<OFX><BANKTRANLIST>\n<STMTTRN><DTPOSTED>19930110</DTPOSTED>"
+         "<TRNAMT>-1.50</TRNAMT><NAME>Caf\xE9</NAME></STMTTRN>\n</BANKTRANLIST></OFX>\n",
+         "", 3, {"1993-01-10", "Café", "-1.50", "499.00", "801.00", ""}},
         {"QIF: thousands and the payee", kQif, "", 2, {"1993-01-04", "Salary January", "2500.00", "801.00", "101.00", ""}},
         {"QIF: year after an apostrophe, check number", kQif, "", 6,
          {"1993-01-11", "Rent office", "-800.00", "401.00", "801.00", "check 1017"}},
