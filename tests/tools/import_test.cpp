@@ -829,3 +829,47 @@ TEST(Import, RulesAndTheirSuggestions) {
         EXPECT_NE(r.output.find(x.message), std::string::npos) << r.output;
     }
 }
+
+// A credit card: charges and payments, the statement's LEDGERBAL the amount
+// owed in the bank's sign, an outstanding charge.
+TEST(Import, ReconcileACreditCard) {
+    Books b;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(b.dir(), "BOOKS", F, L);
+        add(F, L, "903", 200, "CARD");
+        tx(F, L, 1, 5, "402", "903", 60, "Corner Grocer");
+        tx(F, L, 1, 20, "903", "801", 100, "Card payment");
+        tx(F, L, 1, 27, "401", "903", 30, "Rent by card");
+        save_indexes(F, L);
+    }
+    const std::string ofx =
+        "<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><BANKTRANLIST>\n"
+        "<DTSTART>19930101</DTSTART>\n"
+        "<STMTTRN><DTPOSTED>19930106</DTPOSTED><TRNAMT>-60.00</TRNAMT><FITID>C1</FITID><NAME>CORNER GROCER</NAME></STMTTRN>\n"
+        "<STMTTRN><DTPOSTED>19930121</DTPOSTED><TRNAMT>100.00</TRNAMT><FITID>C2</FITID><NAME>PAYMENT THANK YOU</NAME></STMTTRN>\n"
+        "<STMTTRN><DTPOSTED>19930125</DTPOSTED><TRNAMT>-15.00</TRNAMT><FITID>C3</FITID><NAME>BOOKSHOP</NAME></STMTTRN>\n"
+        "</BANKTRANLIST><LEDGERBAL><BALAMT>-175.00</BALAMT></LEDGERBAL></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\n";
+    spit(b.dir() / "card.ofx", ofx);
+    const kestest::CommandResult r = kestest::run_command(std::string(KES_LEDGERIMPORT) + " " + q(b.dir()) + " BOOKS " +
+                                                          q(b.dir() / "card.ofx") + " --bank 903 --reconcile");
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("Statement lines on file: 2\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Statement lines not on file (--apply adds them): 1\n"
+                            "    5  1993-01-25  BOOKSHOP                                        15.00\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Entries on file not on the statement (outstanding): 1\n"
+                            "       1993-01-27  Rent by card                                    30.00\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("CURRENT                         190.00\n"
+                            "OUTSTANDING CHARGES              30.00\n"
+                            "OUTSTANDING PAYMENTS              0.00\n"
+                            "STATEMENT                       160.00\n"
+                            "CLOSING BALANCE                 175.00\n"
+                            "DIFFERENCE                       15.00\n"),
+              std::string::npos)
+        << r.output;
+}
