@@ -33,7 +33,9 @@ void usage(FILE* to) {
     std::fprintf(to,
                  "usage: ledgerimport DIR NAME STATEMENT --bank KEY [options]\n"
                  "  STATEMENT              CSV, OFX or QIF, found from its content\n"
-                 "  --rules FILE           account rules: one a line, an account, conditions and a text the description holds\n"
+                 "  --rules FILE           account rules, one a line: an account, any conditions\n"
+                 "                         (/REGEX/, COLUMN:/REGEX/, in, out, amount:A..B, check:A..B,\n"
+                 "                         gst) and a text the description holds\n"
                  "  --other KEY            account for lines no rule matches\n"
                  "  --apply                post the transactions (without it: only show them)\n"
                  "  --allow-duplicates     post lines already on file again\n"
@@ -46,8 +48,8 @@ void usage(FILE* to) {
                  "  --no-header            no header row: columns by number\n"
                  "  --check-col C          a column of check numbers\n"
                  "  --format F             csv, ofx or qif, whatever the content looks like\n"
-                 "  --encoding E           the statement's encoding: utf-8 (default), latin1, cp1252 or cp437\n"
-                 "  --reconcile            change nothing; reconcile the bank account with the statement\n"
+                 "  --encoding E           utf-8 (the default), latin1, cp1252 or cp437\n"
+                 "  --reconcile            change nothing: reconcile the bank account with it\n"
                  "  --closing-balance A    the statement's closing balance (OFX: its LEDGERBAL)\n"
                  "  --csv                  the reconciliation as CSV\n"
                  "  --home DIR             where KEST.DAT is (default: the current directory)\n");

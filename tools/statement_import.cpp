@@ -874,11 +874,15 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
         l.cents = cents;
         l.fitid = r.fitid;
         if (!r.checkText.empty()) {
-            if (r.checkText.find_first_not_of("0123456789") != std::string::npos || r.checkText.size() > 7) {
+            // up to seven digits, as the form takes them; QIF and OFX also
+            // write words there (ATM, DEP), which are no check number
+            const size_t lead = std::min(r.checkText.find_first_not_of('0'), r.checkText.size());
+            const bool number = r.checkText.find_first_not_of("0123456789") == std::string::npos && r.checkText.size() - lead <= 7;
+            if (number) l.checkNumber = check_number_value(r.checkText.substr(lead));
+            else if (fmt == StatementFormat::Csv) {
                 err(at + ", check number: '" + r.checkText + "' is not a check number");
                 continue;
             }
-            l.checkNumber = check_number_value(r.checkText);
         }
         l.columns = std::move(r.columns);
         // description and the other account
