@@ -388,6 +388,27 @@ TEST(Journal, TwoYearsAgreeWithBothTrialBalances) {
     EXPECT_EQ(want2.at("Assets:801.00 BANK"), 100000 + 25000 + 50000 - 30000 + 1250 - 5000 + 11 * 7000 + 4000 - 7000);
     // last year's income and expense are closed: this year's income alone
     EXPECT_EQ(got2.at("Income:101.00 SALES:101.01 SHOP, COUNTER"), -4000);
+    // the year-end balances of every year side by side
+    {
+        const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " bal -Y -H -t --no-elide -O csv");
+        ASSERT_EQ(h.status, 0) << h.output;
+        std::map<std::string, std::pair<int64_t, int64_t>> years;
+        std::istringstream lines(h.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            // "account","1993","1994"
+            std::vector<std::string> f;
+            for (size_t at = 0; at < line.size();) {
+                const size_t open = line.find('"', at), close = line.find('"', open + 1);
+                if (open == std::string::npos || close == std::string::npos) break;
+                f.push_back(line.substr(open + 1, close - open - 1));
+                at = close + 1;
+            }
+            if (f.size() == 3 && f[0] != "account") years[f[0]] = {cents_of(f[1]), cents_of(f[2])};
+        }
+        for (const auto& [account, cents] : want1) EXPECT_EQ(years[account].first, cents) << "-Y 1993 " << account;
+        for (const auto& [account, cents] : want2) EXPECT_EQ(years[account].second, cents) << "-Y 1994 " << account;
+    }
 
     // the bank's opening changed in the new ledger after the carry-over
     {
