@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "accounts/ledger_list.h"
+#include "ledger/ledger_list.h"
 #include "console/state.h"
 #include "ledger/chart.h"
 #include "ledger/store.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/transaction_rules.h"
+#include "ledger/transaction_rules.h"
 #include "console/settings.h"
 #include "console/state.h"
 #include "ledger/store.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "accounts/ledger_list.h"
+#include "ledger/ledger_list.h"
 #include "ledger/money_text.h"
 #include "ledger/transaction_rules.h"
 #include "console/messages.h"
