@@ -1155,6 +1155,9 @@ private:
                     continue;
                 }
                 if (carried && m <= purged.through && history[i].monthEndReadable[m]) run = history[i].monthEnd[m];
+                else if (carried && m <= purged.through && m < 12 && history[i].monthEndReadable[m + 1])
+                    // a purged month's balance that is no number: what the next month's leaves before its postings
+                    run = history[i].monthEnd[m + 1] - history[i].posted[m + 1];
                 else run += history[i].posted[m];
                 a.monthEnd[m] = from_cents(run);
             }
