@@ -1441,7 +1441,7 @@ std::vector<fs::path> ledger_files_in(const fs::path& dir, const std::string& na
     std::set<std::string> wanted;
     for (const char* e : kLedgerExtensions) wanted.insert(upper_ascii(name) + e);
     for (const auto& e : fs::directory_iterator(dir)) {
-        if (!e.is_regular_file() || e.is_symlink()) continue;
+        if (!e.is_regular_file()) continue;
         if (wanted.count(upper_ascii(e.path().filename().string()))) out.push_back(e.path());
     }
     return out;
