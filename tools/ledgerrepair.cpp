@@ -10,7 +10,6 @@
 // unreadable records and no --drop-unreadable (nothing was changed); 4 the
 // ledger is in use by a run of KESTREL.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 #include "ledger/repair.h"
 #include "ledger/store.h"
 #include "main/lock.h"
-#include "platform/clock.h"
 #include "platform/hostfs.h"
 
 namespace fs = std::filesystem;
