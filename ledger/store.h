@@ -36,9 +36,9 @@ struct LedgerRefused : DosError {
     Reason reason;
     int count = 0;
     std::vector<std::string> faults;  // the check's violations, when Damaged
-    LedgerRefused(Reason r, std::string file, const std::string& what, int n = 0,
+    LedgerRefused(Reason r, std::string fileName, const std::string& what, int n = 0,
                   std::vector<std::string> f = {})
-        : DosError(kErrBadFile, kLocOpen, std::move(file), what), reason(r), count(n),
+        : DosError(kErrBadFile, kLocOpen, std::move(fileName), what), reason(r), count(n),
           faults(std::move(f)) {}
 };
 

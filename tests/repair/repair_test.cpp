@@ -253,7 +253,7 @@ TEST_F(Repair, ReportsEachChangeAndLeavesASoundLedgerAlone) {
     EXPECT_TRUE(backup_dir().empty());
     EXPECT_EQ(differences(files_of(work), sound), "");
 
-    edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
+    edit_account(record_of("401.00"), [](AccountRecord& a) { a.current += 1; });
     r = ledgerrepair(work);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("account 401.00: current-month activity 1.00 -> 0.00"), std::string::npos) << r.output;
