@@ -103,6 +103,7 @@ void operation(int kind, LedgerFiles& F, OpenLedger& L) {
         }
         case 6: close_month(F, L); break;
         case 7: purge_transactions(F, L, purge_limit_of_month(L, 1)); break;
+        case 8: change_transaction_text(F, L, 4, "RENAMED", 77); break;
     }
 }
 
@@ -112,7 +113,7 @@ TEST(LedgerCrash, StopAtEveryWriteStep) {
     TempDir tpl, closedTpl, run;
     make_template(tpl.path);
     make_closed_template(tpl.path, closedTpl.path);
-    for (int kind = 0; kind <= 7; ++kind) {
+    for (int kind = 0; kind <= 8; ++kind) {
         bool completed = false;
         int sawOld = 0, sawNew = 0;
         for (int stop = 1; !completed && stop < 200; ++stop) {
@@ -153,6 +154,7 @@ TEST(LedgerCrash, StopAtEveryWriteStep) {
                 case 5: isNew = acct(F, L, "500").description == "CHANGED"; break;
                 case 6: isNew = closed_months(L) == 1; break;
                 case 7: isNew = d.size() == 1 && d.count("KEPT") == 1; break;
+                case 8: isNew = d.count("RENAMED") == 1; break;
             }
             (isNew ? sawNew : sawOld)++;
             if (completed) {
