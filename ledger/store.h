@@ -180,6 +180,12 @@ void delete_transaction(LedgerFiles& F, OpenLedger& L, int r, bool editClosedMon
 // write, chain and post the new.
 void change_transaction(LedgerFiles& F, OpenLedger& L, int r, TransactionRecord rec, int fiscalDay,
                         bool editClosedMonths);
+// Changes only the description and the check number of transaction r (its
+// date, amount and accounts stay, so nothing is posted or chained again):
+// the record alone is rewritten, as one batch. Throws std::invalid_argument
+// when slot r holds no transaction.
+void change_transaction_text(LedgerFiles& F, OpenLedger& L, int r, const std::string& description,
+                             double checkNumber);
 
 // --- accounts ------------------------------------------------------------------------
 
