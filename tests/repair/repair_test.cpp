@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/readers.h"
 #include "ledger/chart.h"
 #include "ledger/check.h"
 #include "ledger/index.h"
@@ -392,6 +393,7 @@ TEST_F(Repair, StoppedAtEveryWriteStep) {
 
 // The repair refuses while a run of KESTREL holds the ledger.
 TEST_F(Repair, RefusedWhileTheLedgerIsInUse) {
+    KESTEST_NEED_PROGRAM("python3");
     edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
     const Files damaged = files_of(work);
     // a run holding the ledger: a lock on its header file

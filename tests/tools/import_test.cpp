@@ -12,6 +12,7 @@
 
 #include <regex>
 
+#include "tests/support/readers.h"
 #include "ledger/chart.h"
 #include "ledger/close.h"
 #include "ledger/money.h"
@@ -231,6 +232,7 @@ TEST(Import, TransactionLimitRefusesTheWholeStatement) {
 
 // While a run of KESTREL holds the ledger, the import is refused.
 TEST(Import, RefusedWhileTheLedgerIsInUse) {
+    KESTEST_NEED_PROGRAM("python3");
     Books b;
     spit(b.dir() / "statement.csv", kIsoStatement);
     const std::string cmd = q(KES_LEDGERIMPORT) + " " + q(b.dir()) + " BOOKS " + q(b.dir() / "statement.csv") +
@@ -689,6 +691,7 @@ std::vector<int64_t> figures_of(const std::string& row) {
 // entries are marked there; status 3 while they differ from the statement's
 // closing balance, 0 once the missing line is imported.
 TEST(Import, ReconcileAgreesWithTheReconcileScreen) {
+    KESTEST_NEED_PROGRAM("python3");
     ReconcileBooks b;
     const auto before = files_of(b.dir());
     kestest::CommandResult r = b.import(kReconcileOfx, "--reconcile");
@@ -867,7 +870,7 @@ TEST(Import, ReconcileACreditCard) {
         "<STMTTRN><DTPOSTED>19930125</DTPOSTED><TRNAMT>-15.00</TRNAMT><FITID>C3</FITID><NAME>BOOKSHOP</NAME></STMTTRN>\n"
         "</BANKTRANLIST><LEDGERBAL><BALAMT>-175.00</BALAMT></LEDGERBAL></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\n";
     spit(b.dir() / "card.ofx", ofx);
-    const kestest::CommandResult r = kestest::run_command(std::string(KES_LEDGERIMPORT) + " " + q(b.dir()) + " BOOKS " +
+    const kestest::CommandResult r = kestest::run_command(q(KES_LEDGERIMPORT) + " " + q(b.dir()) + " BOOKS " +
                                                           q(b.dir() / "card.ofx") + " --bank 903 --reconcile");
     EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_NE(r.output.find("Statement lines on file: 2\n"), std::string::npos) << r.output;
