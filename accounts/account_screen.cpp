@@ -204,7 +204,7 @@ int enter_amounts(PendingAmounts& p, int category) {
     }
 }
 
-void add_accounts(const std::string& place, const std::string& number) {
+void add_accounts(const std::string& place, const std::string& firstNumber) {
     const HelpScope help(HelpTopic::AccountForm);
     StateBlock& s = state();
     LedgerFiles& F = ledger_files();
@@ -220,7 +220,7 @@ void add_accounts(const std::string& place, const std::string& number) {
     draw_account_screen(place, false);
     show_category_ranges();
     draw_chart_windows(F, windows, 0);
-    std::string numberText = number;
+    std::string numberText = firstNumber;
     for (;;) {
         // the account number
         FieldSpec nf;

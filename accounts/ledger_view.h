@@ -7,7 +7,7 @@
 #pragma once
 #include <string>
 
-#include "accounts/ledger_list.h"
+#include "ledger/ledger_list.h"
 
 namespace kes {
 

@@ -254,10 +254,8 @@ EditOutcome edit_transaction(const TransactionScreen& s, int slot) {
         if (key == kKeyEnter || key == kKeyPgUp || key == kKeyPgDn) {
             if (!v.changed[kFieldDate] && !v.changed[kFieldAmount] && !v.changed[kFieldFirst] &&
                 !v.changed[kFieldSecond]) {
-                TransactionRecord r = old;
-                r.description = v.text[kFieldDescription];
-                r.checkNumber = check_number_value(v.text[kFieldCheck]);
-                F.write_transaction(slot, r);
+                change_transaction_text(F, st, slot, v.text[kFieldDescription],
+                                        check_number_value(v.text[kFieldCheck]));
             } else {
                 change_transaction(F, st, slot, record_of_form(v), v.fiscalDay, edit_closed());
             }

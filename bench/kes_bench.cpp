@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,21 +25,64 @@
 #include <memory>
 #include <vector>
 
-#include "accounts/ledger_list.h"
+#include "ledger/ledger_list.h"
 #include "console/state.h"
 #include "ledger/chart.h"
 #include "ledger/store.h"
 #include "platform/console.h"
 #include "console/report_engine.h"
 #include "reports/module.h"
-#include "tests/reports/ledger_builder.h"
-#include "tests/reports/reports_test_support.h"
 #include "bench/whole_process.h"
+#include "console/settings.h"
+#include "launcher/start.h"
+#include "platform/dos.h"
+#include "platform/printer.h"
+#include "tools/sample_ledger.h"
 
 using namespace kes;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Keys for the report prompts of the in-process runs: a poll (timeout 0)
+// finds none waiting, a prompt takes the next one.
+class KeyQueue : public ConsoleBackend {
+public:
+    std::deque<int> keys;
+    void present(const ScreenCells&) override {}
+    int read_key(int timeout, const ScreenCells&) override {
+        if (timeout == 0) return kNoKey;
+        if (keys.empty()) {
+            std::fprintf(stderr, "kes_bench: a report asked for more keys than the bench gives\n");
+            std::exit(2);
+        }
+        const int k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+    void beep() override {}
+    std::string save_state() override { return {}; }
+    void restore_state(const std::string&) override {}
+    void shutdown() override {}
+};
+
+// The state block as a first start leaves it (start values, fixed tables,
+// first-run settings), with drive C mapped to dir as the home and ledger
+// directory and the printer file there.
+void start_state(const std::filesystem::path& dir) {
+    StateBlock& s = state();
+    s = StateBlock{};
+    fill_start_values(s);
+    fill_fixed_tables(s);
+    read_settings_main(s, dir);  // no KEST.DAT there: the first-run values
+    dos_configure("C=" + dir.string());
+    dos_set_drive(2);
+    dos_change_dir("C:\\");
+    s.currentDrive = 3;
+    s.homeDir = "C:\\";
+    printer_set_home(dir.string());
+}
+
 double median_ms(int runs, const std::function<void()>& f, const std::function<void()>& untimed = {}) {
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
@@ -56,16 +100,18 @@ int main() {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("kes_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    testing_reports::setup_state(dir.string());
+    start_state(dir);
     {
         LedgerFiles build;
         const auto a = Clock::now();
-        testing_reports::make_big_ledger(dir, build, state(), 1993, 300, 1200, 4);
+        make_sample_ledger(dir, build, state(), 1993, 300, 1200, 4);
         std::printf("build ledger (300 accounts, 1200 transactions, 4 months closed): %.1f ms\n",
                     std::chrono::duration<double, std::milli>(Clock::now() - a).count());
     }
     state().ledgerDir = "C:\\";
-    auto& q = testing_reports::use_queue_console();
+    auto queue = std::make_unique<KeyQueue>();
+    KeyQueue& q = *queue;
+    Console::get().set_backend(std::move(queue));
     const OpenLedger pristine = state();
     const int runs = 21;
     static LedgerFiles F;
@@ -79,7 +125,7 @@ int main() {
     auto to_disk = [&](bool trial, int p) {
         state().outputDevice = kDeviceDisk;
         q.keys.push_back(kKeyEnter);
-        testing_reports::type(q, trial ? "TB" : "BS");
+        for (char c : std::string(trial ? "TB" : "BS")) q.keys.push_back(c);
         q.keys.push_back(kKeyEnter);
         q.keys.push_back(kKeyEnter);
         report() = ReportContext{};

@@ -432,7 +432,10 @@ private:
             h.mainIndex = mp > 0 && mp != i ? mp : 0;
             if (catOf[i] == 0) continue;
             h.opening = is_income_or_expense(catOf[i]) ? 0 : to_cents(acc[i].budgetOrOpening);
-            for (int m = 1; m <= 12; ++m) h.monthEnd[m] = to_cents(acc[i].monthEnd[m]);
+            for (int m = 1; m <= 12; ++m) {
+                h.monthEndReadable[m] = std::fabs(acc[i].monthEnd[m]) < 1e11;
+                h.monthEnd[m] = to_cents(acc[i].monthEnd[m]);
+            }
             h.storedClosedCount = acc[i].closedCount;
         }
         closed = closed_months(L);
@@ -496,6 +499,8 @@ private:
             // each the one before plus its postings
             int64_t run = history[i].opening;
             for (int m = 1; m <= closed; ++m) {
+                if (!history[i].monthEndReadable[m])
+                    fault("account " + key + " month-end balance of month " + std::to_string(m) + " is not a number");
                 if (carried && m <= purged.through) { run = history[i].monthEnd[m]; continue; }
                 run += history[i].posted[m];
                 if (to_cents(r.monthEnd[m]) != run)

@@ -179,9 +179,9 @@ std::optional<std::vector<TriSlot>> parse_transaction_index(const std::string& t
         k = 0;
         TriSlot s;
         s.day = group[0];
-        for (int k = 0; k < 3; ++k) {
-            s.older[k] = group[1 + 2 * k];
-            s.newer[k] = group[2 + 2 * k];
+        for (int chain = 0; chain < 3; ++chain) {
+            s.older[chain] = group[1 + 2 * chain];
+            s.newer[chain] = group[2 + 2 * chain];
         }
         out.push_back(s);
     };

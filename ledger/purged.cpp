@@ -22,10 +22,11 @@ PurgedMonths find_purged_months(const std::vector<AccountHistory>& a, int closed
     for (size_t i = 1; i < a.size(); ++i) {
         if (!P.carried[i]) continue;
         for (int m = closed; m > P.through; --m) {
+            // a balance that is no number is damage, not a purge: it tells nothing
             const bool prevReadable = m == 1 || a[i].monthEndReadable[m - 1];
+            if (!a[i].monthEndReadable[m] || !prevReadable) continue;
             const int64_t prev = m == 1 ? a[i].opening : a[i].monthEnd[static_cast<size_t>(m - 1)];
-            if (!a[i].monthEndReadable[m] || !prevReadable ||
-                a[i].monthEnd[static_cast<size_t>(m)] - prev != a[i].posted[static_cast<size_t>(m)]) {
+            if (a[i].monthEnd[static_cast<size_t>(m)] - prev != a[i].posted[static_cast<size_t>(m)]) {
                 P.through = m;
                 break;
             }

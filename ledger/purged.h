@@ -15,7 +15,8 @@
 //  - the purged months run from month 1 through the last closed month in
 //    which the month-end balance of such an account differs from the
 //    previous one (the opening amount for month 1) plus its postings of that
-//    month on file.
+//    month on file (a balance that is not a number at all is damage, and
+//    tells nothing of a purge).
 //
 // The figures of the carried accounts through that month, and the category
 // totals of those months, are kept as the records hold them; everything

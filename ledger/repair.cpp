@@ -1149,6 +1149,9 @@ private:
                     continue;
                 }
                 if (carried && m <= purged.through && history[i].monthEndReadable[m]) run = history[i].monthEnd[m];
+                else if (carried && m <= purged.through && m < 12 && history[i].monthEndReadable[m + 1])
+                    // a purged month's balance that is no number: what the next month's leaves before its postings
+                    run = history[i].monthEnd[m + 1] - history[i].posted[m + 1];
                 else run += history[i].posted[m];
                 a.monthEnd[m] = from_cents(run);
             }
@@ -1432,7 +1435,7 @@ std::vector<fs::path> ledger_files_in(const fs::path& dir, const std::string& na
     std::set<std::string> wanted;
     for (const char* e : kLedgerExtensions) wanted.insert(upper_ascii(name) + e);
     for (const auto& e : fs::directory_iterator(dir)) {
-        if (!e.is_regular_file() || e.is_symlink()) continue;
+        if (!e.is_regular_file()) continue;
         if (wanted.count(upper_ascii(e.path().filename().string()))) out.push_back(e.path());
     }
     return out;

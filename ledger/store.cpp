@@ -740,6 +740,18 @@ void change_transaction(LedgerFiles& F, OpenLedger& L, int r, TransactionRecord 
     });
 }
 
+void change_transaction_text(LedgerFiles& F, OpenLedger& L, int r, const std::string& description,
+                             double checkNumber) {
+    if (r <= 0 || r > L.transactionSlots || L.transactionDays[static_cast<size_t>(r)] <= 0)
+        throw std::invalid_argument("slot " + std::to_string(r) + " holds no transaction");
+    as_one_batch(F, L, [&] {
+        TransactionRecord rec = F.read_transaction(r);
+        rec.description = description;
+        rec.checkNumber = checkNumber;
+        F.write_transaction(r, rec);
+    });
+}
+
 int purge_transactions(LedgerFiles& F, OpenLedger& L, int purgeLimit, const PurgeProgress& progress) {
     if (purgeLimit > static_cast<int>(L.currentMonthStart))
         throw std::invalid_argument("only transactions of closed months can be purged");

@@ -37,9 +37,9 @@ struct LedgerRefused : DosError {
     Reason reason;
     int count = 0;
     std::vector<std::string> faults;  // the check's violations, when Damaged
-    LedgerRefused(Reason r, std::string file, const std::string& what, int n = 0,
+    LedgerRefused(Reason r, std::string fileName, const std::string& what, int n = 0,
                   std::vector<std::string> f = {})
-        : DosError(kErrBadFile, kLocOpen, std::move(file), what), reason(r), count(n),
+        : DosError(kErrBadFile, kLocOpen, std::move(fileName), what), reason(r), count(n),
           faults(std::move(f)) {}
 };
 
@@ -181,6 +181,12 @@ void delete_transaction(LedgerFiles& F, OpenLedger& L, int r, bool editClosedMon
 // write, chain and post the new.
 void change_transaction(LedgerFiles& F, OpenLedger& L, int r, TransactionRecord rec, int fiscalDay,
                         bool editClosedMonths);
+// Changes only the description and the check number of transaction r (its
+// date, amount and accounts stay, so nothing is posted or chained again):
+// the record alone is rewritten, as one batch. Throws std::invalid_argument
+// when slot r holds no transaction.
+void change_transaction_text(LedgerFiles& F, OpenLedger& L, int r, const std::string& description,
+                             double checkNumber);
 
 // --- accounts ------------------------------------------------------------------------
 

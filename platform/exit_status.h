@@ -22,6 +22,8 @@
 //                                 XDG_DATA_HOME, nor HOME)
 //   3       kExitUnreadable       ledgerrepair: records that cannot be read,
 //                                 and no --drop-unreadable (nothing changed)
+//   3       kExitDifference       ledgerimport --reconcile: the books and the
+//                                 statement's closing balance differ
 //   4       kExitInUse            the ledger is in use by a run of KESTREL
 //
 // Errors and the usage go to standard error; a tool's report (the check's
@@ -37,6 +39,7 @@ enum ExitStatus : int {
     kExitUsage = 2,
     kExitNoLedger = 2,
     kExitUnreadable = 3,
+    kExitDifference = 3,
     kExitInUse = 4,
 };
 

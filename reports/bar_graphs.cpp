@@ -263,8 +263,8 @@ void category_chart_screen(int category) {
     const char code1 = static_cast<char>(s.barGraphScreenCode1);
     const char code2 = static_cast<char>(s.barGraphScreenCode2);
     const int n = static_cast<int>(c.bars.size());
-    constexpr int kRows = 19;
-    const int lastTop = std::max(0, n - kRows);
+    constexpr int kBarRows = 19;
+    const int lastTop = std::max(0, n - kBarRows);
     int top = 0;
     clear();
     print_at(1, 1, colour(3), m.menuPathTitle);
@@ -275,7 +275,7 @@ void category_chart_screen(int category) {
     print_at(24, 1, colour(1), legend);
     colour_bar_runs(24, legend);
     auto draw_rows = [&] {
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < kBarRows; ++i) {
             const int row = 4 + i;
             print_at(row, 1, colour(1), std::string(80, ' '));
             if (top + i >= n) {
@@ -316,8 +316,8 @@ void category_chart_screen(int category) {
         if (k == kKeyEsc) return;
         if (k == kKeyUp) top = std::max(0, top - 1);
         else if (k == kKeyDown) top = std::min(lastTop, top + 1);
-        else if (k == kKeyPgUp) top = std::max(0, top - kRows);
-        else if (k == kKeyPgDn) top = std::min(lastTop, top + kRows);
+        else if (k == kKeyPgUp) top = std::max(0, top - kBarRows);
+        else if (k == kKeyPgDn) top = std::min(lastTop, top + kBarRows);
         else if (k == kKeyHome) top = 0;
         else if (k == kKeyEnd) top = lastTop;
         else beep();

@@ -1,5 +1,7 @@
 #include "tools/journal.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -46,7 +48,22 @@ std::string two_digits(int n) {
     return b;
 }
 
+// The account as KESTREL names it, for the comment under its declaration.
+std::string kestrel_name(const AccountRecord& a) {
+    std::string d;
+    for (char c : a.description) d += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    return cp437_to_utf8(a.key + (d.empty() ? "" : " " + d));
+}
+
 }  // namespace
+
+std::string commodity_directive(const std::string& commodity) {
+    // the plain-number commodity is declared by an amount without a symbol
+    if (commodity.empty()) return "commodity 1000.00\n";
+    const std::string a = journal_amount(100000, commodity);
+    return "commodity " + a.substr(0, a.size() - 7) + "\n    format " + a + "\n";
+}
 
 std::string journal_amount(int64_t cents, const std::string& commodity) {
     const std::string num = cents_text(cents);
@@ -102,7 +119,8 @@ std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const Jour
            clean(L.ledgerTitle, false) + ", fiscal year " + L.yearLabel + "\n";
     out += "; the first side of a transaction (TO / DEBIT) is the debit posting; a transaction naming\n"
            "; one account only is one unbalanced (virtual) posting\n\n";
-    for (int p = 1; p <= live; ++p) out += "account " + name[p] + "\n";
+    out += commodity_directive(o.commodity);
+    for (int p = 1; p <= live; ++p) out += "account " + name[p] + "\n    ; KESTREL account " + kestrel_name(acc[p]) + "\n";
     out += "account Equity:Opening balances\n\n";
 
     // opening amounts: each asset and liability account its own (a main
@@ -174,6 +192,8 @@ std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const Jour
             out += code;
         }
         const std::string d = clean(t.description, false);
+        // a description opening with "(" would be read as the code: an empty code first
+        if (t.checkNumber == 0 && !d.empty() && d[0] == '(') out += " ()";
         out += " " + (d.empty() ? std::string("-") : d) + "\n";
         const int64_t A = to_cents(t.amount);
         const int p1 = t.firstKey.empty() ? 0 : lookup_account_key(L, t.firstKey);
@@ -182,6 +202,222 @@ std::string ledger_journal(const LedgerFiles& F, const OpenLedger& L, const Jour
         if (p1) out += posting(name[p1], A, one);
         if (p2) out += posting(name[p2], -A, one);
         out += "\n";
+    }
+    return out;
+}
+
+}  // namespace kes
+
+namespace kes {
+
+namespace {
+
+// One entry of a journal this file wrote: its first line and its postings.
+struct Posting {
+    std::string account;  // without the parentheses of a virtual posting
+    bool virtualPosting = false;
+    bool hasAmount = false;
+    int64_t cents = 0;
+};
+struct Entry {
+    std::string text;  // the block as written
+    std::string date;  // ISO
+    std::string title; // after the date
+    std::vector<Posting> postings;
+};
+
+int64_t cents_of_amount(const std::string& a) {
+    size_t b = a.size();
+    while (b > 0 && (std::isdigit(static_cast<unsigned char>(a[b - 1])) || a[b - 1] == '.' || a[b - 1] == '-')) --b;
+    const std::string n = a.substr(b);
+    const bool neg = !n.empty() && n[0] == '-';
+    const size_t dot = n.find('.');
+    const int64_t whole = std::atoll(n.substr(neg ? 1 : 0, dot - (neg ? 1 : 0)).c_str());
+    const int64_t frac = dot == std::string::npos ? 0 : std::atoll(n.substr(dot + 1, 2).c_str());
+    return (neg ? -1 : 1) * (whole * 100 + frac);
+}
+
+// The blocks of a journal: the heading comments, the declarations, then one
+// block for each entry.
+std::vector<std::string> blocks_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t e = text.find("\n\n", at);
+        if (e == std::string::npos) e = text.size();
+        if (e > at) out.push_back(text.substr(at, e - at + 1));
+        at = e + 2;
+    }
+    return out;
+}
+
+Entry entry_of(const std::string& block) {
+    Entry en;
+    en.text = block;
+    size_t at = 0;
+    bool first = true;
+    while (at < block.size()) {
+        size_t e = block.find('\n', at);
+        if (e == std::string::npos) e = block.size();
+        const std::string line = block.substr(at, e - at);
+        at = e + 1;
+        if (first) {
+            en.date = line.substr(0, 10);
+            en.title = line.size() > 11 ? line.substr(11) : "";
+            first = false;
+            continue;
+        }
+        if (line.size() < 5) continue;
+        Posting p;
+        std::string rest = line.substr(4);
+        const size_t gap = rest.find("  ");
+        p.account = gap == std::string::npos ? rest : rest.substr(0, gap);
+        if (gap != std::string::npos) {
+            p.hasAmount = true;
+            p.cents = cents_of_amount(rest.substr(gap + 2));
+        }
+        if (!p.account.empty() && p.account.front() == '(' && p.account.back() == ')') {
+            p.virtualPosting = true;
+            p.account = p.account.substr(1, p.account.size() - 2);
+        }
+        en.postings.push_back(p);
+    }
+    return en;
+}
+
+// Each account's amounts summed over entries (an amountless posting takes
+// what balances its entry).
+void add_entry(std::map<std::string, int64_t>& sums, const Entry& e) {
+    int64_t rest = 0;
+    for (const Posting& p : e.postings)
+        if (p.hasAmount) { sums[p.account] += p.cents; rest -= p.cents; }
+    for (const Posting& p : e.postings)
+        if (!p.hasAmount) sums[p.account] += rest;
+}
+
+}  // namespace
+
+YearsJournal years_journal(const std::vector<JournalLedger>& ledgers, const JournalOptions& o) {
+    YearsJournal out;
+    const std::string equity = "Equity:Opening balances";
+    struct Year {
+        std::string label, openDate;
+        std::vector<std::string> heading, declarations;
+        std::vector<Entry> entries;
+        std::map<std::string, std::string> keyOf;   // account name -> key
+        std::map<std::string, int> categoryOf;
+    };
+    std::vector<Year> years;
+    for (const JournalLedger& jl : ledgers) {
+        const LedgerFiles& F = *jl.files;
+        const OpenLedger& L = *jl.ledger;
+        Year y;
+        y.label = L.yearLabel;
+        const MonthDay open = fiscal_year_opening(L);
+        y.openDate = L.yearLabel.substr(0, 4) + "-" + two_digits(open.month) + "-" + two_digits(open.day);
+        const std::vector<std::string> b = blocks_of(ledger_journal(F, L, o));
+        if (b.size() < 2) continue;
+        y.heading.push_back(b[0]);
+        // declarations: one or two lines each (an account and its comment)
+        {
+            size_t at = 0;
+            const std::string& d = b[1];
+            while (at < d.size()) {
+                size_t e = d.find('\n', at);
+                if (e == std::string::npos) e = d.size();
+                const std::string line = d.substr(at, e - at + 1);
+                at = e + 1;
+                if (line.rfind("    ", 0) == 0 && !y.declarations.empty()) y.declarations.back() += line;
+                else y.declarations.push_back(line);
+            }
+        }
+        for (size_t i = 2; i < b.size(); ++i) y.entries.push_back(entry_of(b[i]));
+        for (int p = 1; p <= live_account_count(L); ++p) {
+            const std::string n = journal_account_name(F, L, p);
+            y.keyOf[n] = F.read_account(record_of_position(L, p)).key;
+            y.categoryOf[n] = category_of_number(L, index_number_at(L, p));
+        }
+        years.push_back(std::move(y));
+    }
+    if (years.empty()) return out;
+
+    std::string labels;
+    for (const Year& y : years) labels += (labels.empty() ? "" : ", ") + y.label;
+    out.text = "; KESTREL ledgers of the fiscal years " + labels + ", oldest first; each later year opens with the\n"
+               "; balances the earlier one closed with, carried over in one entry\n";
+    for (const Year& y : years) out.text += y.heading[0];
+    out.text += "\n";
+    {
+        std::vector<std::string> seen;
+        for (const Year& y : years)
+            for (const std::string& d : y.declarations) {
+                // an account declared once, under the name of its first year
+                const std::string first = d.substr(0, d.find('\n'));
+                if (std::find(seen.begin(), seen.end(), first) != seen.end()) continue;
+                seen.push_back(first);
+                if (first == "account " + equity) continue;
+                out.text += d;
+            }
+        out.text += "account " + equity + "\n\n";
+    }
+
+    std::map<std::string, int64_t> closing;  // each account's balance as the journal so far gives it
+    for (size_t yi = 0; yi < years.size(); ++yi) {
+        const Year& y = years[yi];
+        const std::string nextOpen = yi + 1 < years.size() ? years[yi + 1].openDate : "";
+        size_t first = 0;
+        if (yi > 0) {
+            // the carry-over in place of this year's opening entry
+            std::map<std::string, int64_t> target;
+            if (!y.entries.empty() && y.entries[0].title == "* Opening balances") {
+                add_entry(target, y.entries[0]);
+                first = 1;
+            }
+            const Year& prev = years[yi - 1];
+            // what the earlier year's closing balances make of each opening
+            // (its net income goes to the accumulated net income account)
+            std::map<std::string, int64_t> expected;  // by key
+            int64_t netIncome = 0;  // in the journal's sign
+            for (const auto& [name, c] : closing) {
+                const auto k = prev.keyOf.find(name);
+                if (k == prev.keyOf.end()) continue;
+                if (is_income_or_expense(prev.categoryOf.at(name))) netIncome += c;
+                else expected[k->second] += c;
+            }
+            expected["999.00"] += netIncome;
+            for (const auto& [name, key] : y.keyOf) {
+                const int c = y.categoryOf.at(name);
+                if (is_income_or_expense(c)) continue;
+                const int64_t want = expected.count(key) ? expected[key] : 0;
+                const int64_t got = target.count(name) ? target[name] : 0;
+                if (want == got) continue;
+                const int sign = c == kAsset ? 1 : -1;  // balances as KESTREL shows them
+                out.differences.push_back("fiscal year " + y.label + " opens " + name.substr(name.rfind(':') + 1) + " with " +
+                                          cents_text(sign * got) + ", fiscal year " + prev.label + " closed it with " +
+                                          cents_text(sign * want) + " (difference " + cents_text(sign * (got - want)) + ")");
+            }
+            std::string lines;
+            std::vector<std::string> names;
+            for (const auto& [n, c] : closing) names.push_back(n);
+            for (const auto& [n, c] : target)
+                if (!closing.count(n)) names.push_back(n);
+            std::map<std::string, int64_t> move;
+            for (const std::string& n : names) {
+                const int64_t m = (target.count(n) ? target[n] : 0) - (closing.count(n) ? closing[n] : 0);
+                if (m != 0) lines += "    (" + n + ")  " + journal_amount(m, o.commodity) + "\n";
+                move[n] = m;
+            }
+            if (!lines.empty())
+                out.text += y.openDate + " * Carried into fiscal year " + y.label + ": the closing balances of " + prev.label +
+                            " become its opening balances\n" + lines + "\n";
+            for (const auto& [n, m] : move) closing[n] += m;
+        }
+        for (size_t i = first; i < y.entries.size(); ++i) {
+            const Entry& e = y.entries[i];
+            if (!nextOpen.empty() && e.date >= nextOpen) continue;  // carried into the next ledger: written there
+            out.text += e.text + "\n";
+            add_entry(closing, e);
+        }
     }
     return out;
 }

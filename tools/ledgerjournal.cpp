@@ -1,5 +1,6 @@
-// ledgerjournal DIR NAME [-o FILE] [--home DIR]: writes the ledger as a
-// journal that hledger and ledger read. The currency symbol comes from the
+// ledgerjournal DIR NAME [DIR NAME]... [-o FILE] [--home DIR]: writes the
+// ledger as a journal that hledger and ledger read; several ledgers, oldest
+// first, as one journal of all their years. The currency symbol comes from the
 // settings file KEST.DAT of the home directory (default: the current one).
 // Exit status (platform/exit_status.h): 0 written; 1 the ledger cannot be
 // opened or the journal cannot be written; 2 usage.
@@ -25,10 +26,11 @@ namespace {
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: ledgerjournal DIR NAME [-o FILE] [--home DIR]\n"
+                 "usage: ledgerjournal DIR NAME [DIR NAME]... [-o FILE] [--home DIR]\n"
                  "  Writes ledger NAME of directory DIR as an hledger / ledger journal, to standard\n"
-                 "  output or to FILE. The currency symbol is taken from KEST.DAT in the home\n"
-                 "  directory (default: the current directory).\n");
+                 "  output or to FILE. Several ledgers (oldest first: last year's, then this year's)\n"
+                 "  make one journal of every year. The currency symbol is taken from KEST.DAT in the\n"
+                 "  home directory (default: the current directory).\n");
 }
 
 // The printer currency symbol of the settings, "" when none is set or the
@@ -68,26 +70,44 @@ int main(int argc, char** argv) {
             default: usage(stderr); return kExitUsage;
         }
     }
-    if (argc - optind != 2) {
+    const std::vector<std::string> args(argv + optind, argv + argc);
+    if (args.size() < 2 || args.size() % 2 != 0) {
         usage(stderr);
         return kExitUsage;
     }
-    const std::vector<std::string> args(argv + optind, argv + argc);
-    LedgerFiles F;
-    OpenLedger L;
+    const size_t n = args.size() / 2;
+    std::vector<LedgerFiles> F(n);
+    std::vector<OpenLedger> L(n);
     OpenOptions o;
     o.readOnly = true;
-    try {
-        open_ledger_files(args[0], args[1], F, L, o);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ledgerjournal: %s\n", e.what());
-        return kExitFailed;
+    for (size_t i = 0; i < n; ++i) {
+        try {
+            open_ledger_files(args[2 * i], args[2 * i + 1], F[i], L[i], o);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ledgerjournal: %s\n", e.what());
+            return kExitFailed;
+        }
+        if (i > 0 && L[i].yearLabel.substr(0, 4) <= L[i - 1].yearLabel.substr(0, 4)) {
+            std::fprintf(stderr, "ledgerjournal: ledger %s (fiscal year %s) is not later than %s (fiscal year %s): "
+                                 "name the ledgers oldest first\n",
+                         args[2 * i + 1].c_str(), L[i].yearLabel.c_str(), args[2 * i - 1].c_str(), L[i - 1].yearLabel.c_str());
+            return kExitFailed;
+        }
     }
     JournalOptions jo;
     jo.commodity = settings_commodity(home);
     std::string text;
     try {
-        text = ledger_journal(F, L, jo);
+        if (n == 1) {
+            text = ledger_journal(F[0], L[0], jo);
+        } else {
+            std::vector<JournalLedger> all;
+            for (size_t i = 0; i < n; ++i) all.push_back({&F[i], &L[i]});
+            const YearsJournal y = years_journal(all, jo);
+            for (const std::string& d : y.differences)
+                std::fprintf(stderr, "ledgerjournal: %s\n", d.c_str());
+            text = y.text;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ledgerjournal: %s\n", e.what());
         return kExitFailed;

@@ -13,7 +13,6 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,6 @@
 #include "ledger/repair.h"
 #include "ledger/store.h"
 #include "ledger/lock.h"
-#include "platform/clock.h"
 #include "platform/exit_status.h"
 #include "platform/hostfs.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "accounts/ledger_list.h"
+#include "ledger/ledger_list.h"
 #include "ledger/chart.h"
 #include "ledger/store.h"
 #include "tests/support/script_run.h"

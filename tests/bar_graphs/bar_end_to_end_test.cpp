@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/support/readers.h"
 #include "ledger/files.h"
 #include "ledger/ledger_state.h"
 #include "tests/bar_graphs/bar_ledger.h"
@@ -205,6 +206,7 @@ TEST(BarGraphsEndToEnd, EveryChartOnTheColourScreenAndIncomeToPrinterAndDisk) {
 // text, the code page text of the default files without their printer codes
 // and carriage returns; read back by iconv, python3 and file(1).
 TEST(BarGraphsEndToEnd, DiskReportsAsPlainUtf8Text) {
+    KESTEST_NEED_PROGRAM("python3");
     const std::string keys = kOpen + "B{F10}{F10}I{Enter}INC{Enter}Q"  // the INCOME chart to INC.TXT
                              "RTJ{Enter}TB{Enter}{Enter}";            // January's trial balance to TB.TXT
     Books plain, coded;

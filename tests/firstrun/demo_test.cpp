@@ -196,7 +196,7 @@ TEST(DemoBooks, KestrelDemoNeverWritesOverAPartialDemo) {
         for (auto& f : fs::directory_iterator(d.path)) before[f.path().filename().string()] = bytes(f.path());
         EXPECT_THROW(make_demo_ledger(d.path, false), std::runtime_error);
         const kestest::CommandResult r =
-            kestest::run_command(std::string(KES_KESTREL_DEMO) + " " + quoted(d.path), true);
+            kestest::run_command(quoted(KES_KESTREL_DEMO) + " " + quoted(d.path), true);
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("nothing was written"), std::string::npos) << r.output;
         std::map<std::string, std::string> after;
@@ -214,12 +214,12 @@ TEST(DemoBooks, KestrelDemoSaysWhenTheSettingsHaveGstOff) {
     const std::string firstRun = bytes(home.path / "KEST.DAT");
     ASSERT_FALSE(firstRun.empty());
     std::string out;
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
     EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
     EXPECT_NE(out.find("CHOICES, Alt+F2"), std::string::npos) << out;
     EXPECT_EQ(bytes(home.path / "KEST.DAT"), firstRun);
     // said again when the books are there already
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
     EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
 
     const kestest::RunResult r = kestest::run_script(
@@ -230,16 +230,16 @@ TEST(DemoBooks, KestrelDemoSaysWhenTheSettingsHaveGstOff) {
     EXPECT_NE(bytes(home.path / "KEST.DAT").find("-1,\"10.00\",\"910.00\""), std::string::npos)
         << bytes(home.path / "KEST.DAT");
     // now on: nothing to say
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(home.path), &out), 0) << out;
     EXPECT_EQ(out.find("GST is off"), std::string::npos) << out;
 
     // a fresh directory gets GST on and no note; an empty settings file
     // (the first-run values) is GST off
     TempDir fresh, empty;
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(fresh.path), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(fresh.path), &out), 0) << out;
     EXPECT_EQ(out.find("GST is off"), std::string::npos) << out;
     std::ofstream(empty.path / "KEST.DAT").close();
-    ASSERT_EQ(run(std::string(KES_KESTREL_DEMO) + " " + quoted(empty.path), &out), 0) << out;
+    ASSERT_EQ(run(quoted(KES_KESTREL_DEMO) + " " + quoted(empty.path), &out), 0) << out;
     EXPECT_NE(out.find("GST is off"), std::string::npos) << out;
     EXPECT_EQ(bytes(empty.path / "KEST.DAT"), "");
 }

@@ -147,6 +147,9 @@ TEST(HostFailure, DamagedJournalShowsTheDamagedLedgerScreenAndReturns) {
     EXPECT_TRUE(screen_has(s, " LEDGER BOOKS IS DAMAGED AND CANNOT BE OPENED.")) << s.screen();
     EXPECT_TRUE(screen_has(s, "BOOKS.JNL (the record of an interrupted update) is damaged")) << s.screen();
     EXPECT_FALSE(screen_has(s, "Unexpected error"));
+    // one thing to do, the repair: no second advice to restore a backup
+    EXPECT_TRUE(screen_has(s, "TO REPAIR IT, END KESTREL AND RUN:")) << s.screen();
+    EXPECT_FALSE(screen_has(s, "Restore")) << s.screen();
     EXPECT_EQ(r.snaps[1].text(2, 1, 22), "DRIVE:\\PATH TO LEDGER ");
     EXPECT_EQ(read_file(home.path / "BOOKS.JNL"), "KESJNL01 not a journal");  // kept for the repair
 }

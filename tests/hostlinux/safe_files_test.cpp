@@ -266,10 +266,16 @@ struct ReadOnlyBooks {
     RunResult run(const std::string& keys) const {
         fs::path program = bin_dir() / "KESTRL";
         if (asNobody) {
+            // the programs copied beside the books: the build directory may
+            // lie where nobody cannot reach (a private temporary directory)
+            const fs::path bin = home.path / "bin";
+            fs::create_directories(bin);
+            for (const char* p : {"KESTRL", "KESTRLC1.OVL", "KESTRLC2.OVL", "KESTRLC3.OVL", "KESTRLC4.OVL"})
+                fs::copy_file(bin_dir() / p, bin / p, fs::copy_options::overwrite_existing);
             program = home.path / "as-nobody";
             write_file(program, "#!/bin/sh\nchmod 777 \"$(dirname \"$KESTREL_SCREEN\")\"; chmod 644 \"$KESTREL_KEYS\"\n"
                                 "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                                    shell_quote(bin_dir() / "KESTRL") + "\n");
+                                    shell_quote(bin / "KESTRL") + "\n");
             ::chmod(program.c_str(), 0755);
         }
         return run_script(program, home.path, keys, {{"KESTREL_DRIVES", "C=" + home.path.string()}});

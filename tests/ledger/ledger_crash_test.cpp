@@ -190,6 +190,11 @@ TEST(LedgerCrash, EveryOperationStoppedAtEveryWriteStep) {
              });
          },
          cr, {}},
+        {"transaction's texts changed", from(tpl.path),
+         [](const fs::path& d) {
+             on_cr(d, [](LedgerFiles& F, OpenLedger& L) { change_transaction_text(F, L, 4, "RENAMED", 77); });
+         },
+         cr, {}},
         {"account added", from(tpl.path),
          [](const fs::path& d) { on_cr(d, [](LedgerFiles& F, OpenLedger& L) { add(F, L, "460", 600); }); }, cr, {}},
         {"account deleted", from(tpl.path),

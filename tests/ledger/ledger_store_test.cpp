@@ -974,3 +974,55 @@ TEST(LedgerCheck, FreeSlotDatesAndLiveAmounts) {
     EXPECT_NE(faults.find("500"), std::string::npos) << faults;
     EXPECT_NE(faults.find("800"), std::string::npos) << faults;
 }
+
+// A change of the description and check number alone rewrites that one
+// record's two fields: every other byte of every ledger file stays.
+TEST(LedgerStore, TextOnlyChangeRewritesTheRecordAlone) {
+    TempDir d;
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(d.path, "T", F, L);
+    add(F, L, "800");
+    add(F, L, "500");
+    tx(F, L, 1, 5, "500", "800", 10, "FIRST");
+    const int r = tx(F, L, 1, 9, "500", "800", 20, "SECOND");
+    const LedgerFile files[] = {LedgerFile::Header, LedgerFile::Accounts, LedgerFile::Budgets,
+                                LedgerFile::Transactions, LedgerFile::AccountIndex, LedgerFile::TransactionIndex};
+    std::map<int, std::string> before;
+    for (LedgerFile f : files) before[static_cast<int>(f)] = slurp(F.path_of(f));
+    const OpenLedger stateBefore = L;
+
+    change_transaction_text(F, L, r, "SECOND, RENAMED", 1207);
+
+    const TransactionRecord t = F.read_transaction(r);
+    EXPECT_EQ(t.description, "SECOND, RENAMED");
+    EXPECT_EQ(t.checkNumber, 1207);
+    EXPECT_EQ(t.amount, 20);
+    EXPECT_EQ(t.date, "01-09");
+    for (LedgerFile f : files) {
+        const std::string now = slurp(F.path_of(f));
+        std::string was = before[static_cast<int>(f)];
+        if (f == LedgerFile::Transactions) {
+            // the old text of the two fields, put back over the new record
+            const size_t at = static_cast<size_t>(kTransactionLength) * static_cast<size_t>(r - 1);
+            ASSERT_EQ(now.size(), was.size());
+            std::string expected = was;
+            for (const Field& field : {transaction_field::description, transaction_field::checkNumber})
+                expected.replace(at + static_cast<size_t>(field.offset), static_cast<size_t>(field.size),
+                                 now.substr(at + static_cast<size_t>(field.offset), static_cast<size_t>(field.size)));
+            EXPECT_EQ(now, expected) << "bytes outside the two fields changed";
+            EXPECT_NE(now, was);
+        } else {
+            EXPECT_EQ(now, was) << F.path_of(f);
+        }
+    }
+    EXPECT_EQ(L.transactionDays, stateBefore.transactionDays);
+    EXPECT_SOUND(F, L);
+
+    // a free slot or one beyond the table is refused, and nothing is written
+    delete_transaction(F, L, r, false);
+    const std::string trd = slurp(F.path_of(LedgerFile::Transactions));
+    EXPECT_THROW(change_transaction_text(F, L, r, "X", 0), std::invalid_argument);
+    EXPECT_THROW(change_transaction_text(F, L, L.transactionSlots + 1, "X", 0), std::invalid_argument);
+    EXPECT_EQ(slurp(F.path_of(LedgerFile::Transactions)), trd);
+}

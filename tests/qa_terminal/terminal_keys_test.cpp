@@ -29,7 +29,7 @@ TEST(TerminalKeys, AccentsTypedInUtf8AndTheHelpKey) {
     TempDir home;
     const fs::path books = home.path / "books";
     fs::create_directory(books);
-    ASSERT_EQ(run_command((bin_dir() / "kestrel-demo").string() + " " + shell_quote(books)).status, 0);
+    ASSERT_EQ(run_command(shell_quote(bin_dir() / "kestrel-demo") + " " + shell_quote(books)).status, 0);
     const std::string sock = (home.path / "tmux.sock").string();
     const std::string tmux = "tmux -u -S " + shell_quote(sock) + " ";
     const std::string cmd = "cd " + shell_quote(books) +

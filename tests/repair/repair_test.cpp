@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/readers.h"
 #include "ledger/chart.h"
 #include "ledger/check.h"
 #include "ledger/index.h"
@@ -21,6 +22,7 @@
 #include "ledger_test_util.h"
 #include "ledger/close.h"
 #include "ledger/purge.h"
+#include "ledger/purged.h"
 #include "tests/support/script_run.h"
 
 using namespace kes;
@@ -252,7 +254,7 @@ TEST_F(Repair, ReportsEachChangeAndLeavesASoundLedgerAlone) {
     EXPECT_TRUE(backup_dir().empty());
     EXPECT_EQ(differences(files_of(work), sound), "");
 
-    edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
+    edit_account(record_of("401.00"), [](AccountRecord& a) { a.current += 1; });
     r = ledgerrepair(work);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("account 401.00: current-month activity 1.00 -> 0.00"), std::string::npos) << r.output;
@@ -391,6 +393,7 @@ TEST_F(Repair, StoppedAtEveryWriteStep) {
 
 // The repair refuses while a run of KESTREL holds the ledger.
 TEST_F(Repair, RefusedWhileTheLedgerIsInUse) {
+    KESTEST_NEED_PROGRAM("python3");
     edit_account(record_of("401.00"), [](AccountRecord& r) { r.current += 1; });
     const Files damaged = files_of(work);
     // a run holding the ledger: a lock on its header file
@@ -771,4 +774,55 @@ TEST_F(Repair, LedgerWithoutItsHeaderOpensFromTheKeysOnceRepaired) {
     ASSERT_EQ(r.status, 0) << r.stderrText;
     ASSERT_GE(r.snaps.size(), 1u);
     EXPECT_EQ(r.snaps[0].text(1, 1, 24), "LEDGER: RECOVERED LEDGER") << r.snaps[0].screen();
+}
+
+// The purged-month rule on figures written out by hand: accounts 1 (a main
+// account) and 2 (its sub-account), three closed months.
+TEST(PurgedMonths, TellsPurgedMonthsFromDamage) {
+    auto account = [](int mainIndex, int64_t opening, std::array<int64_t, 4> ends, std::array<int64_t, 4> posted,
+                      int stored, int onFile) {
+        AccountHistory a;
+        a.mainIndex = mainIndex;
+        a.opening = opening;
+        for (int m = 1; m <= 3; ++m) { a.monthEnd[m] = ends[m]; a.posted[m] = posted[m]; }
+        a.storedClosedCount = stored;
+        a.onFileClosedCount = onFile;
+        return a;
+    };
+    struct Case {
+        const char* name;
+        AccountHistory main, sub;
+        int through;
+        bool any, mainCarried, subCarried;
+    };
+    const std::vector<Case> cases = {
+        {"nothing purged: every month explained", account(0, 100, {0, 150, 150, 170}, {0, 50, 0, 20}, 2, 2),
+         account(1, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0), 0, false, false, false},
+        {"damage without a purge is no purge", account(0, 100, {0, 150, 999, 170}, {0, 50, 0, 20}, 2, 2),
+         account(1, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0), 0, false, false, false},
+        {"months 1 and 2 purged, the sub-account's count shows it",
+         account(0, 100, {0, 150, 180, 200}, {0, 0, 0, 20}, 0, 0), account(1, 0, {0, 50, 80, 100}, {0, 0, 0, 20}, 3, 1),
+         2, true, true, true},
+        {"a later entry into a purged month", account(0, 100, {0, 150, 180, 200}, {0, 5, 0, 20}, 3, 2),
+         account(1, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0), 2, true, true, false},
+        {"purged, but nothing they posted remains unexplained",
+         account(0, 100, {0, 100, 100, 100}, {0, 0, 0, 0}, 2, 0), account(1, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0), 0,
+         true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AccountHistory> a = {AccountHistory{}, c.main, c.sub};
+        const PurgedMonths p = find_purged_months(a, 3);
+        EXPECT_EQ(p.through, c.through);
+        EXPECT_EQ(p.any, c.any);
+        EXPECT_EQ(p.carries(1), c.mainCarried);
+        EXPECT_EQ(p.carries(2), c.subCarried);
+    }
+    // a balance that is no number tells nothing: the purge ends at month 1
+    std::vector<AccountHistory> a = {AccountHistory{}, account(0, 100, {0, 150, 0, 170}, {0, 0, 0, 20}, 3, 1)};
+    a[1].monthEndReadable[2] = false;
+    EXPECT_EQ(find_purged_months(a, 3).through, 1);
+    // nothing closed, nothing purged
+    EXPECT_EQ(find_purged_months(a, 0).through, 0);
+    EXPECT_FALSE(find_purged_months(a, 0).any);
 }

@@ -1,5 +1,5 @@
-// Ledgers for the report tests and the benchmark, made through the ledger
-// store, with months closed by the store's month close.
+// Ledgers for the report tests, made through the ledger store, with months
+// closed by the store's month close (the big one is tools/sample_ledger's).
 #pragma once
 #include <filesystem>
 #include <string>

@@ -120,13 +120,22 @@ TEST(Journal, SmallLedgerWrittenOutByHand) {
               "; the first side of a transaction (TO / DEBIT) is the debit posting; a transaction naming\n"
               "; one account only is one unbalanced (virtual) posting\n"
               "\n"
+              "commodity $\n"
+              "    format $1000.00\n"
               "account Income:101.00 SALES\n"
+              "    ; KESTREL account 101.00 SALES\n"
               "account Income:101.00 SALES:101.01 SHOP, COUNTER\n"
+              "    ; KESTREL account 101.01 SHOP;  COUNTER\n"
               "account Expenses:401.00 RENT- OFFICE\n"
+              "    ; KESTREL account 401.00 RENT: OFFICE\n"
               "account Assets:801.00 BANK\n"
+              "    ; KESTREL account 801.00 BANK\n"
               "account Assets:801.00 BANK:801.01 SAVINGS\n"
+              "    ; KESTREL account 801.01 SAVINGS\n"
               "account Liabilities:901.00 LOAN\n"
+              "    ; KESTREL account 901.00 LOAN\n"
               "account Liabilities:999.00 ACCUMULATED NET INCOME\n"
+              "    ; KESTREL account 999.00 ACCUMULATED NET INCOME\n"
               "account Equity:Opening balances\n"
               "\n"
               "1993-01-01 * Opening balances\n"
@@ -274,11 +283,199 @@ TEST(Journal, PurgedMonthsAreBroughtForward) {
     }
 }
 
+// The strict checks of both tools accept the journal, with a currency and
+// without one, and a description that opens with "(" stays the description.
+TEST(Journal, StrictChecksAndParenthesisedDescriptions) {
+    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
+    KESTEST_NEED_READER(missing.empty(), missing);
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_books(d.path, F, L);
+        tx(F, L, 2, 7, "801", "101", 25, "(REFUND) ACME");
+        const int c = tx(F, L, 2, 8, "401", "801", 10, "(CHQ) RENT PART");
+        TransactionRecord t = F.read_transaction(c);
+        t.checkNumber = 77;
+        change_transaction(F, L, c, t, L.transactionDays[c], false);
+        save_indexes(F, L);
+    }
+    for (const std::string commodity : {"$", ""}) {
+        SCOPED_TRACE("commodity '" + commodity + "'");
+        LedgerFiles F;
+        OpenLedger L;
+        OpenOptions oo;
+        oo.readOnly = true;
+        open_ledger_files(d.path, "BOOKS", F, L, oo);
+        JournalOptions o;
+        o.commodity = commodity;
+        const fs::path j = d.path / "strict.journal";
+        std::ofstream(j) << ledger_journal(F, L, o);
+        const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " check --strict");
+        EXPECT_EQ(h.status, 0) << h.output;
+        const kestest::CommandResult l = kestest::run_command("ledger -f " + q(j) + " --pedantic bal");
+        EXPECT_EQ(l.status, 0) << l.output;
+        // each tool's register: code and description of the two entries
+        const kestest::CommandResult hr = kestest::run_command("hledger -f " + q(j) + " reg -O csv desc:ACME desc:RENT.PART");
+        ASSERT_EQ(hr.status, 0) << hr.output;
+        EXPECT_NE(hr.output.find("\"1993-02-07\",\"\",\"(REFUND) ACME\""), std::string::npos) << hr.output;
+        EXPECT_NE(hr.output.find("\"1993-02-08\",\"77\",\"(CHQ) RENT PART\""), std::string::npos) << hr.output;
+        const kestest::CommandResult lr = kestest::run_command("ledger -f " + q(j) + " csv payee ACME or payee PART");
+        ASSERT_EQ(lr.status, 0) << lr.output;
+        EXPECT_NE(lr.output.find("\"1993/02/07\",\"\",\"(REFUND) ACME\""), std::string::npos) << lr.output;
+        EXPECT_NE(lr.output.find("\"1993/02/08\",\"77\",\"(CHQ) RENT PART\""), std::string::npos) << lr.output;
+    }
+}
+
+namespace {
+
+// hledger's inclusive balance of every account, by full name, for a query
+std::map<std::string, int64_t> hledger_balances(const fs::path& j, const std::string& query) {
+    const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " bal -t --no-elide -O csv " + query);
+    EXPECT_EQ(h.status, 0) << h.output;
+    std::map<std::string, int64_t> out;
+    std::istringstream in(h.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t mid = line.find("\",\"");
+        if (line.size() < 2 || mid == std::string::npos || line.rfind("\"account\"", 0) == 0) continue;
+        out[line.substr(1, mid - 1)] = cents_of(line.substr(mid + 3));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Last year's ledger and this year's, opened from it, as one journal: up to
+// the new year's first day hledger gives last year's balances, and through
+// the new year this year's; a transaction carried into the new ledger is
+// there once. An opening balance changed after the carry-over is named.
+TEST(Journal, TwoYearsAgreeWithBothTrialBalances) {
+    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
+    KESTEST_NEED_READER(missing.empty(), missing);
+    TempDir d, nd;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_books(d.path, F, L);  // January closed
+        for (int m = 2; m <= 12; ++m) {
+            tx(F, L, m, 15, "801", "101", 100, "SALES " + std::to_string(m));
+            tx(F, L, m, 16, "401", "801", 30, "RENT " + std::to_string(m));
+            if (m == 12) {  // dated in January of the next year: carried over
+                TransactionRecord r;
+                r.date = "01-05";
+                r.firstKey = "801.00";
+                r.secondKey = "101.01";
+                r.amount = 40;
+                r.description = "JAN TAKINGS";
+                ASSERT_GT(record_transaction(F, L, r, 5 + L.daysInYear, false), 0);
+            }
+            close_month(F, L);
+        }
+        ASSERT_NE(L.yearClosed, 0);
+        save_indexes(F, L);
+        NextYearOptions opt;
+        opt.sync = false;
+        opt.createdDate = "01-06-1994";
+        opt.createdTime = "09:00:00";
+        ASSERT_EQ(open_next_year(F, L, nd.path, "NEXT", opt).status, NextYearResult::Status::Done);
+    }
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(nd.path, "NEXT", F, L);
+        tx(F, L, 1, 20, "401", "801", 70, "RENT 1994");
+        save_indexes(F, L);
+    }
+    auto balances_of = [](const fs::path& dir, const std::string& name) {
+        LedgerFiles F;
+        OpenLedger L;
+        OpenOptions oo;
+        oo.readOnly = true;
+        open_ledger_files(dir, name, F, L, oo);
+        return kestrel_balances(F, L);
+    };
+    const fs::path j = d.path / "years.journal";
+    const std::string cmd = q(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS " + q(nd.path) + " NEXT -o " + q(j);
+    kestest::CommandResult w = kestest::run_command(cmd);
+    ASSERT_EQ(w.status, 0) << w.output;
+    EXPECT_EQ(w.output, "");
+    EXPECT_EQ(kestest::run_command("hledger -f " + q(j) + " check --strict").status, 0);
+    EXPECT_EQ(kestest::run_command("ledger -f " + q(j) + " --pedantic bal").status, 0);
+    std::ifstream in(j);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string t = text.str();
+    EXPECT_EQ(t.find("JAN TAKINGS"), t.rfind("JAN TAKINGS")) << t;  // written once
+    EXPECT_NE(t.find("1994-01-01 * Carried into fiscal year 1994: the closing balances of 1993 become its opening balances\n"),
+              std::string::npos)
+        << t;
+
+    // last year: its balances less the January transaction carried over
+    std::map<std::string, int64_t> want1 = balances_of(d.path, "BOOKS");
+    want1["Assets:801.00 BANK"] -= 4000;
+    want1["Income:101.00 SALES"] += 4000;
+    want1["Income:101.00 SALES:101.01 SHOP, COUNTER"] += 4000;
+    const auto got1 = hledger_balances(j, "-e 1994-01-01");
+    for (const auto& [account, cents] : want1) EXPECT_EQ(got1.count(account) ? got1.at(account) : 0, cents) << "1993 " << account;
+    // this year: every balance of the new ledger
+    const auto want2 = balances_of(nd.path, "NEXT");
+    const auto got2 = hledger_balances(j, "");
+    for (const auto& [account, cents] : want2) EXPECT_EQ(got2.count(account) ? got2.at(account) : 0, cents) << "1994 " << account;
+    EXPECT_EQ(want2.at("Assets:801.00 BANK"), 100000 + 25000 + 50000 - 30000 + 1250 - 5000 + 11 * 7000 + 4000 - 7000);
+    // last year's income and expense are closed: this year's income alone
+    EXPECT_EQ(got2.at("Income:101.00 SALES:101.01 SHOP, COUNTER"), -4000);
+    // the year-end balances of every year side by side
+    {
+        const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " bal -Y -H -t --no-elide -O csv");
+        ASSERT_EQ(h.status, 0) << h.output;
+        std::map<std::string, std::pair<int64_t, int64_t>> years;
+        std::istringstream lines(h.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            // "account","1993","1994"
+            std::vector<std::string> f;
+            for (size_t at = 0; at < line.size();) {
+                const size_t open = line.find('"', at), close = line.find('"', open + 1);
+                if (open == std::string::npos || close == std::string::npos) break;
+                f.push_back(line.substr(open + 1, close - open - 1));
+                at = close + 1;
+            }
+            if (f.size() == 3 && f[0] != "account") years[f[0]] = {cents_of(f[1]), cents_of(f[2])};
+        }
+        for (const auto& [account, cents] : want1) EXPECT_EQ(years[account].first, cents) << "-Y 1993 " << account;
+        for (const auto& [account, cents] : want2) EXPECT_EQ(years[account].second, cents) << "-Y 1994 " << account;
+    }
+
+    // the bank's opening changed in the new ledger after the carry-over
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        open_ledger_files(nd.path, "NEXT", F, L);
+        const int p = lookup_account_key(L, "801.00");
+        apply_opening_amount(F, L, p, 12.5, {});  // a change of 12.50
+        save_indexes(F, L);
+    }
+    w = kestest::run_command(cmd);
+    ASSERT_EQ(w.status, 0) << w.output;
+    EXPECT_NE(w.output.find("ledgerjournal: fiscal year 1994 opens 801.00 BANK with "), std::string::npos) << w.output;
+    EXPECT_NE(w.output.find("(difference 12.50)"), std::string::npos) << w.output;
+    const auto moved = hledger_balances(j, "");
+    EXPECT_EQ(moved.at("Assets:801.00 BANK"), got2.at("Assets:801.00 BANK") + 1250);
+    // given newest first, the ledgers are refused
+    const kestest::CommandResult back =
+        kestest::run_command(q(KES_LEDGERJOURNAL) + " " + q(nd.path) + " NEXT " + q(d.path) + " BOOKS");
+    EXPECT_EQ(back.status, 1);
+    EXPECT_NE(back.output.find("name the ledgers oldest first"), std::string::npos) << back.output;
+}
+
 // A transaction entered into a month already purged (closed-month editing
 // on) keeps the brought-forward entry: the purged amount is what the
 // month-end balances hold beyond the transactions on file, the new entry
 // included, and both tools give the balances of the trial balance.
 TEST(Journal, EntryIntoAPurgedMonthKeepsTheBroughtForwardEntry) {
+    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
+    KESTEST_NEED_READER(missing.empty(), missing);
     TempDir d;
     {
         LedgerFiles F;
@@ -291,7 +488,7 @@ TEST(Journal, EntryIntoAPurgedMonthKeepsTheBroughtForwardEntry) {
     }
     ASSERT_EQ(kestest::ledgercheck_report(d.path, "BOOKS"), "");
     const fs::path j = d.path / "books.journal";
-    ASSERT_EQ(kestest::run_command(std::string(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j)).status, 0);
+    ASSERT_EQ(kestest::run_command(q(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j)).status, 0);
     std::ifstream in(j);
     std::stringstream text;
     text << in.rdbuf();

@@ -2,6 +2,7 @@
 // demo books: the chart copy onto the open ledger through a linked
 // directory.
 #include "tests/qa_accounts/books.h"
+#include "tests/support/readers.h"
 
 using qa::Books;
 using qa::kOpen;
@@ -160,9 +161,9 @@ namespace {
 // read_export.py (python3-dbfread) on a dBASE III file: its report, or
 // "reader failed: ..." when dbfread cannot read the file.
 std::string dbfread_report(const fs::path& file) {
-    const kestest::CommandResult r = kestest::run_command(std::string("/usr/bin/python3 '") + KES_READ_EXPORT +
-                                                          "' dbf " + kestest::shell_quote(file));
-    return r.status == 0 ? r.output : "reader failed: " + r.output;
+    const kestest::ProgramResult r =
+        kestest::run_program(kestest::find_python_with("dbfread"), {KES_READ_EXPORT, "dbf", file.string()});
+    return r.status == 0 ? r.out : "reader failed: " + r.out + r.err;
 }
 
 std::string line_of(const std::string& report, const std::string& head) {
@@ -177,6 +178,7 @@ std::string line_of(const std::string& report, const std::string& head) {
 // (the accounts export) is refused and leaves the file as it was; onto its
 // own layout it adds the records after the ones there.
 TEST(TypedMends, DbaseTransactionsExportRefusesAFileOfOtherFields) {
+    KESTEST_NEED_DBFREAD();
     Books b;
     auto r = b.run(kOpen + "UA3{Enter}BOOKS{Enter}{Esc}QX");
     ASSERT_EQ(r.status, 0) << r.stderrText;

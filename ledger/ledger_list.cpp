@@ -1,4 +1,4 @@
-#include "accounts/ledger_list.h"
+#include "ledger/ledger_list.h"
 
 #include <algorithm>
 #include <cstdlib>
