@@ -18,6 +18,7 @@
 #include "ledger/money.h"
 #include "ledger/store.h"
 #include "tests/support/script_run.h"
+#include "tests/support/test_ledger.h"
 
 using namespace kestest;
 
@@ -56,15 +57,7 @@ void enter(kes::LedgerFiles& F, kes::OpenLedger& L, const Tx& t) {
     ASSERT_GT(kes::record_transaction(F, L, r, day, false), 0) << r.date;
 }
 
-void add(kes::LedgerFiles& F, kes::OpenLedger& L, const std::string& k, double amount, const std::string& d) {
-    kes::NewAccount a;
-    a.key = k;
-    a.description = d;
-    a.amount = amount;
-    if (kes::is_income_or_expense(kes::category_of_number(L, kes::account_number_of_key(k))))
-        for (int m = 1; m <= 12; ++m) a.monthly[m] = kes::round_cents(amount / 12);
-    ASSERT_EQ(kes::add_account(F, L, a).message, 0) << k;
-}
+using kes::test::add;
 
 // Signed effect of the transactions of months from..to per account and its
 // main account, in cents.

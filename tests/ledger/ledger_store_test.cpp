@@ -18,7 +18,7 @@
 #include "ledger/mbf.h"
 #include "ledger/money.h"
 #include "ledger/store.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "tests/support/script_run.h"
 
 using namespace kes;
