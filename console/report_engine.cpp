@@ -270,9 +270,7 @@ std::string file_dialog(const FileDialogTexts& t) {
             f.text = res.text;
             // a directory as the host names it (spaces, dots and all) is
             // taken as it stands; otherwise the DOS rules of typed paths apply
-            std::string shown = upper_ascii(res.text);
-            shown.erase(0, shown.find_first_not_of(' '));
-            shown.erase(shown.find_last_not_of(' ') + 1);
+            const std::string shown = trim_spaces(upper_ascii(res.text));
             const auto host = shown.size() >= 3 && shown[1] == ':' && shown[2] == '\\' ? dos_to_host(shown) : std::nullopt;
             std::error_code dirEc;
             if (host && std::filesystem::is_directory(*host, dirEc)) {
