@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
                 break;
             }
             case kSkip:
-                if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
+                if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) {
                     std::fprintf(stderr, "ledgerimport: --skip takes a number of lines, not '%s'\n", v.c_str());
                     usage(stderr);
                     return kExitUsage;
