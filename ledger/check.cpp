@@ -454,7 +454,7 @@ private:
             PostingPeriod pp = posting_period(L, t);
             for (int side = 1; side <= 2; ++side) {
                 int p = sidePos[side][r];
-                if (!p) continue;
+                if (!p || catOf[p] == 0) continue;  // an account in no category is named above
                 int c = catOf[p];
                 int64_t a = sign_of(side, c) * A;
                 ledgerMonth[pp.month] += side == 1 ? -A : A;

@@ -554,6 +554,12 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
         copy_dir(golden, work);
         c.plant();
         ASSERT_NE(differences(files_of(work), sound), "");
+        // the check judges the damaged ledger (sound, damaged or refused) without failing itself
+        const kestest::CommandResult judged = ledgercheck(work);
+        EXPECT_TRUE(judged.output.find("LEDGER OK") != std::string::npos ||
+                    judged.output.find("LEDGER DAMAGED") != std::string::npos ||
+                    judged.output.find("LEDGER REFUSED") != std::string::npos)
+            << judged.output;
         const kestest::CommandResult r = ledgerrepair(work, "--drop-unreadable");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output << r.output;
