@@ -604,12 +604,20 @@ private:
     void budget_free_list_is_sound() {
         std::set<int> seen;
         int b = L.budgetFreeHead;
+        bool walked = true;
         while (b != 0) {
-            if (b < 3 || b > L.budgetCount || b > bugRecords) { fault("the budget free list leads to record " + std::to_string(b) + ", outside the budget file"); break; }
-            if (!seen.insert(b).second) { fault("the budget free list loops"); break; }
+            if (b < 3 || b > L.budgetCount || b > bugRecords) { fault("the budget free list leads to record " + std::to_string(b) + ", outside the budget file"); walked = false; break; }
+            if (!seen.insert(b).second) { fault("the budget free list loops"); walked = false; break; }
             if (budgetUsed[static_cast<size_t>(b)]) fault("budget record " + std::to_string(b) + " is both free and in use");
             b = F.read_budget(b).owner;
         }
+        // every budget record is an account's or free
+        if (walked)
+            for (int r = 3; r <= L.budgetCount && r <= bugRecords; ++r)
+                if (!budgetUsed[static_cast<size_t>(r)] && !seen.count(r)) {
+                    fault("budget record " + std::to_string(r) + " is neither an account's nor on the free list");
+                    if (full()) return;
+                }
     }
 };
 

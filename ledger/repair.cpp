@@ -995,16 +995,19 @@ private:
         newBug = bug;
         budgetOf.assign(static_cast<size_t>(liveCount) + 1, 0);
         std::map<int, int> ownerOfBudget;  // budget record -> position
-        // a recovered account takes the budget record that names it as its owner
+        std::map<int, int> adopted;  // account record -> budget record it takes
+        // an account that names no budget record in the file (or is recovered)
+        // takes the one that names it as its owner
         for (int i = 1; i <= liveCount; ++i) {
             const int rec = N.accountRecords[i];
-            if (!acdNew[rec] || !is_income_or_expense(catOf[i])) continue;
+            const int named = acd[rec].budgetRecord;
+            if (!is_income_or_expense(catOf[i]) || (!acdNew[rec] && named >= 3 && named <= budgetCount)) continue;
             for (int b = 3; b <= budgetCount; ++b)
-                if (bug[b].owner == rec && bug[b].key == acd[rec].key) acd[rec].budgetRecord = static_cast<int16_t>(b);
+                if (bug[b].owner == rec && bug[b].key == acd[rec].key) adopted[rec] = b;
         }
         for (int i = 1; i <= liveCount; ++i) {
             const AccountRecord& a = acd[N.accountRecords[i]];
-            const int b = a.budgetRecord;
+            const int b = adopted.count(N.accountRecords[i]) ? adopted[N.accountRecords[i]] : a.budgetRecord;
             if (!is_income_or_expense(catOf[i]) || b == 0) continue;
             if (b < 3 || b > budgetCount || ownerOfBudget.count(b)) continue;
             for (int m = 1; m <= 12; ++m)
