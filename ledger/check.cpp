@@ -65,6 +65,7 @@ static_assert(2 * kMaxAccounts < 1024);
 struct SlotFields {
     std::string date, firstKey, secondKey;
     double amount = 0;
+    double checkNumber = 0;  // as 8 bytes (format versions from 251)
 };
 SlotFields read_slot_fields(const LedgerFiles& F, int r) {
     TransactionBytes b;
@@ -74,6 +75,7 @@ SlotFields read_slot_fields(const LedgerFiles& F, int r) {
     t.firstKey = get_text(b.data() + 5, 6);
     t.secondKey = get_text(b.data() + 11, 6);
     t.amount = from_mbf(b.data() + 17);
+    t.checkNumber = from_mbf(b.data() + 55);
     return t;
 }
 
@@ -306,6 +308,8 @@ private:
             if (!(t.amount > 0) || t.amount > 1e12 || round_cents(t.amount) != t.amount)
                 fault(at() + " has an amount that is not a positive number of cents");
             if (t.firstKey.empty() && t.secondKey.empty()) fault(at() + " names no account");
+            if (L.formatVersion >= kFormatVersionCheck8 && !(std::fabs(t.checkNumber) < 1e15))
+                fault(at() + " has a check number that is not a number");
             for (int side = 1; side <= 2; ++side) {
                 const std::string& k = side == 1 ? t.firstKey : t.secondKey;
                 if (k.empty()) continue;

@@ -702,7 +702,6 @@ private:
             else if (!(round_cents(t.amount) >= 0.01 && round_cents(t.amount) <= kMaxTransactionAmount))
                 why = "its amount " + money_text(t.amount) + " is not a number of cents from 0.01 to 999999.99";
             else if (t.firstKey.empty() && t.secondKey.empty()) why = "it names no account";
-            else if (!(std::fabs(t.checkNumber) < 1e15)) why = "its check number is not a number";
             for (int side = 1; side <= 2 && why.empty(); ++side) {
                 const std::string& k = side == 1 ? t.firstKey : t.secondKey;
                 if (k.empty()) continue;
@@ -729,14 +728,18 @@ private:
                 else {
                     slot[r].live = true;
                     slot[r].day = day;
+                    TransactionRecord fixed = t;
                     if (round_cents(t.amount) != t.amount) {
                         // a stray fraction of a cent: the amount is the nearest cent
-                        TransactionRecord fixed = t;
                         fixed.amount = round_cents(t.amount);
-                        P.transactions.push_back({r, fixed});
                         change("transaction slot " + std::to_string(r) + ": amount rounded to whole cents (" +
                                money_text(fixed.amount) + ")");
                     }
+                    if (h.formatVersion >= kFormatVersionCheck8 && !(std::fabs(t.checkNumber) < 1e15)) {
+                        fixed.checkNumber = 0;
+                        change(slot_words(r) + ": its check number could not be read; the transaction is kept without one");
+                    }
+                    if (encode_transaction(fixed) != encode_transaction(t)) P.transactions.push_back({r, fixed});
                     continue;
                 }
             }

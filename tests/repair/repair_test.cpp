@@ -535,6 +535,7 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
         {"transaction date flipped", [&] { flip(trd, 0); }, all - 1},
         {"transaction amount flipped", [&] { flip(trd, 64 + 17 + 7); }, all - 1},
         {"transaction description flipped", [&] { flip(trd, 2 * 64 + 30); }, all},
+        {"transaction check number not a number", [&] { poke(trd, 3 * 64 + 55, std::string(7, '\xff') + "\xff"); }, all},
         {"account index empty", [&] { spit(aci, ""); }, all},
         {"account index missing", [&] { fs::remove(aci); }, all},
         {"account index cut mid-line", [&] { cut(aci, 7); }, all},
