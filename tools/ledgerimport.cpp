@@ -169,13 +169,13 @@ int main(int argc, char** argv) {
                 o.format = v == "csv" ? StatementFormat::Csv : v == "ofx" ? StatementFormat::Ofx : StatementFormat::Qif;
                 break;
             case kClosingBalance: {
-                int64_t c = 0;
-                if (!parse_statement_amount(v, false, &c)) {
+                int64_t amount = 0;
+                if (!parse_statement_amount(v, false, &amount)) {
                     std::fprintf(stderr, "ledgerimport: --closing-balance takes an amount, not '%s'\n", v.c_str());
                     usage(stderr);
                     return kExitUsage;
                 }
-                closing = c;
+                closing = amount;
                 break;
             }
             case kSkip:
