@@ -7,6 +7,7 @@
 
 #include "console/state.h"
 #include "launcher/start.h"
+#include "ledger/lock.h"
 #include "ledger/store.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -187,6 +188,7 @@ TEST(FoundationHandover, AMutatedOrStalePayloadIsRefused) {
         const char* mutate;   // PROBE_MUTATE
         const char* between;  // shell commands run between the two programs
         const char* refusal;  // "" when the payload is taken
+        bool held = false;    // another run holds the ledger meanwhile
     };
     const Case cases[] = {
         {"as handed over", "", "", ""},
@@ -197,6 +199,7 @@ TEST(FoundationHandover, AMutatedOrStalePayloadIsRefused) {
          "it belongs to another run, or the ledger changed since it was handed over"},
         {"another run's", "", "export KESTREL_RUN=0123456789abcdef01234567",
          "it belongs to another run, or the ledger changed since it was handed over"},
+        {"the ledger held by another run", "", "", "the ledger BOOKS is not locked for this run", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,9 +216,11 @@ TEST(FoundationHandover, AMutatedOrStalePayloadIsRefused) {
                                                   shell_quote(progs.path / "PROBE.BIN") + "\n");
         ::chmod((progs.path / "PROBE.OVL").c_str(), 0755);
         const std::string out = (work.path / "probe").string();
+        if (c.held) ASSERT_EQ(kes::lock_ledger(work.path, "BOOKS"), kes::LockResult::Locked);
         const RunResult r = run_script(progs.path / "PROBE", work.path, "a",
                                        {{"PROBE_OUT", out}, {"PROBE_LEDGER", "1"}, {"PROBE_MUTATE", c.mutate},
                                         {"WORK", work.path.string()}, {"KESTREL_DRIVES", "C=" + work.path.string()}});
+        if (c.held) kes::unlock_ledger();
         const std::string refusal = c.refusal;
         if (refusal.empty()) {
             EXPECT_EQ(r.status, 0) << r.stderrText;
