@@ -133,7 +133,10 @@ bool program_start(bool launcher) {
     }
     if (s.ledgerFile != "NONE") {
         const std::filesystem::path dir = ledger_dir_of(s);
-        if (!adopt_ledger_lock(dir, s.ledgerFile) && lock_ledger(dir, s.ledgerFile) != LockResult::Locked) {
+        // a ledger another run holds is refused; one whose files cannot be
+        // locked at all (its directory removed meanwhile) is reported by the
+        // module's own opening of its files
+        if (!adopt_ledger_lock(dir, s.ledgerFile) && lock_ledger(dir, s.ledgerFile) == LockResult::InUse) {
             g_refused = "the ledger " + s.ledgerFile + " is not locked for this run";
             return false;
         }
