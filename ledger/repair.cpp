@@ -85,7 +85,7 @@ bool valid_ranges(const std::array<int16_t, 5>& low, const std::array<int16_t, 5
 // steps before it settled. run() lists them in order.
 class Planner {
 public:
-    explicit Planner(const LedgerFiles& F) : F(F) {}
+    explicit Planner(const LedgerFiles& files) : F(files) {}
 
     RepairPlan run() {
         read_or_rebuild_the_header();

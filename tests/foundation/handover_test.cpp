@@ -216,7 +216,9 @@ TEST(FoundationHandover, AMutatedOrStalePayloadIsRefused) {
                                                   shell_quote(progs.path / "PROBE.BIN") + "\n");
         ::chmod((progs.path / "PROBE.OVL").c_str(), 0755);
         const std::string out = (work.path / "probe").string();
-        if (c.held) ASSERT_EQ(kes::lock_ledger(work.path, "BOOKS"), kes::LockResult::Locked);
+        if (c.held) {
+            ASSERT_EQ(kes::lock_ledger(work.path, "BOOKS"), kes::LockResult::Locked);
+        }
         const RunResult r = run_script(progs.path / "PROBE", work.path, "a",
                                        {{"PROBE_OUT", out}, {"PROBE_LEDGER", "1"}, {"PROBE_MUTATE", c.mutate},
                                         {"WORK", work.path.string()}, {"KESTREL_DRIVES", "C=" + work.path.string()}});

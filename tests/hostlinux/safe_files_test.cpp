@@ -158,9 +158,11 @@ TEST(SafeFiles, OutputNamesAreNotWrittenOrReadThroughAnotherUsersLink) {
         EXPECT_EQ(read_file(target), before);
         EXPECT_TRUE(fs::is_symlink(home.path / c.name));
         // no copy of what the link reached was left anywhere
-        for (const auto& e : fs::directory_iterator(home.path))
-            if (e.is_regular_file() && !e.is_symlink() && e.path().filename() != "victim")
+        for (const auto& e : fs::directory_iterator(home.path)) {
+            if (e.is_regular_file() && !e.is_symlink() && e.path().filename() != "victim") {
                 EXPECT_EQ(read_file(e.path()).find("precious"), std::string::npos) << e.path().filename();
+            }
+        }
     }
 }
 
