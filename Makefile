@@ -45,7 +45,7 @@ files-doc: build
 # then one line for each optional reader (hledger, ledger, python3-dbfread)
 # whose tests were skipped because it is not installed
 test: build
-	cd "$(BUILD)" && { ctest --output-on-failure --no-tests=error -j $(JOBS); st=$$?; \
+	@cd "$(BUILD)" && { ctest --output-on-failure --no-tests=error -j $(JOBS); st=$$?; \
 	  grep -h '^skipped, not installed: ' Testing/Temporary/LastTest.log 2>/dev/null | sort | uniq -c | \
 	  sed 's/^ *\([0-9]*\) skipped, not installed: \(.*\)/\1 test(s) skipped: \2 not installed/'; exit $$st; }
 

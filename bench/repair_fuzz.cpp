@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         const int kind = static_cast<int>(rng() % 7);
         std::string what;
         size_t from = 0, to = 0;  // bytes of the original touched
-        auto pick = [&](size_t n) { return n == 0 ? 0 : static_cast<size_t>(rng() % n); };
+        auto pick = [&](size_t size) { return size == 0 ? 0 : static_cast<size_t>(rng() % size); };
         switch (kind) {
             case 0: {  // a few bits flipped
                 const int flips = 1 + static_cast<int>(rng() % 3);

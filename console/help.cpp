@@ -90,7 +90,7 @@ const std::vector<HelpEntry> kTable = {
         {"Enter", "mark the transaction cleared, or unmark it"},
         {"Esc", "end the reconciliation"},
     }},
-    {HelpTopic::Selection, "Selecting accounts for reports", {
+    {HelpTopic::AccountSelection, "Selecting accounts for reports", {
         {"Up, Down, PgUp, PgDn", "move to an account"},
         {"F1, F2", "select the account, or leave it out"},
         {"F3, F4", "select every account, or none"},

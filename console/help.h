@@ -23,7 +23,7 @@ enum class HelpTopic {
     AccountList,      // the list of accounts of a category
     AccountView,      // an account's transactions, the list of transactions
     Reconcile,        // marking cleared transactions
-    Selection,        // SELECT ACCOUNTS of the reports
+    AccountSelection, // SELECT ACCOUNTS of the reports
     GraphAccounts,    // the account list of the bar graphs
     ReportBrowse,     // a report shown on the screen
     Choices,          // OPTIONS > CHOICES

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include <sys/random.h>
+#include <unistd.h>
 
 #include "console/screen.h"
 #include "console/state.h"
@@ -48,6 +52,39 @@ std::string cells_bytes(const ScreenCells& cells) {
 
 // A hand-over work file was named to this program.
 bool g_handedOver = false;
+// Why what was handed over was refused ("" when it was not).
+std::string g_refused;
+
+constexpr const char* kRunEnv = "KESTREL_RUN";
+
+// The run's own mark: made by the first program that hands over and kept
+// in the environment by every exec after it.
+std::string run_mark() {
+    const char* v = std::getenv(kRunEnv);
+    if (v && *v) return v;
+    unsigned char b[12] = {};
+    if (::getrandom(b, sizeof b, 0) != static_cast<ssize_t>(sizeof b)) {
+        const uint64_t t = static_cast<uint64_t>(::getpid()) ^ static_cast<uint64_t>(clock_now().second) << 32;
+        std::memcpy(b, &t, sizeof t);
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string mark;
+    for (unsigned char c : b) mark += {hex[c >> 4], hex[c & 15]};
+    ::setenv(kRunEnv, mark.c_str(), 1);
+    return mark;
+}
+
+// The open ledger's directory as the programs find it.
+std::filesystem::path ledger_dir_of(const StateBlock& s) {
+    const auto host = dos_to_host(s.ledgerDir);
+    return host ? *host : std::filesystem::path(s.ledgerDir);
+}
+
+// The run and the ledger's state at the hand-over: a payload taken in
+// another run, or before the ledger changed, does not match it on entry.
+std::string hand_over_mark(const StateBlock& s) {
+    return run_mark() + "\n" + (s.ledgerFile == "NONE" ? std::string("NONE") : ledger_files_stamp(ledger_dir_of(s), s.ledgerFile));
+}
 
 }  // namespace
 
@@ -63,13 +100,21 @@ bool program_start(bool launcher) {
         return false;
     }
     // the content is checked whole before the work file is removed
-    std::string st, cells, console, clock, dos;
+    std::string st, cells, console, clock, dos, mark;
     StateBlock received;
     auto payload = take_handover_payload([&](const std::string& data) {
         std::size_t pos = 0;
-        return get_section(data, pos, st) && get_section(data, pos, cells) && get_section(data, pos, console) &&
-               get_section(data, pos, clock) && get_section(data, pos, dos) && pos == data.size() &&
-               deserialize_state(st, received) && cells.size() == con.cells().size() * 2;
+        if (!(get_section(data, pos, st) && get_section(data, pos, cells) && get_section(data, pos, console) &&
+              get_section(data, pos, clock) && get_section(data, pos, dos) && get_section(data, pos, mark) &&
+              pos == data.size() && deserialize_state(st, received) && cells.size() == con.cells().size() * 2))
+            return false;
+        // every count and index checked before anything uses them
+        std::string why;
+        if (!state_in_range(received, &why)) {
+            g_refused = "its state block is damaged (" + why + ")";
+            return false;
+        }
+        return true;
     });
     if (!payload) return false;
     state() = std::move(received);
@@ -82,11 +127,19 @@ bool program_start(bool launcher) {
     // an open ledger is worked on only under its lock, passed on by the
     // program before (or taken again when free)
     StateBlock& s = state();
+    if (hand_over_mark(s) != mark) {
+        g_refused = "it belongs to another run, or the ledger changed since it was handed over";
+        return false;
+    }
     if (s.ledgerFile != "NONE") {
-        const auto host = dos_to_host(s.ledgerDir);
-        const std::filesystem::path dir = host ? *host : std::filesystem::path(s.ledgerDir);
-        if (!adopt_ledger_lock(dir, s.ledgerFile) && lock_ledger(dir, s.ledgerFile) != LockResult::Locked)
+        const std::filesystem::path dir = ledger_dir_of(s);
+        // a ledger another run holds is refused; one whose files cannot be
+        // locked at all (its directory removed meanwhile) is reported by the
+        // module's own opening of its files
+        if (!adopt_ledger_lock(dir, s.ledgerFile) && lock_ledger(dir, s.ledgerFile) == LockResult::InUse) {
+            g_refused = "the ledger " + s.ledgerFile + " is not locked for this run";
             return false;
+        }
     }
     return true;
 }
@@ -103,6 +156,7 @@ void start_module(const std::string& moduleFile) {
     put_section(payload, con.save_state());
     put_section(payload, clock_save_state());
     put_section(payload, dos_save_state());
+    put_section(payload, hand_over_mark(state()));
     keep_ledger_lock_across_exec(true);
     try {
         exec_with_payload(moduleFile, payload);
@@ -114,7 +168,9 @@ void start_module(const std::string& moduleFile) {
 
 void refuse_start(const std::string& moduleFile) {
     Console::get().shutdown();
-    if (g_handedOver)
+    if (g_handedOver && !g_refused.empty())
+        std::fprintf(stderr, "KESTREL: %s refused what it was handed: %s.\n", moduleFile.c_str(), g_refused.c_str());
+    else if (g_handedOver)
         std::fprintf(stderr, "KESTREL: %s could not take over the run: its hand-over work file is missing or unusable.\n",
                      moduleFile.c_str());
     else

@@ -614,7 +614,7 @@ void emit_line(const std::string& line) {
 }
 
 bool browse_view(bool offerContinue) {
-    const HelpScope help(HelpTopic::ReportBrowse);
+    const HelpScope helpKeys(HelpTopic::ReportBrowse);
     ReportContext& r = report();
     BrowseBuffer& b = browse();
     const int h = static_cast<int>(b.heading.size());

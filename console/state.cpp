@@ -1,5 +1,6 @@
 #include "console/state.h"
 
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -89,6 +90,22 @@ bool deserialize_state(const std::string& bytes, StateBlock& s) {
     visit_fields(tmp, [&](const char*, auto& field) { r.get(field); });
     if (!r.ok || r.pos != bytes.size()) return false;
     s = std::move(tmp);
+    return true;
+}
+
+bool state_in_range(const StateBlock& s, std::string* why) {
+    if (!open_ledger_in_range(s, why)) return false;
+    auto out = [&](const char* what, long v) {
+        if (why) *why = std::string(what) + " is " + std::to_string(v) + ", out of range";
+        return false;
+    };
+    for (const MenuDef& m : s.menus)
+        if (m.count < 0 || m.count >= static_cast<int>(m.items.size())) return out("a menu's item count", m.count);
+    if (s.outputDevice < 1 || s.outputDevice >= static_cast<int>(s.deviceNames.size()))
+        return out("outputDevice", s.outputDevice);
+    if (s.screenLines < 1 || s.screenLines > 25) return out("screenLines", s.screenLines);
+    if (s.maxAccounts < 0 || s.maxAccounts > kMaxAccounts) return out("maxAccounts", s.maxAccounts);
+    if (s.maxTransactions < 0 || s.maxTransactions > kMaxTransactions) return out("maxTransactions", s.maxTransactions);
     return true;
 }
 

@@ -183,5 +183,9 @@ StateBlock& state();
 std::string serialize_state(const StateBlock& s);
 // Returns false when the bytes are not a complete state block.
 bool deserialize_state(const std::string& bytes, StateBlock& s);
+// True when every count and index of a received state block is within its
+// tables (open_ledger_in_range and the state block's own); else false, the
+// first value out of range in why.
+bool state_in_range(const StateBlock& s, std::string* why = nullptr);
 
 }  // namespace kes

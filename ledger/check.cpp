@@ -57,6 +57,7 @@ static_assert(2 * kMaxAccounts < 1024);
 struct SlotFields {
     std::string date, firstKey, secondKey;
     double amount = 0;
+    double checkNumber = 0;  // as 8 bytes (format versions from 251)
 };
 SlotFields read_slot_fields(const LedgerFiles& F, int r) {
     TransactionBytes b;
@@ -66,6 +67,7 @@ SlotFields read_slot_fields(const LedgerFiles& F, int r) {
     t.firstKey = get_text(b.data(), transaction_field::firstKey);
     t.secondKey = get_text(b.data(), transaction_field::secondKey);
     t.amount = get_mbf(b.data(), transaction_field::amount);
+    t.checkNumber = get_mbf(b.data(), transaction_field::checkNumber);
     return t;
 }
 
@@ -74,7 +76,8 @@ SlotFields read_slot_fields(const LedgerFiles& F, int r) {
 // list of faults is full).
 class Checker {
 public:
-    Checker(const LedgerFiles& F, const OpenLedger& L, const CheckOptions& opt) : F(F), L(L), opt(opt) {}
+    Checker(const LedgerFiles& files, const OpenLedger& ledger, const CheckOptions& options)
+        : F(files), L(ledger), opt(options) {}
 
     std::vector<std::string> run() {
         if (!header_matches_the_open_ledger()) return out;
@@ -298,6 +301,8 @@ private:
             if (!(t.amount > 0) || t.amount > 1e12 || round_cents(t.amount) != t.amount)
                 fault(at() + " has an amount that is not a positive number of cents");
             if (t.firstKey.empty() && t.secondKey.empty()) fault(at() + " names no account");
+            if (L.formatVersion >= kFormatVersionCheck8 && !(std::fabs(t.checkNumber) < 1e15))
+                fault(at() + " has a check number that is not a number");
             for (int side = 1; side <= 2; ++side) {
                 const std::string& k = side == 1 ? t.firstKey : t.secondKey;
                 if (k.empty()) continue;
@@ -446,7 +451,7 @@ private:
             PostingPeriod pp = posting_period(L, t);
             for (int side = 1; side <= 2; ++side) {
                 int p = sidePos[side][r];
-                if (!p) continue;
+                if (!p || catOf[p] == 0) continue;  // an account in no category is named above
                 int c = catOf[p];
                 int64_t a = sign_of(side, c) * A;
                 ledgerMonth[pp.month] += side == 1 ? -A : A;
@@ -597,12 +602,20 @@ private:
     void budget_free_list_is_sound() {
         std::set<int> seen;
         int b = L.budgetFreeHead;
+        bool walked = true;
         while (b != 0) {
-            if (b < 3 || b > L.budgetCount || b > bugRecords) { fault("the budget free list leads to record " + std::to_string(b) + ", outside the budget file"); break; }
-            if (!seen.insert(b).second) { fault("the budget free list loops"); break; }
+            if (b < 3 || b > L.budgetCount || b > bugRecords) { fault("the budget free list leads to record " + std::to_string(b) + ", outside the budget file"); walked = false; break; }
+            if (!seen.insert(b).second) { fault("the budget free list loops"); walked = false; break; }
             if (budgetUsed[static_cast<size_t>(b)]) fault("budget record " + std::to_string(b) + " is both free and in use");
             b = F.read_budget(b).owner;
         }
+        // every budget record is an account's or free
+        if (walked)
+            for (int r = 3; r <= L.budgetCount && r <= bugRecords; ++r)
+                if (!budgetUsed[static_cast<size_t>(r)] && !seen.count(r)) {
+                    fault("budget record " + std::to_string(r) + " is neither an account's nor on the free list");
+                    if (full()) return;
+                }
     }
 };
 

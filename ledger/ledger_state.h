@@ -112,4 +112,9 @@ void visit_fields(L& l, F&& f) {
     f("longestDescription", l.longestDescription);
 }
 
+// True when every count and index of l lies within the arrays and files
+// it points into (state received from elsewhere is checked before use);
+// else false, with the first value out of range in why.
+bool open_ledger_in_range(const OpenLedger& l, std::string* why = nullptr);
+
 }  // namespace kes

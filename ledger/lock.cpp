@@ -253,6 +253,21 @@ void keep_ledger_lock_across_exec(bool keep) {
     if (g_lock.fd >= 0) ::fcntl(g_lock.fd, F_SETFD, keep ? 0 : FD_CLOEXEC);
 }
 
+std::string ledger_files_stamp(const std::filesystem::path& dir, const std::string& name) {
+    std::string out;
+    const std::string upper = upper_ascii(name);
+    for (const char* ext : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", kJournalExtension}) {
+        struct stat st {};
+        const auto p = find_ci(dir, upper + ext);
+        if (p && ::lstat(p->c_str(), &st) == 0)
+            out += std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                   std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
+        else
+            out += "-;";
+    }
+    return out;
+}
+
 bool remove_stale_lock_file(const std::filesystem::path& dir, const std::string& name) {
     const auto p = find_ci(dir, upper_ascii(name) + ".LCK");
     if (!p) return false;

@@ -48,6 +48,10 @@ LedgerFiles::Mode ledger_files_mode();
 // Clears close-on-exec on the lock's descriptor for the exec of the next
 // program of the run (and sets it again when keep is false).
 void keep_ledger_lock_across_exec(bool keep);
+// What the ledger dir/name's files are now (identity, size and time of
+// change of each, the journal included): equal stamps taken at a hand-over
+// and on entry mean nothing changed the ledger in between.
+std::string ledger_files_stamp(const std::filesystem::path& dir, const std::string& name);
 // The provisional lock file's path for dir/name (a name without a ledger).
 std::filesystem::path ledger_lock_path(const std::filesystem::path& dir, const std::string& name);
 // Removes NAME.LCK when it is the user's own regular file and no run holds

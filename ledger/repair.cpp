@@ -79,7 +79,7 @@ bool valid_ranges(const std::array<int16_t, 5>& low, const std::array<int16_t, 5
 // steps before it settled. run() lists them in order.
 class Planner {
 public:
-    explicit Planner(const LedgerFiles& F) : F(F) {}
+    explicit Planner(const LedgerFiles& files) : F(files) {}
 
     RepairPlan run() {
         read_or_rebuild_the_header();
@@ -696,7 +696,6 @@ private:
             else if (!(round_cents(t.amount) >= 0.01 && round_cents(t.amount) <= kMaxTransactionAmount))
                 why = "its amount " + money_text(t.amount) + " is not a number of cents from 0.01 to 999999.99";
             else if (t.firstKey.empty() && t.secondKey.empty()) why = "it names no account";
-            else if (!(std::fabs(t.checkNumber) < 1e15)) why = "its check number is not a number";
             for (int side = 1; side <= 2 && why.empty(); ++side) {
                 const std::string& k = side == 1 ? t.firstKey : t.secondKey;
                 if (k.empty()) continue;
@@ -723,14 +722,18 @@ private:
                 else {
                     slot[r].live = true;
                     slot[r].day = day;
+                    TransactionRecord fixed = t;
                     if (round_cents(t.amount) != t.amount) {
                         // a stray fraction of a cent: the amount is the nearest cent
-                        TransactionRecord fixed = t;
                         fixed.amount = round_cents(t.amount);
-                        P.transactions.push_back({r, fixed});
                         change("transaction slot " + std::to_string(r) + ": amount rounded to whole cents (" +
                                money_text(fixed.amount) + ")");
                     }
+                    if (h.formatVersion >= kFormatVersionCheck8 && !(std::fabs(t.checkNumber) < 1e15)) {
+                        fixed.checkNumber = 0;
+                        change(slot_words(r) + ": its check number could not be read; the transaction is kept without one");
+                    }
+                    if (encode_transaction(fixed) != encode_transaction(t)) P.transactions.push_back({r, fixed});
                     continue;
                 }
             }
@@ -989,16 +992,19 @@ private:
         newBug = bug;
         budgetOf.assign(static_cast<size_t>(liveCount) + 1, 0);
         std::map<int, int> ownerOfBudget;  // budget record -> position
-        // a recovered account takes the budget record that names it as its owner
+        std::map<int, int> adopted;  // account record -> budget record it takes
+        // an account that names no budget record in the file (or is recovered)
+        // takes the one that names it as its owner
         for (int i = 1; i <= liveCount; ++i) {
             const int rec = N.accountRecords[i];
-            if (!acdNew[rec] || !is_income_or_expense(catOf[i])) continue;
+            const int named = acd[rec].budgetRecord;
+            if (!is_income_or_expense(catOf[i]) || (!acdNew[rec] && named >= 3 && named <= budgetCount)) continue;
             for (int b = 3; b <= budgetCount; ++b)
-                if (bug[b].owner == rec && bug[b].key == acd[rec].key) acd[rec].budgetRecord = static_cast<int16_t>(b);
+                if (bug[b].owner == rec && bug[b].key == acd[rec].key) adopted[rec] = b;
         }
         for (int i = 1; i <= liveCount; ++i) {
             const AccountRecord& a = acd[N.accountRecords[i]];
-            const int b = a.budgetRecord;
+            const int b = adopted.count(N.accountRecords[i]) ? adopted[N.accountRecords[i]] : a.budgetRecord;
             if (!is_income_or_expense(catOf[i]) || b == 0) continue;
             if (b < 3 || b > budgetCount || ownerOfBudget.count(b)) continue;
             for (int m = 1; m <= 12; ++m)

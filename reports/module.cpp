@@ -297,7 +297,7 @@ std::string load_selection() {
 }  // namespace
 
 void select_accounts_screen(const AccountListGraph* graph) {
-    const HelpScope help(graph ? HelpTopic::GraphAccounts : HelpTopic::Selection);
+    const HelpScope help(graph ? HelpTopic::GraphAccounts : HelpTopic::AccountSelection);
     StateBlock& s = state();
     ReportsModule& m = module();
     clear();

@@ -169,17 +169,17 @@ int main(int argc, char** argv) {
                 o.format = v == "csv" ? StatementFormat::Csv : v == "ofx" ? StatementFormat::Ofx : StatementFormat::Qif;
                 break;
             case kClosingBalance: {
-                int64_t c = 0;
-                if (!parse_statement_amount(v, false, &c)) {
+                int64_t amount = 0;
+                if (!parse_statement_amount(v, false, &amount)) {
                     std::fprintf(stderr, "ledgerimport: --closing-balance takes an amount, not '%s'\n", v.c_str());
                     usage(stderr);
                     return kExitUsage;
                 }
-                closing = c;
+                closing = amount;
                 break;
             }
             case kSkip:
-                if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
+                if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) {
                     std::fprintf(stderr, "ledgerimport: --skip takes a number of lines, not '%s'\n", v.c_str());
                     usage(stderr);
                     return kExitUsage;

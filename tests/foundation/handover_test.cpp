@@ -8,6 +8,8 @@
 #include "console/state.h"
 #include "ledger/message_numbers.h"
 #include "launcher/start.h"
+#include "ledger/lock.h"
+#include "ledger/store.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "tests/platform/pty_child.h"
@@ -175,4 +177,62 @@ TEST(FoundationStart, ShortSettingsFileEndsInTheFatalScreen) {
     EXPECT_NE(r.snaps[0].rows[0].find("error number 62"), std::string::npos) << r.snaps[0].screen();
     EXPECT_NE(r.snaps[0].rows[0].find("KESTRLC1.OVL"), std::string::npos) << r.snaps[0].screen();
     EXPECT_EQ(read_file(home.path / "KEST.DAT"), shortFile);
+}
+
+// What a module is handed is checked on entry: every count and index in
+// range, the run's own, and the ledger as it was at the hand-over. The
+// probe hands over to PROBE.OVL, here a script that may change things on
+// the way and then runs the probe.
+TEST(FoundationHandover, AMutatedOrStalePayloadIsRefused) {
+    struct Case {
+        const char* what;
+        const char* mutate;   // PROBE_MUTATE
+        const char* between;  // shell commands run between the two programs
+        const char* refusal;  // "" when the payload is taken
+        bool held = false;    // another run holds the ledger meanwhile
+    };
+    const Case cases[] = {
+        {"as handed over", "", "", ""},
+        {"an index beyond its table", "link", "", "its state block is damaged (a transaction chain link is 12521"},
+        {"a count beyond its table", "count", "", "its state block is damaged (accountCount is 5000"},
+        {"a menu count beyond its items", "menu", "", "its state block is damaged (a menu's item count is 99"},
+        {"the ledger changed meanwhile", "", "touch -d '2001-01-01' \"$WORK/BOOKS.TRI\"",
+         "it belongs to another run, or the ledger changed since it was handed over"},
+        {"another run's", "", "export KESTREL_RUN=0123456789abcdef01234567",
+         "it belongs to another run, or the ledger changed since it was handed over"},
+        {"the ledger held by another run", "", "", "the ledger BOOKS is not locked for this run", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir progs, work;
+        {
+            kes::LedgerFiles F;
+            kes::OpenLedger L;
+            kes::NewLedgerSpec spec = kes::new_ledger_spec("Household accounts", 12, 31, 93);
+            kes::create_ledger(work.path, "BOOKS", spec, F, L);
+        }
+        fs::copy_file(PROBE_PATH, progs.path / "PROBE");
+        fs::copy_file(PROBE_PATH, progs.path / "PROBE.BIN");
+        write_file(progs.path / "PROBE.OVL", std::string("#!/bin/sh\n") + c.between + "\nexec " +
+                                                  shell_quote(progs.path / "PROBE.BIN") + "\n");
+        ::chmod((progs.path / "PROBE.OVL").c_str(), 0755);
+        const std::string out = (work.path / "probe").string();
+        if (c.held) {
+            ASSERT_EQ(kes::lock_ledger(work.path, "BOOKS"), kes::LockResult::Locked);
+        }
+        const RunResult r = run_script(progs.path / "PROBE", work.path, "a",
+                                       {{"PROBE_OUT", out}, {"PROBE_LEDGER", "1"}, {"PROBE_MUTATE", c.mutate},
+                                        {"WORK", work.path.string()}, {"KESTREL_DRIVES", "C=" + work.path.string()}});
+        if (c.held) kes::unlock_ledger();
+        const std::string refusal = c.refusal;
+        if (refusal.empty()) {
+            EXPECT_EQ(r.status, 0) << r.stderrText;
+            EXPECT_TRUE(read_file(out + ".received") == read_file(out + ".sent"));  // every field, bit for bit
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.stderrText.find("PROBE.OVL refused what it was handed: " + refusal), std::string::npos)
+                << r.stderrText;
+            EXPECT_FALSE(fs::exists(out + ".received"));
+        }
+    }
 }

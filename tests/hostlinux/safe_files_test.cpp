@@ -158,9 +158,11 @@ TEST(SafeFiles, OutputNamesAreNotWrittenOrReadThroughAnotherUsersLink) {
         EXPECT_EQ(read_file(target), before);
         EXPECT_TRUE(fs::is_symlink(home.path / c.name));
         // no copy of what the link reached was left anywhere
-        for (const auto& e : fs::directory_iterator(home.path))
-            if (e.is_regular_file() && !e.is_symlink() && e.path().filename() != "victim")
+        for (const auto& e : fs::directory_iterator(home.path)) {
+            if (e.is_regular_file() && !e.is_symlink() && e.path().filename() != "victim") {
                 EXPECT_EQ(read_file(e.path()).find("precious"), std::string::npos) << e.path().filename();
+            }
+        }
     }
 }
 
@@ -302,4 +304,43 @@ TEST(SafeFiles, AReadOnlyLedgerIsViewedAndReportedAndOnlyChangesAreRefused) {
     std::map<std::string, std::string> after;
     for (const auto& e : fs::directory_iterator(b.books())) after[e.path().filename().string()] = read_file(e.path());
     EXPECT_EQ(after, before);
+}
+
+TEST(SafeFiles, AReplacementIsMadeNewBesideItsTargetWhateverHoldsTheTemporaryName) {
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& tmp, const fs::path& victim);
+        bool planted_stays;  // what was at NAME.$$$ is still there afterwards
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&, const fs::path&) {}, false},
+        {"a leftover of the user's", [](const fs::path& tmp, const fs::path&) { write_file(tmp, "half"); }, false},
+        {"a link", [](const fs::path& tmp, const fs::path& victim) { fs::create_symlink(victim, tmp); }, true},
+        {"a dangling link", [](const fs::path& tmp, const fs::path& victim) {
+             fs::create_symlink(victim.parent_path() / "nowhere", tmp);
+         }, true},
+        {"a hard link to another file", [](const fs::path& tmp, const fs::path& victim) {
+             fs::create_hard_link(victim, tmp);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        const fs::path target = d.path / "BOOKS.TRI", tmp = d.path / "BOOKS.TRI.$$$", victim = d.path / "victim";
+        write_file(victim, "precious");
+        write_file(target, "old");
+        ::chmod(target.c_str(), 0640);
+        c.plant(tmp, victim);
+        kes::replace_file_atomically(target, "new", 0, false);
+        EXPECT_EQ(read_file(target), "new");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(mode_of(target), 0640u);
+        EXPECT_EQ(read_file(victim), "precious");
+        EXPECT_FALSE(fs::exists(d.path / "nowhere"));
+        EXPECT_EQ(fs::symlink_status(tmp).type() != fs::file_type::not_found, c.planted_stays);
+        // nothing else is left beside the target
+        int entries = 0;
+        for (const auto& e : fs::directory_iterator(d.path)) entries += e.path().filename().string().find("$$$") != std::string::npos;
+        EXPECT_EQ(entries, c.planted_stays ? 1 : 0);
+    }
 }

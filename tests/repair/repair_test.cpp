@@ -549,6 +549,7 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
         {"transaction date flipped", [&] { flip(trd, 0); }, all - 1},
         {"transaction amount flipped", [&] { flip(trd, 64 + 17 + 7); }, all - 1},
         {"transaction description flipped", [&] { flip(trd, 2 * 64 + 30); }, all},
+        {"transaction check number not a number", [&] { poke(trd, 3 * 64 + 55, std::string(7, '\xff') + "\xff"); }, all},
         {"account index empty", [&] { spit(aci, ""); }, all},
         {"account index missing", [&] { fs::remove(aci); }, all},
         {"account index cut mid-line", [&] { cut(aci, 7); }, all},
@@ -568,6 +569,12 @@ TEST_F(Repair, EveryDamageRepairedKeepingEverySoundTransaction) {
         copy_dir(golden, work);
         c.plant();
         ASSERT_NE(differences(files_of(work), sound), "");
+        // the check judges the damaged ledger (sound, damaged or refused) without failing itself
+        const kestest::CommandResult judged = ledgercheck(work);
+        EXPECT_TRUE(judged.output.find("LEDGER OK") != std::string::npos ||
+                    judged.output.find("LEDGER DAMAGED") != std::string::npos ||
+                    judged.output.find("LEDGER REFUSED") != std::string::npos)
+            << judged.output;
         const kestest::CommandResult r = ledgerrepair(work, "--drop-unreadable");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(ledgercheck(work).status, 0) << ledgercheck(work).output << r.output;

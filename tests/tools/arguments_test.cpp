@@ -43,6 +43,7 @@ TEST(ToolArguments, WrongArgumentsShowTheUsageOnStandardError) {
         {"ledgerimport", {"DIR", "NAME", "--bank", "801"}},
         {"ledgerimport", {"DIR", "NAME", "S.csv", "--bank"}},
         {"ledgerimport", {"DIR", "NAME", "S.csv", "--bank", "801", "--skip", "two"}},
+        {"ledgerimport", {"DIR", "NAME", "S.csv", "--bank", "801", "--skip", "99999999999999999999"}},
         {"ledgerimport", {"DIR", "NAME", "S.csv", "--bank", "801", "--separator", ";;"}},
         {"ledgerimport", {"DIR", "NAME", "S.csv", "--bank", "801", "--aply"}},
         {"kestrel-demo", {"ONE", "TWO"}},

@@ -398,7 +398,9 @@ TEST(Import, StatementShapes) {
         SCOPED_TRACE(c.name);
         const kestest::CommandResult r = b.import(c.statement, "--other 499 " + c.options);
         EXPECT_EQ(r.status, c.status) << r.output;
-        if (c.message) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.message) {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        }
         if (c.row > 0) {
             const auto rows = shown_rows(r.output);
             ASSERT_EQ(rows.count(c.row), 1u) << r.output;
