@@ -199,7 +199,7 @@ void deleting_bar(const AccountList& a) {
 bool confirm_delete() {
     show_text(" DELETE?  PRESS Y TO CONFIRM  ");
     const int key = wait_key();
-    show_message(0);
+    show_message(kMsgNone);
     return key == 'Y' || key == 'y';
 }
 
@@ -210,7 +210,7 @@ void delete_selected(AccountList& a) {
     const AccountRecord r = F.read_account(record_of_position(s, pos));
     if (r.inactiveMonth != 0) return;
     if (has_active_sub_account(F, s, pos)) {
-        show_message(6);
+        show_message(kMsgDeleteSubFirst);
         return;
     }
     if (!s.yearClosed && !confirm_delete()) return;
@@ -337,7 +337,7 @@ void review_accounts(const std::string& place) {
         const int c = show_menu("REVIEW & EDIT", 4, 3, hooks);
         if (c == 0) return;
         if (list_positions(s, c, s.subAccountsIncluded != 0).empty()) {
-            pending = 4;
+            pending = kMsgNoAccountsInCategory;
             continue;
         }
         run_list(place, c);

@@ -210,7 +210,7 @@ void add_accounts(const std::string& place, const std::string& firstNumber) {
     LedgerFiles& F = ledger_files();
     if (s.yearClosed) {
         clear();
-        const std::string& t = s.messages[21];
+        const std::string& t = s.messages[kMsgLedgerYearClosed];
         print_at(12, static_cast<int>((80 - t.size()) / 2), s.attrHighlight, t);
         sound();
         wait_key();
@@ -245,22 +245,22 @@ void add_accounts(const std::string& place, const std::string& firstNumber) {
         const int number = key.empty() ? -1 : account_number_of_key(key);
         const int category = number > 0 ? category_of_number(s, number) : 0;
         if (category == 0) {
-            show_message(1);
+            show_message(kMsgAccountOutOfRange);
             continue;
         }
         if (!is_main_account(number) && lookup_account(s, main_number(number) * 100) == 0) {
-            show_message(3);
+            show_message(kMsgOpenMainFirst);
             numberText = key_of_account_number(main_number(number) * 100);
             continue;
         }
         if (lookup_account(s, number) != 0) {
-            show_message(2);
+            show_message(kMsgAccountOnFile);
             continue;
         }
         if (choose_account_record(s).record == 0) {
-            show_message(17);
+            show_message(kMsgChartFull);
             wait_key();
-            show_message(0);
+            show_message(kMsgNone);
             return;
         }
         clear_message();
@@ -284,7 +284,7 @@ void add_accounts(const std::string& place, const std::string& firstNumber) {
                 if (dr.exitCode == kExitUp) { description = trim_spaces(dr.text); back = true; break; }
                 description = trim_spaces(dr.text);
                 if (description.empty()) {
-                    show_message(11);
+                    show_message(kMsgDescriptionBlank);
                     continue;
                 }
                 clear_message();
@@ -346,9 +346,9 @@ int edit_account(const std::string& place, int pos) {
                      "<Esc> to return, <PgUp> for prior, <PgDn> for next account.");
         for (;;) {
             const int key = wait_key();
-            if (key == kKeyEsc) { show_message(0); return 0; }
-            if (key == kKeyPgUp) { show_message(0); return -1; }
-            if (key == kKeyPgDn) { show_message(0); return 1; }
+            if (key == kKeyEsc) { show_message(kMsgNone); return 0; }
+            if (key == kKeyPgUp) { show_message(kMsgNone); return -1; }
+            if (key == kKeyPgDn) { show_message(kMsgNone); return 1; }
         }
     }
 
@@ -367,7 +367,7 @@ int edit_account(const std::string& place, int pos) {
             if (dr.exitCode == kExitEsc) return 0;
             const std::string d = trim_spaces(dr.text);
             if (d.empty()) {
-                show_message(11);
+                show_message(kMsgDescriptionBlank);
                 continue;
             }
             clear_message();

@@ -41,7 +41,7 @@ void take_account_count() {
 void save_ledger_on_leaving() {
     StateBlock& s = state();
     LedgerFiles& F = ledger_files();
-    if (s.accountsChanged || s.transactionsChanged) show_message(18);
+    if (s.accountsChanged || s.transactionsChanged) show_message(kMsgUpdatingLedger);
     // the header always; ".TRI" and ".ACI" as the change flags say (cleared)
     save_indexes(F, s);
 }
@@ -67,7 +67,7 @@ void accounts_menu() {
     for (;;) {
         // the budget file is taken afresh for the accounts screens
         open_module_ledger();
-        show_message(0);
+        show_message(kMsgNone);
         s.errorContext = 4;
         clear();
         s.currentMenu[1] = "AADD";
@@ -84,7 +84,7 @@ void transactions_menu() {
     const std::string title = item_title(2);
     module_switches().menuMode = true;
     for (;;) {
-        show_message(0);
+        show_message(kMsgNone);
         s.errorContext = 5;
         clear();
         s.currentMenu[1] = "AADD";
@@ -103,7 +103,7 @@ void transactions_menu() {
 void module_main_menu() {
     StateBlock& s = state();
     for (;;) {
-        show_message(0);
+        show_message(kMsgNone);
         s.errorContext = 1;
         clear();
         Console::get().discard_typeahead();

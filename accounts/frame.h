@@ -16,7 +16,7 @@ void accounts_menu();
 void transactions_menu();
 [[noreturn]] void module_main_menu();
 
-// Rewrites the LedgerHeader and, when an index changed, shows message 18 and
+// Rewrites the LedgerHeader and, when an index changed, shows kMsgUpdatingLedger and
 // rewrites the index files (".TRI" only when transactions changed).
 void save_ledger_on_leaving();
 

@@ -71,12 +71,12 @@ int neighbour_of(const TransactionScreen& s, int slot, int direction) {
     return s.neighbour ? s.neighbour(slot, direction) : date_chain_neighbour(slot, direction);
 }
 
-// Refusals of changing and deleting: 21 in a closed year, 26 before the earliest day.
+// Refusals of changing and deleting: a closed year, or a day before the earliest.
 int refusal_of(int slot) {
     const StateBlock& st = state();
-    if (st.yearClosed != 0) return 21;
-    if (slot <= 0 || slot > st.transactionSlots || st.transactionDays[static_cast<size_t>(slot)] <= 0) return 26;
-    if (st.transactionDays[static_cast<size_t>(slot)] < earliest_enterable_day(st, edit_closed())) return 26;
+    if (st.yearClosed != 0) return kMsgLedgerYearClosed;
+    if (slot <= 0 || slot > st.transactionSlots || st.transactionDays[static_cast<size_t>(slot)] <= 0) return kMsgDateClosed;
+    if (st.transactionDays[static_cast<size_t>(slot)] < earliest_enterable_day(st, edit_closed())) return kMsgDateClosed;
     return 0;
 }
 
@@ -127,10 +127,10 @@ int record_gst_split(const TransactionScreen& s, const TransactionRecord& rec, i
     // The tax account must be a live account; otherwise the split cannot be recorded.
     const std::string gstKey = normalize_account_key(trim_spaces(st.gstLiabilityAccount));
     const int gstPos = gstKey.empty() ? 0 : lookup_account_key(st, gstKey);
-    if (gstPos == 0) { show_message(5); return 0; }
+    if (gstPos == 0) { show_message(kMsgNotInChart); return 0; }
     // a deactivated tax account takes no new postings, as in the form
-    if (F.read_account(record_of_position(st, gstPos)).inactiveMonth != 0) { show_message(13); return 0; }
-    if (transaction_table_full(st)) { show_message(23); wait_key(); return 0; }
+    if (F.read_account(record_of_position(st, gstPos)).inactiveMonth != 0) { show_message(kMsgAccountInactive); return 0; }
+    if (transaction_table_full(st)) { show_message(kMsgTransactionsFull); wait_key(); return 0; }
     const TransactionRecord g = gst_transaction(rec, c1, c2, tax, gstKey);
     if (check_account_pair(g.firstKey, g.secondKey)) return 0;
     const int slot = record_transaction(F, st, g, fiscalDay, edit_closed());
@@ -151,7 +151,7 @@ namespace {
 
 // Records a new transaction of the form and offers its tax split. With room
 // for one transaction only, the tax question comes first: a split that
-// cannot be recorded refuses the whole entry (message 23) rather than leave
+// cannot be recorded refuses the whole entry (kMsgTransactionsFull) rather than leave
 // the gross amount without its tax. Returns the slot, 0 when nothing was
 // recorded.
 int record_new_with_split(const TransactionScreen& s, const FormValues& v) {
@@ -162,10 +162,10 @@ int record_new_with_split(const TransactionScreen& s, const FormValues& v) {
     const bool offered = gst_offered(rec, c1, c2);
     const bool askFirst = offered && !transaction_room_for(st, 2);
     const bool split = askFirst && tax_included_answer();
-    if (split) { show_message(23); wait_key(); return 0; }
+    if (split) { show_message(kMsgTransactionsFull); wait_key(); return 0; }
     if (!offered || askFirst) {
         const int slot = record_transaction(F, st, rec, v.fiscalDay, edit_closed());
-        if (slot == 0) { show_message(23); wait_key(); return 0; }
+        if (slot == 0) { show_message(kMsgTransactionsFull); wait_key(); return 0; }
         show_summary(F, rec, slot);
         return slot;
     }
@@ -180,7 +180,7 @@ int record_new_with_split(const TransactionScreen& s, const FormValues& v) {
         stage_header_and_indexes(F, st);
         return r;
     });
-    if (slot == 0) { show_message(23); wait_key(); return 0; }
+    if (slot == 0) { show_message(kMsgTransactionsFull); wait_key(); return 0; }
     return slot;
 }
 
@@ -191,7 +191,7 @@ void add_transactions(const TransactionScreen& s) {
     LedgerFiles& F = *s.files;
     if (st.yearClosed != 0) {
         clear();
-        centred_highlight(12, st.messages[21]);
+        centred_highlight(12, st.messages[kMsgLedgerYearClosed]);
         wait_key();
         return;
     }
@@ -216,7 +216,7 @@ void add_transactions(const TransactionScreen& s) {
         }
         draw_form(c, v);
         if (transaction_table_full(st)) {
-            show_message(23);
+            show_message(kMsgTransactionsFull);
             wait_key();
             return;
         }
@@ -272,9 +272,9 @@ EditOutcome edit_transaction(const TransactionScreen& s, int slot) {
 int copy_transaction(const TransactionScreen& s, int slot) {
     StateBlock& st = state();
     LedgerFiles& F = *s.files;
-    if (st.yearClosed != 0) { show_message(21); return 0; }
+    if (st.yearClosed != 0) { show_message(kMsgLedgerYearClosed); return 0; }
     if (slot <= 0 || slot > st.transactionSlots || st.transactionDays[static_cast<size_t>(slot)] <= 0) return 0;
-    if (transaction_table_full(st)) { show_message(23); wait_key(); return 0; }
+    if (transaction_table_full(st)) { show_message(kMsgTransactionsFull); wait_key(); return 0; }
     const TransactionRecord src = F.read_transaction(slot);
     FormContext c = context_of(s, FormMode::Copy, s.path + ">COPY");
     reference_newest(F, c);
@@ -296,7 +296,7 @@ bool delete_transaction_entry(const TransactionScreen& s, int slot, int row) {
     if (const int m = refusal_of(slot)) { show_message(m); return false; }
     show_text(" DELETE?  PRESS Y TO CONFIRM  ");
     const int key = wait_key();
-    show_message(0);
+    show_message(kMsgNone);
     if (key != 'Y' && key != 'y') return false;
     if (row > 0) {
         std::string bar(79, '/');

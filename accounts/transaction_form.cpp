@@ -155,7 +155,7 @@ int validate_field(const FormContext& c, FormValues& v, int f, bool up, bool& mo
         case kFieldDescription:
             if (trim_spaces(t).empty()) {
                 if (up) { t.clear(); moveBack = true; return 0; }
-                return 11;
+                return kMsgDescriptionBlank;
             }
             return 0;
         case kFieldAmount: {
@@ -183,7 +183,7 @@ int validate_field(const FormContext& c, FormValues& v, int f, bool up, bool& mo
             t = n == 0 ? "" : trim_spaces(check_number_text(n));
             if (n == 0 && state().requireCheckNumber) {
                 if (up) { moveBack = true; return 0; }
-                return 15;
+                return kMsgCheckNumberRange;
             }
             return 0;
         }
@@ -313,7 +313,7 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
         const bool down = key == kKeyDown || key == kKeyTab;
         bool moveBack = false;
         int msg = validate_field(c, v, f, up, moveBack);
-        if (msg == 5 && c.f7 && c.addAccounts) {
+        if (msg == kMsgNotInChart && c.f7 && c.addAccounts) {
             // an unknown number: offer to add it to the chart
             sound();
             c.addAccounts(c.accountsPath, normalize_account_key(trim_spaces(text)));
@@ -340,10 +340,10 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
         if (f == kFieldFirst || f == kFieldSecond) show_account_text(F, f - kFieldFirst + 1, v);
         if (f == kFieldSecond) {
             const int pair = check_account_pair(v.key[1], v.key[2]);
-            if (pair == 19 || (pair == 14 && !up)) {
+            if (pair == kMsgNullTransaction || (pair == kMsgReferenceAnAccount && !up)) {
                 show_message(pair);
                 v.done[static_cast<size_t>(f)] = false;
-                if (pair == 19) { v.done[kFieldFirst] = false; f = kFieldFirst; }
+                if (pair == kMsgNullTransaction) { v.done[kFieldFirst] = false; f = kFieldFirst; }
                 continue;
             }
         }
@@ -356,7 +356,7 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
         if (next) { f = next; continue; }
         if (state().requireCheckNumber && check_number_value(v.text[kFieldCheck]) == 0) {
             // a loaded transaction without one, when the option was switched on later
-            show_message(15);
+            show_message(kMsgCheckNumberRange);
             v.done[kFieldCheck] = false;
             f = kFieldCheck;
             continue;
@@ -364,7 +364,7 @@ int fill_form(const FormContext& c, FormValues& v, int start) {
         const int pair = check_account_pair(v.key[1], v.key[2]);
         if (pair) {
             show_message(pair);
-            f = pair == 19 ? kFieldFirst : kFieldSecond;
+            f = pair == kMsgNullTransaction ? kFieldFirst : kFieldSecond;
             v.done[static_cast<size_t>(f)] = false;
             continue;
         }

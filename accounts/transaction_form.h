@@ -59,7 +59,8 @@ void draw_form(const FormContext& c, const FormValues& v);
 // Every key but Esc and the Ctrl forms means the values are complete and valid.
 int fill_form(const FormContext& c, FormValues& v, int start);
 
-// Lower display (rows 14 to 24), remembered in the state block (workCounter).
+// Lower display (rows 14 to 24): true while the chart windows are shown,
+// remembered in the state block (workCounter).
 bool chart_windows_shown();
 void draw_lower_display(LedgerFiles& F);
 // Writes a recorded transaction's summary (rec, in slot) on row 24 of the strip.

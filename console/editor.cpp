@@ -330,11 +330,4 @@ std::string swap_day_month(const std::string& date) {
     return second + "-" + first + (b == std::string::npos ? std::string() : date.substr(b));
 }
 
-std::string to_upper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
 }  // namespace kes

@@ -80,7 +80,5 @@ std::string long_date(const std::string& monthFirst);
 std::string four_digit_date(const std::string& mmddyy);
 // Exchanges the first two '-' segments when the date format is DD-MM.
 std::string swap_day_month(const std::string& date);
-// a..z to A..Z, everything else unchanged.
-std::string to_upper(const std::string& text);
 
 }  // namespace kes

@@ -5,6 +5,7 @@
 #include "console/editor.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -170,12 +171,6 @@ std::size_t key_width(const std::vector<const HelpEntry*>& entries) {
     return std::min<std::size_t>(w, 24);
 }
 
-std::string trim(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 }  // namespace
 
 const std::vector<HelpEntry>& help_table() { return kTable; }
@@ -218,7 +213,7 @@ HelpPage current_help_page(bool inField) {
         // the hot letters: two items a line when the menu is long
         std::vector<std::string> items;
         for (const std::string& it : screen->items)
-            if (!it.empty()) items.push_back(std::string(1, it[0]) + "  " + trim(it.substr(1)));
+            if (!it.empty()) items.push_back(std::string(1, it[0]) + "  " + trim_spaces(it.substr(1)));
         const bool pairs = items.size() > 9;
         for (std::size_t i = 0; i < items.size(); i += pairs ? 2 : 1) {
             std::string line = items[i];
@@ -246,7 +241,7 @@ HelpPage current_help_page(bool inField) {
     if (screen) entries.push_back(&help_entry(screen->topic));
     if (inField) entries.push_back(&help_entry(HelpTopic::Field));
     if (entries.empty()) entries.push_back(&help_entry(HelpTopic::Prompt));
-    page.title = "KEYS OF " + to_upper(entries.front()->heading);
+    page.title = "KEYS OF " + upper_ascii(entries.front()->heading);
     if (entries.size() > 1) page.title += " AND ITS FIELDS";
     const std::size_t w = key_width(entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {

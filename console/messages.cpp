@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/console.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -104,7 +105,7 @@ void show_message(int n) {
 }
 
 void clear_message() {
-    if (g_messageShown) show_message(0);
+    if (g_messageShown) show_message(kMsgNone);
 }
 
 bool message_shown() { return g_messageShown; }
@@ -127,14 +128,14 @@ void press_space() {
 }
 
 bool confirm_continue() {
-    show_message(24);
+    show_message(kMsgDataMustBeGiven);
     FieldSpec f;
     f.row = message_row();
-    f.col = static_cast<int>(state().messages[24].size()) + 1;
+    f.col = static_cast<int>(state().messages[kMsgDataMustBeGiven].size()) + 1;
     f.width = 1;
     const FieldResult r = edit_field(f);
-    show_message(0);
-    return r.exitCode != kExitEsc && to_upper(r.text) == "Y";
+    show_message(kMsgNone);
+    return r.exitCode != kExitEsc && upper_ascii(r.text) == "Y";
 }
 
 bool wait_printer() {
@@ -142,19 +143,19 @@ bool wait_printer() {
     if (s.printerType != 1 && s.printerType != 2) return true;
     bool asked = false;
     while (!printer_check()) {
-        show_text(s.messages[30] + s.messages[31]);
+        show_text(s.messages[kMsgPrinterNotReady] + s.messages[kMsgResumeOrCancel]);
         asked = true;
         for (;;) {
             const int key = wait_key();
             if (key == kKeyEsc) {
-                show_message(0);
+                show_message(kMsgNone);
                 return false;
             }
             if (key == ' ') break;
             sound();
         }
     }
-    if (asked) show_message(0);
+    if (asked) show_message(kMsgNone);
     return true;
 }
 

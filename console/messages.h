@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "ledger/message_numbers.h"
+
 namespace kes {
 
-constexpr int kMessageCount = 38;
+constexpr int kMessageCount = kMsgUseSubAccount;
 // The message table, entries 1..38 (entry 0 is empty). The launcher copies
 // it into state().messages.
 extern const char* const kMessages[kMessageCount + 1];
@@ -21,7 +23,7 @@ std::vector<std::string> wrap_text(const std::string& text, std::size_t width);
 // Blanks the message line; n > 0 shows state().messages[n] in attrHighlight
 // with a beep. Print position and attribute are kept.
 void show_message(int n);
-// show_message(0), only when a message is shown.
+// show_message(kMsgNone), only when a message is shown.
 void clear_message();
 // True while a numbered message is on the line.
 bool message_shown();

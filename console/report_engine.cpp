@@ -226,8 +226,8 @@ void begin_browse() {
 }
 
 int check_dos_path(std::string& p) {
-    p = to_upper(p);
-    if (p.empty() || p[0] < 'A' || p[0] > 'Z') return 33;
+    p = upper_ascii(p);
+    if (p.empty() || p[0] < 'A' || p[0] > 'Z') return kMsgInvalidDrive;
     if (p.size() == 1 || p[1] != ':') p.insert(1, ":");
     if (p.size() > 2 && p[2] != '\\') p.insert(2, "\\");
     static const std::string extra = "$&#@!%'`()-{}_/";
@@ -235,7 +235,7 @@ int check_dos_path(std::string& p) {
         const char c = p[i];
         if (c == '\\') continue;
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || extra.find(c) != std::string::npos) continue;
-        return 34;
+        return kMsgInvalidPath;
     }
     return 0;
 }
@@ -270,9 +270,7 @@ std::string file_dialog(const FileDialogTexts& t) {
             f.text = res.text;
             // a directory as the host names it (spaces, dots and all) is
             // taken as it stands; otherwise the DOS rules of typed paths apply
-            std::string shown = to_upper(res.text);
-            shown.erase(0, shown.find_first_not_of(' '));
-            shown.erase(shown.find_last_not_of(' ') + 1);
+            const std::string shown = trim_spaces(upper_ascii(res.text));
             const auto host = shown.size() >= 3 && shown[1] == ':' && shown[2] == '\\' ? dos_to_host(shown) : std::nullopt;
             std::error_code dirEc;
             if (host && std::filesystem::is_directory(*host, dirEc)) {
@@ -286,14 +284,14 @@ std::string file_dialog(const FileDialogTexts& t) {
             const int oldDrive = get_drive();
             if (!dos_drive_valid(drive)) {
                 set_drive(oldDrive);
-                msg = 33;
+                msg = kMsgInvalidDrive;
                 continue;
             }
             set_drive(drive);
             s.currentDrive = static_cast<int16_t>(drive + 1);
             if (e.size() > 3 || (e.size() == 3 && e[2] == '\\')) {
                 if (change_dir(e) != kDosOk) {
-                    msg = 37;
+                    msg = kMsgPathNotFound;
                     continue;
                 }
             }
@@ -330,9 +328,9 @@ std::string file_dialog(const FileDialogTexts& t) {
                 msg = 0;
                 continue;
             }
-            name = to_upper(name);
+            name = upper_ascii(name);
             if (name.empty() || name[0] < 'A' || name[0] > 'Z' || !file_name_characters(name)) {
-                msg = 36;
+                msg = kMsgInvalidFilename;
                 continue;
             }
             clear_message();
@@ -395,7 +393,7 @@ void open_report_output() {
         if (path.empty()) return cancel();
         host = dos_to_host(path);
         if (!host) {
-            show_message(37);
+            show_message(kMsgPathNotFound);
             return cancel();
         }
         if (s.currencyScreenChar == s.currencyPrinterChar) {
@@ -542,7 +540,7 @@ void page_footer() {
     r.linesOnPage = 0;
     r.bodyWritten = 0;
     if (plain_screen()) {
-        show_message(32);
+        show_message(kMsgPressAnyKey);
         wait_key();
     }
 }
@@ -586,7 +584,7 @@ void emit_line(const std::string& line) {
         while (!printer_check()) {
             beep();
             print_at(25, 1, colour(1), std::string(79, ' '));
-            print_at(25, 1, colour(3), s.messages[30] + s.messages[31]);
+            print_at(25, 1, colour(3), s.messages[kMsgPrinterNotReady] + s.messages[kMsgResumeOrCancel]);
             prompted = true;
             int k;
             while ((k = wait_key()) != ' ' && k != kKeyEsc) beep();
@@ -694,7 +692,7 @@ bool print_browse() {
     if (s.printerType == 3) return false;
     if (port_tested() && !printer_check()) {
         beep();
-        print_at(24, 31, colour(3), " " + s.messages[30] + " ");
+        print_at(24, 31, colour(3), " " + s.messages[kMsgPrinterNotReady] + " ");
         return false;
     }
     printer_open();

@@ -113,7 +113,8 @@ struct FileDialogTexts {
 };
 std::string file_dialog(const FileDialogTexts& texts);
 
-// The path checks of the dialogue: 0 when valid, else message 33 or 34.
+// The path checks of the dialogue: kMsgNone when valid, else kMsgInvalidDrive
+// or kMsgInvalidPath.
 // The text is normalised: upper case, ":" and "\" supplied.
 int check_dos_path(std::string& path);
 

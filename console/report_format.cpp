@@ -6,18 +6,17 @@
 #include <cstdio>
 
 #include "ledger/money.h"
+#include "platform/text.h"
 
 namespace kes {
 
 namespace {
-std::string pad_left(std::string s, int width) {
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
-    return s;
-}
+// A width below zero pads nothing.
+std::string pad_to(const std::string& s, int width) { return pad_left(s, static_cast<size_t>(std::max(width, 0))); }
 }  // namespace
 
 std::string format_amount(double value, int width) {
-    if (!(std::fabs(value) >= 0.005)) return pad_left("0.00 ", width);
+    if (!(std::fabs(value) >= 0.005)) return pad_to("0.00 ", width);
     // cents of the magnitude, halves up (the ledger's one rounding rule),
     // written as whole.cc and the sign character
     int64_t cents = to_cents(std::fabs(value));
@@ -43,7 +42,7 @@ std::string format_amount(double value, int width) {
 }
 
 std::string format_whole(double value, int width) {
-    if (std::fabs(value) < 0.5) return pad_left("0 ", width);
+    if (std::fabs(value) < 0.5) return pad_to("0 ", width);
     const double whole = std::copysign(std::floor(std::fabs(value) + 0.5), value);
     std::string s = format_amount(whole, width + 3);
     // remove the point and its two decimals, keep the sign character

@@ -17,6 +17,7 @@
 #include "platform/hostfs.h"
 #include "platform/printer.h"
 #include "platform/settings_layout.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -71,8 +72,7 @@ std::vector<Item> split_items(const std::string& data) {
         } else {
             std::size_t end = data.find_first_of(",\r\n", i);
             if (end == std::string::npos) end = n;
-            it.text = data.substr(i, end - i);
-            while (!it.text.empty() && it.text.back() == ' ') it.text.pop_back();
+            it.text = trim_right(data.substr(i, end - i));
             i = end;
         }
         // separator: a comma, or a line end (CR LF counts once)

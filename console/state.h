@@ -15,9 +15,15 @@ struct MenuDef {
     std::array<std::string, 14> items{};  // 1-based
 };
 
+// A "fixed field" below is part of the layout every program hands on: it
+// keeps its place and name although no program reads it.
 struct StateBlock : OpenLedger {
     // settings in force, screen and printing
     int16_t printerType = 1;
+    // The state block's shared working value, under its fixed name. Here it
+    // holds the transaction form's lower display: 1 while the chart windows
+    // are shown (Alt-A), 0 for the transaction list (Alt-T); read through
+    // chart_windows_shown().
     int16_t workCounter = 0;
     int16_t screenLines = 25;
     int16_t attrNormal = 7;
@@ -30,21 +36,24 @@ struct StateBlock : OpenLedger {
     int16_t notationDebitCredit = 0;
     int16_t soundOn = -1;
     int16_t subAccountsIncluded = -1;
-    int16_t ledgerJustOpened = -1;
+    int16_t ledgerJustOpened = -1;  // fixed field: set on every opening, read by no program
     float mainMenuReached = 0;
     int16_t outputToPrinter = 0;
     int16_t maxAccounts = 300;
     int16_t maxTransactions = 1200;
     int16_t errorContext = 0;
-    std::string ruleLine = std::string(79, '=');
+    std::string ruleLine = std::string(79, '=');  // fixed field, read by no program
     int16_t outputDevice = 3;
     float mainMenuChoice = 1;
     float previousMainChoice = 0;
+    // Fixed fields of the layout, carried from program to program with their
+    // start values; no program reads them.
     int16_t workValueA = 3;
     int16_t workValueB = 2;
     int16_t accountsWorkFlag = 0;
     int16_t reportsWorkValue = 0;
-    // record lengths and file numbers of the ledger files
+    // record lengths and file numbers of the ledger files (fixed fields, read
+    // by no program: the ledger files take theirs from ledger/layout.h)
     std::array<int16_t, 5> recordLengths{0, 256, 200, 64, 128};
     std::array<int16_t, 6> fileNumbers{0, 1, 2, 3, 4, 5};
 
@@ -54,12 +63,12 @@ struct StateBlock : OpenLedger {
     std::array<int16_t, 13> monthStartDay{};
     std::array<std::string, 5> categoryNames{};
     std::array<std::string, 4> deviceNames{};
-    std::array<int16_t, 9> signTable{};
+    std::array<int16_t, 9> signTable{};  // fixed field: postings use kSignTable
     std::array<MenuDef, 4> menus{};  // 1 main, 2 reports, 3 utilities
     std::array<std::string, 39> messages{};
 
     // working tables of the console toolkit
-    std::array<int16_t, 81> editBuffer{};
+    std::array<int16_t, 81> editBuffer{};  // fixed field: the last field edited, read by no program
     std::array<std::string, 15> currentMenu{};
     std::string menuPath = std::string(1, '\x01');
     int16_t insertMode = 0;

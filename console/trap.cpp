@@ -306,7 +306,7 @@ bool unless_disk_full(const std::function<void()>& op, const std::function<bool(
     show_text(kept ? "DISK FULL: THE CHANGE STANDS, WRITTEN ONCE THERE IS ROOM.  PRESS ANY KEY."
                    : "DISK FULL: NOTHING WAS CHANGED.  PRESS ANY KEY.");
     wait_key();
-    show_message(0);
+    show_message(kMsgNone);
     return false;
 }
 

@@ -42,7 +42,7 @@ void fill_fixed_tables(StateBlock& s) {
     set_menu(s.menus[3], "UTILITIES & OPTIONS",
              {"LLEDGER DATA", "CCOPY CHART OF ACCOUNTS", "OOPTIONS", "PPURGE TRANSACTIONS",
               "RRESET BUDGETS TO ZERO", "AACCOUNTS EXPORT", "BBUDGETS EXPORT", "TTRANSACTIONS EXPORT"});
-    for (int i = 1; i <= 38; ++i) s.messages[static_cast<std::size_t>(i)] = kMessages[i];
+    for (int i = 1; i <= kMessageCount; ++i) s.messages[static_cast<std::size_t>(i)] = kMessages[i];
 }
 
 void fill_start_values(StateBlock& s) {

@@ -14,7 +14,7 @@ class LedgerFiles;
 inline int16_t& older_link(OpenLedger& L, int k, int r) { return L.transactionLinks[k][r]; }
 inline int16_t& newer_link(OpenLedger& L, int k, int r) { return L.transactionBackLinks[k][r]; }
 
-// The table is full: 1200 slots in use and none free (message 23).
+// The table is full: 1200 slots in use and none free (kMsgTransactionsFull).
 bool transaction_table_full(const OpenLedger& L);
 // Whether n more transactions can be recorded: slots never used plus those
 // on the free list.

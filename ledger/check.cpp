@@ -18,13 +18,6 @@ namespace kes {
 
 namespace {
 
-std::string money(int64_t cents) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "",
-                  static_cast<long long>(std::llabs(cents) / 100), static_cast<long long>(std::llabs(cents) % 100));
-    return buf;
-}
-
 // An account key (at most six characters) as one number: its bytes and
 // its length. Longer texts, which no key is, get a number no key has.
 uint64_t packed_key(const std::string& k) {
@@ -160,8 +153,8 @@ private:
         for (int m = 1; m <= 13; ++m)
             same("digit-overflow entry (offset 93)", h.digitOverflow[m], L.digitOverflow[m]);
         if (to_cents(h.ledgerBalance) != to_cents(L.ledgerBalance))
-            fault("header ledger balance " + money(to_cents(h.ledgerBalance)) + " differs from the open ledger's " +
-                  money(to_cents(L.ledgerBalance)));
+            fault("header ledger balance " + cents_text(to_cents(h.ledgerBalance)) + " differs from the open ledger's " +
+                  cents_text(to_cents(L.ledgerBalance)));
         return true;
     }
 
@@ -495,7 +488,7 @@ private:
             }
         }
         if (ledger != to_cents(L.ledgerBalance))
-            fault("the ledger balance is " + money(to_cents(L.ledgerBalance)) + " but the transactions give " + money(ledger));
+            fault("the ledger balance is " + cents_text(to_cents(L.ledgerBalance)) + " but the transactions give " + cents_text(ledger));
         budgetUsed.assign(static_cast<size_t>(std::max(bugRecords, 0)) + 1, 0);
         for (int i = 1; i <= live; ++i) {
             if (catOf[i] == 0) continue;
@@ -505,7 +498,7 @@ private:
             const bool carried = purged.carries(static_cast<size_t>(i));
             auto cmp = [&](const char* what, double have, int64_t want) {
                 if (to_cents(have) != want)
-                    fault("account " + key + " " + what + " is " + money(to_cents(have)) + " but should be " + money(want));
+                    fault("account " + key + " " + what + " is " + cents_text(to_cents(have)) + " but should be " + cents_text(want));
             };
             // the closed months: carried through the purged months, then
             // each the one before plus its postings
@@ -517,7 +510,7 @@ private:
                 run += history[i].posted[m];
                 if (to_cents(r.monthEnd[m]) != run)
                     fault("account " + key + " month-end balance of month " + std::to_string(m) + " is " +
-                          money(to_cents(r.monthEnd[m])) + " but should be " + money(run));
+                          cents_text(to_cents(r.monthEnd[m])) + " but should be " + cents_text(run));
             }
             cmp("balance brought forward", r.broughtForward, run);
             cmp("current-month activity", r.current, ex[i].cur);
@@ -584,17 +577,17 @@ private:
                 for (int m = 1; m <= 12; ++m)
                     if (to_cents(total.budget[m]) != want[m])
                         fault(std::string("category ") + kCategoryNames[c] + " budget total of month " + std::to_string(m) +
-                              " (budget record " + std::to_string(c) + ") is " + money(to_cents(total.budget[m])) +
-                              " but its main accounts give " + money(want[m]));
+                              " (budget record " + std::to_string(c) + ") is " + cents_text(to_cents(total.budget[m])) +
+                              " but its main accounts give " + cents_text(want[m]));
             }
             // the purged months' totals carry the purged transactions
             for (int m = purged.through + 1; m <= 12; ++m)
                 if (to_cents(cr.monthEnd[m]) != catMonth[c][m])
                     fault(std::string("category ") + kCategoryNames[c] + " total of month " + std::to_string(m) + " is " +
-                          money(to_cents(cr.monthEnd[m])) + " but the postings give " + money(catMonth[c][m]));
+                          cents_text(to_cents(cr.monthEnd[m])) + " but the postings give " + cents_text(catMonth[c][m]));
             if (to_cents(cr.current) != catMonth[c][13])
-                fault(std::string("category ") + kCategoryNames[c] + " month-13 total is " + money(to_cents(cr.current)) +
-                      " but the postings give " + money(catMonth[c][13]));
+                fault(std::string("category ") + kCategoryNames[c] + " month-13 total is " + cents_text(to_cents(cr.current)) +
+                      " but the postings give " + cents_text(catMonth[c][13]));
             // the annual budgets or opening balances: main accounts only, since
             // each carries its sub-accounts' amounts
             int64_t sum = 0;
@@ -602,7 +595,7 @@ private:
                 if (catOf[i] == c && is_main_account(static_cast<int>(L.accountNumbers[i]))) sum += to_cents(acc[i].budgetOrOpening);
             if (to_cents(cr.budgetOrOpening) != sum)
                 fault(std::string("category ") + kCategoryNames[c] + " total of opening amounts is " +
-                      money(to_cents(cr.budgetOrOpening)) + " but its accounts give " + money(sum));
+                      cents_text(to_cents(cr.budgetOrOpening)) + " but its accounts give " + cents_text(sum));
         }
     }
 

@@ -145,4 +145,11 @@ bool read_amount(const std::string& typed, double* value) {
     return true;
 }
 
+std::string cents_text(int64_t cents) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(std::llabs(cents) / 100),
+                  static_cast<long long>(std::llabs(cents) % 100));
+    return buf;
+}
+
 }  // namespace kes

@@ -18,6 +18,9 @@ double round_cents(double v);
 // below 1e13, otherwise the result is clamped to +-1e15.
 int64_t to_cents(double v);
 inline double from_cents(int64_t c) { return static_cast<double>(c) / 100.0; }
+// A number of cents as text with two decimals and a leading minus when
+// negative ("-1250.05"), for the tools' and the checks' plain output.
+std::string cents_text(int64_t cents);
 
 // a + b rounded to cents: every stored sum goes through this.
 inline double add_cents(double a, double b) { return round_cents(a + b); }

@@ -27,12 +27,6 @@ namespace kes {
 
 namespace {
 
-std::string cents_text(int64_t c) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>(std::llabs(c) / 100),
-                  static_cast<long long>(std::llabs(c) % 100));
-    return buf;
-}
 std::string money_text(double v) {
     if (!(std::fabs(v) < 1e13)) {
         char buf[48];

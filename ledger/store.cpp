@@ -765,12 +765,12 @@ AccountResult add_account(LedgerFiles& F, OpenLedger& L, const NewAccount& a) {
     std::string key = normalize_account_key(a.key);
     int number = account_number_of_key(key);
     int c = number > 0 ? category_of(L, number / 100) : 0;
-    if (c == 0) { res.message = 1; return res; }
+    if (c == 0) { res.message = kMsgAccountOutOfRange; return res; }
     FindResult f = find_account(L, c, number);
-    if (f.found) { res.message = 2; res.position = f.position; return res; }
-    if (!is_main_account(number) && lookup_account(L, (number / 100) * 100) == 0) { res.message = 3; return res; }
+    if (f.found) { res.message = kMsgAccountOnFile; res.position = f.position; return res; }
+    if (!is_main_account(number) && lookup_account(L, (number / 100) * 100) == 0) { res.message = kMsgOpenMainFirst; return res; }
     RecordChoice choice = choose_account_record(L);
-    if (choice.record == 0) { res.message = 17; return res; }
+    if (choice.record == 0) { res.message = kMsgChartFull; return res; }
     return run_batch(F, L, [&]() {
         AccountRecord r;  // filled with spaces first
         r.key = key;
@@ -841,9 +841,9 @@ static bool has_active_sub(LedgerFiles& F, const OpenLedger& L, int pos) {
 
 int deactivate_account(LedgerFiles& F, OpenLedger& L, int pos) {
     if (pos < 1 || pos > live_account_count(L)) throw std::invalid_argument("no account at that position");
-    if (has_active_sub(F, L, pos)) return 6;
+    if (has_active_sub(F, L, pos)) return kMsgDeleteSubFirst;
     AccountRecord r = F.read_account(L.accountRecords[pos]);
-    if (r.openCount > 0 && !L.yearClosed) return 20;
+    if (r.openCount > 0 && !L.yearClosed) return kMsgDeleteUntilClosed;
     r.inactiveMonth = L.currentMonth;
     run_batch(F, L, [&]() {
         F.write_account(L.accountRecords[pos], r);
@@ -856,7 +856,7 @@ int deactivate_account(LedgerFiles& F, OpenLedger& L, int pos) {
 int restore_account(LedgerFiles& F, OpenLedger& L, int pos) {
     if (pos < 1 || pos > live_account_count(L)) throw std::invalid_argument("no account at that position");
     int mp = main_account_position(L, pos);
-    if (mp > 0 && F.read_account(L.accountRecords[mp]).inactiveMonth != 0) return 7;
+    if (mp > 0 && F.read_account(L.accountRecords[mp]).inactiveMonth != 0) return kMsgRestoreMainFirst;
     AccountRecord r = F.read_account(L.accountRecords[pos]);
     if (r.inactiveMonth == 0) return 0;  // already active: nothing to do
     r.inactiveMonth = 0;
@@ -876,7 +876,7 @@ DeleteResult delete_account(LedgerFiles& F, OpenLedger& L, int pos) {
     const int rec = L.accountRecords[pos];
     AccountRecord r = F.read_account(rec);
     if (r.inactiveMonth != 0) return res;  // an inactive account stays as it is
-    if (has_active_sub(F, L, pos)) { res.message = 6; return res; }
+    if (has_active_sub(F, L, pos)) { res.message = kMsgDeleteSubFirst; return res; }
     bool removable = !L.yearClosed && !has_sub_accounts(L, pos) && r.openCount == 0 && r.closedCount == 0 &&
                      number != kNetIncomeAccount &&
                      !(!is_income_or_expense(c) && std::fabs(r.budgetOrOpening) > 0.005);

@@ -20,6 +20,7 @@
 #include "ledger/calendar.h"
 #include "ledger/files.h"
 #include "ledger/ledger_state.h"
+#include "ledger/message_numbers.h"
 #include "ledger/records.h"
 #include "platform/errors.h"
 
@@ -60,7 +61,7 @@ enum class TriForm { FourLines, OneLine };
 // transactions changed and ".ACI" when either changed, and clears both flags.
 // The operations below save both files as part of every change (crash
 // safety) but leave the flags set, so they mean "changed since the last
-// save_indexes" and the module knows whether to show message 18.
+// save_indexes" and the module knows whether to show kMsgUpdatingLedger.
 void save_indexes(LedgerFiles& F, OpenLedger& L, TriForm form = TriForm::FourLines);
 // Saves both unconditionally.
 void save_account_index(LedgerFiles& F, const OpenLedger& L);
@@ -169,7 +170,7 @@ int fiscal_day_of_date(const OpenLedger& L, const std::string& mmdd);
 // Records a transaction: slot, record, date and account chains, postings,
 // ledger balance, header, indexes. rec.amount is rounded to cents; the keys
 // name live accounts or are empty (at least one). Returns the slot, or 0 when
-// the table is full (message 23). Throws std::invalid_argument for a
+// the table is full (kMsgTransactionsFull). Throws std::invalid_argument for a
 // transaction the entry screen should have refused (no account, unknown
 // account, day outside 1..month 13, amount not in 0.01..999999.99).
 int record_transaction(LedgerFiles& F, OpenLedger& L, TransactionRecord rec, int fiscalDay,
@@ -196,8 +197,8 @@ struct NewAccount {
     std::array<double, 13> monthly{};  // I/E: monthly budgets 1..12 (caller's spread)
 };
 struct AccountResult {
-    int message = 0;   // 0 done; 1 out of range, 3 open main first, 17 chart full,
-                       // 2 account already exists (the account screen's own test)
+    int message = kMsgNone;  // or kMsgAccountOutOfRange, kMsgOpenMainFirst, kMsgChartFull,
+                             // kMsgAccountOnFile (the account screen's own test)
     int position = 0;
     int record = 0;
 };
@@ -226,16 +227,17 @@ struct AccountChange {
 bool change_account(LedgerFiles& F, OpenLedger& L, int pos, const AccountChange& change);
 
 struct DeleteResult {
-    int message = 0;       // 0 done; 6 delete sub-account first; 20 cannot delete until closed
+    int message = kMsgNone;  // or kMsgDeleteSubFirst, kMsgDeleteUntilClosed
     bool removed = false;  // removed from the chart (else deactivated)
 };
 // Deletes (removes or deactivates) the account at position pos by the rules
 // of the chart of accounts; the caller has asked for the confirmation. An
-// inactive account stays as it is (message 0, not removed).
+// inactive account stays as it is (kMsgNone, not removed).
 DeleteResult delete_account(LedgerFiles& F, OpenLedger& L, int pos);
-// Marks the account inactive (offset 38 = current month): 0, 6 or 20.
+// Marks the account inactive (offset 38 = current month): kMsgNone,
+// kMsgDeleteSubFirst or kMsgDeleteUntilClosed.
 int deactivate_account(LedgerFiles& F, OpenLedger& L, int pos);
-// Restores an inactive account: 0, or 7 (main account inactive).
+// Restores an inactive account: kMsgNone, or kMsgRestoreMainFirst.
 int restore_account(LedgerFiles& F, OpenLedger& L, int pos);
 
 }  // namespace kes

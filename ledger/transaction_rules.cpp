@@ -39,16 +39,16 @@ DateCheck check_date(const OpenLedger& L, const std::string& typed, const EntryO
     r.monthFirst = o.monthFirst ? r.display : r.display.substr(3, 2) + "-" + r.display.substr(0, 2);
     const int m = two_digits(r.monthFirst.substr(0, 2));
     const int d = two_digits(r.monthFirst.substr(3, 2));
-    if (m < 1 || m > 12) { r.message = 8; return r; }
+    if (m < 1 || m > 12) { r.message = kMsgMonthOutOfRange; return r; }
     const MonthTable days = days_in_months(L.februaryDays);
-    if (d < 1 || d > days[static_cast<size_t>(m)]) { r.message = 9; return r; }
+    if (d < 1 || d > days[static_cast<size_t>(m)]) { r.message = kMsgDayOutOfRange; return r; }
     int t = fiscal_day(m, d, L.fiscalStartDay, L.februaryDays);
     const int earliest = earliest_enterable_day(L, o.editClosedMonths);
     // While the last month is open, the first month of next year may be entered.
     if (L.currentMonth >= 12 && t < earliest) t += L.daysInYear;
     r.fiscalDay = t;
-    if (t < earliest) r.message = 10;
-    else if (t > latest_enterable_day(L)) r.message = 16;
+    if (t < earliest) r.message = kMsgDateAlreadyClosed;
+    else if (t > latest_enterable_day(L)) r.message = kMsgDateOutOfRange;
     return r;
 }
 
@@ -56,7 +56,7 @@ int check_amount(const std::string& typed) {
     double v = 0;
     if (!read_amount(typed, &v)) return kNotAnAmount;
     v = round_cents(v);
-    return (v > 0 && v <= kMaxTransactionAmount) ? 0 : 12;
+    return (v > 0 && v <= kMaxTransactionAmount) ? kMsgNone : kMsgZeroNotAllowed;
 }
 
 std::string amount_text(double amount) { return money_text(amount, 0); }
@@ -68,21 +68,21 @@ AccountCheck check_account(LedgerFiles& F, const OpenLedger& L, const std::strin
     if (t.empty()) return r;
     const std::string key = normalize_account_key(t);
     if (key == kNoAccountKey) return r;
-    if (key.empty()) { r.message = 1; return r; }
+    if (key.empty()) { r.message = kMsgAccountOutOfRange; return r; }
     const int number = account_number_of_key(key);
     r.key = key;
     r.category = category_of(L, main_number(number));
-    if (r.category == 0) { r.message = 1; return r; }
+    if (r.category == 0) { r.message = kMsgAccountOutOfRange; return r; }
     r.position = lookup_account(L, number);
-    if (r.position == 0) { r.message = 5; return r; }
-    if (!o.mainAccountPosting && has_sub_accounts(L, r.position)) { r.message = 38; return r; }
-    if (F.read_account(record_of_position(L, r.position)).inactiveMonth != 0) { r.message = 13; return r; }
+    if (r.position == 0) { r.message = kMsgNotInChart; return r; }
+    if (!o.mainAccountPosting && has_sub_accounts(L, r.position)) { r.message = kMsgUseSubAccount; return r; }
+    if (F.read_account(record_of_position(L, r.position)).inactiveMonth != 0) { r.message = kMsgAccountInactive; return r; }
     return r;
 }
 
 int check_account_pair(const std::string& firstKey, const std::string& secondKey) {
-    if (firstKey.empty() && secondKey.empty()) return 14;
-    if (firstKey == secondKey) return 19;
+    if (firstKey.empty() && secondKey.empty()) return kMsgReferenceAnAccount;
+    if (firstKey == secondKey) return kMsgNullTransaction;
     return 0;
 }
 

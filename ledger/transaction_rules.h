@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ledger/ledger_state.h"
+#include "ledger/message_numbers.h"
 #include "ledger/records.h"
 
 namespace kes {
@@ -28,7 +29,7 @@ inline int latest_enterable_day(const OpenLedger& L) { return static_cast<int>(L
 
 // The date field. typed is in the display order ("15-03" for DD-MM).
 struct DateCheck {
-    int message = 0;       // 0, 8, 9, 10 or 16
+    int message = kMsgNone;  // or kMsgMonthOutOfRange, kMsgDayOutOfRange, kMsgDateAlreadyClosed, kMsgDateOutOfRange
     std::string display;   // normalised, display order "MM-DD" / "DD-MM"
     std::string monthFirst;  // "MM-DD"
     int fiscalDay = 0;     // with the next-year shift while month 12 is current
@@ -38,7 +39,7 @@ DateCheck check_date(const OpenLedger& L, const std::string& typed, const EntryO
 // Returned by check_amount for a text that does not read as one amount
 // (shown as not_an_amount_text, not from the message table).
 constexpr int kNotAnAmount = -1;
-// 0, 12 (zero, negative or above the maximum) or kNotAnAmount; the value is
+// kMsgNone, kMsgZeroNotAllowed (zero, negative or above the maximum) or kNotAnAmount; the value is
 // taken rounded to cents.
 int check_amount(const std::string& typed);
 // "107.50"
@@ -46,15 +47,15 @@ std::string amount_text(double amount);
 
 // One account field. key is "" for no account.
 struct AccountCheck {
-    int message = 0;   // 0, 1, 5, 13 or 38
+    int message = kMsgNone;  // or kMsgAccountOutOfRange, kMsgNotInChart, kMsgAccountInactive, kMsgUseSubAccount
     std::string key;   // normalised key, "" for none
     int position = 0;  // AccountIndex position, 0 for none
     int category = 0;
 };
 AccountCheck check_account(LedgerFiles& F, const OpenLedger& L, const std::string& typed,
                            const EntryOptions& o);
-// The two sides together: 14 when neither names an account, 19 when both name
-// the same one; 0 otherwise.
+// The two sides together: kMsgReferenceAnAccount when neither names an
+// account, kMsgNullTransaction when both name the same one; kMsgNone otherwise.
 int check_account_pair(const std::string& firstKey, const std::string& secondKey);
 
 // The check-number field: its value, 0 when empty or not a number.

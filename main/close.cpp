@@ -12,6 +12,7 @@
 #include "ledger/chart.h"
 #include "ledger/close.h"
 #include "ledger/money.h"
+#include "ledger/money_text.h"
 #include "main/main_module.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -20,12 +21,6 @@
 namespace kes {
 
 namespace {
-
-std::string two_decimals(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2f", round_cents(v));
-    return buf;
-}
 
 void centred(int row, int attr, const std::string& t) {
     print_at(row, std::max(1, static_cast<int>(80 - t.size()) / 2 + 1), attr, t);
@@ -66,7 +61,7 @@ void open_next_year_screen() {
     LedgerFiles& F = ledger_files();
     auto imbalance = [&] {
         if (std::fabs(s.ledgerBalance) >= 0.01)
-            print_at(1, 1, colour(3), "WARNING: LEDGER IMBALANCE = $" + two_decimals(s.ledgerBalance));
+            print_at(1, 1, colour(3), "WARNING: LEDGER IMBALANCE = $" + money_text(s.ledgerBalance, 0));
     };
     imbalance();
     for (;;) {
@@ -81,7 +76,7 @@ void open_next_year_screen() {
         if (p.escaped || p.pathRefused) return;
         const auto host = dos_to_host(p.dir);
         if (!host) {
-            show_message(37);
+            show_message(kMsgPathNotFound);
             continue;
         }
         change_drive_and_dir(p.dir);
@@ -113,7 +108,7 @@ void open_next_year_screen() {
         if (!unless_disk_full([&] { r = open_next_year(F, s, *host, p.name, opt, hooks); })) return;
         if (r.status == NextYearResult::Status::SameLedger) {
             clear();
-            show_message(29);
+            show_message(kMsgChooseNewFilename);
             imbalance();
             continue;
         }
@@ -125,7 +120,7 @@ void open_next_year_screen() {
         }
         if (!r.netIncomeAccountFound) {
             clear();
-            centred(12, s.attrHighlight, " ACCOUNT 999 NOT FOUND.  NET REVENUE OF " + two_decimals(r.netIncome) + " UNPOSTED. ");
+            centred(12, s.attrHighlight, " ACCOUNT 999 NOT FOUND.  NET REVENUE OF " + money_text(r.netIncome, 0) + " UNPOSTED. ");
             press_space();
         }
         return;

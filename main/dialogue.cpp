@@ -23,15 +23,6 @@ namespace {
 // Startup-path presets: read at the first entry, used by the first dialogue.
 std::string g_presetDir, g_presetName;
 
-std::string pad_right(std::string s, std::size_t n, char c) {
-    if (s.size() < n) s.append(n - s.size(), c);
-    return s;
-}
-
-std::string right_justify(const std::string& s, std::size_t n) {
-    return s.size() >= n ? s : std::string(n - s.size(), ' ') + s;
-}
-
 void blank_row(int row) { print_at(row, 1, colour(1), std::string(79, ' ')); }
 
 void show_on_message_line(const std::string& text) {
@@ -135,7 +126,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
             if (tp.message) {
                 show_message(tp.message);
                 if (preset) drop_presets();
-                defaultText = to_upper(compact);
+                defaultText = upper_ascii(compact);
                 continue;
             }
             path = tp.path;
@@ -147,7 +138,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         const std::string driveDir = current_path(&ok);
         s.currentDrive = savedDrive;
         if (!ok) {
-            show_message(33);
+            show_message(kMsgInvalidDrive);
             if (preset) drop_presets();
             defaultText = path;
             continue;
@@ -156,7 +147,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         if (path.size() > 3 && path.back() == '\\') path.pop_back();
         if (change_drive_and_dir(path) == kDosPathNotFound) {
             clear();
-            show_message(37);
+            show_message(kMsgPathNotFound);
             if (preset) drop_presets();
             defaultText = path;
             continue;
@@ -180,7 +171,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
                 drop_presets();
                 return out;
             }
-            presetMessage = 36;
+            presetMessage = kMsgInvalidFilename;
             drop_presets();
         }
         drop_presets();
@@ -189,7 +180,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         if (const auto host = dos_to_host(dir)) recover_new_ledger_sets(*host);
         const int rc = list_files(dir, d.extension, 5);
         if (rc == kDosPathNotFound) {
-            show_message(37);
+            show_message(kMsgPathNotFound);
             defaultText = dir;
             continue;
         }
@@ -275,7 +266,7 @@ void ledger_dialogue() {
             s.ledgerDir = r.dir;
             const auto host = ledger_host_dir();
             if (!host) {
-                show_message(37);
+                show_message(kMsgPathNotFound);
                 continue;
             }
             const LockResult lr = lock_ledger(*host, r.name);
@@ -330,7 +321,7 @@ bool ledger_title_and_categories(bool copy, const std::function<void()>& titleAc
     std::array<int16_t, 5> starts = s.categoryStart;
     for (int i = 1; i <= 4; ++i) {
         print_at(5 + i, 1, colour(1), pad_right(s.categoryNames[static_cast<std::size_t>(i)], 11, '.'));
-        print_at(5 + i, 13, colour(7), right_justify(std::to_string(starts[static_cast<std::size_t>(i)]), 3));
+        print_at(5 + i, 13, colour(7), pad_left(std::to_string(starts[static_cast<std::size_t>(i)]), 3));
     }
     int i = 1;
     bool messageShown = false;
@@ -340,14 +331,14 @@ bool ledger_title_and_categories(bool copy, const std::function<void()>& titleAc
         nf.col = 12;
         nf.width = 3;
         nf.cls = 'Y';
-        nf.text = right_justify(std::to_string(starts[static_cast<std::size_t>(i)]), 3);
+        nf.text = pad_left(std::to_string(starts[static_cast<std::size_t>(i)]), 3);
         const FieldResult r = edit_field(nf);
         if (r.exitCode == kExitEsc) return false;
         int v = 0;
         for (char c : r.text)
             if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
         starts[static_cast<std::size_t>(i)] = static_cast<int16_t>(v);
-        show_value(5 + i, 13, right_justify(std::to_string(v), 3), 3);
+        show_value(5 + i, 13, pad_left(std::to_string(v), 3), 3);
         if (r.exitCode == kExitDown) {
             i = std::min(i + 1, 4);
             continue;

@@ -217,7 +217,7 @@ DbaseDate today() {
 void tell(const std::string& text) {
     show_text(text);
     wait_key();
-    show_message(0);
+    show_message(kMsgNone);
 }
 
 std::string failure_text(const DosError& e) {
@@ -291,7 +291,7 @@ void run_export(ExportKind kind, ExportFormat format) {
     const auto host = dos_to_host(where.dir);
     change_drive_and_dir(s.ledgerDir);
     if (!host) {
-        show_message(37);
+        show_message(kMsgPathNotFound);
         return;
     }
     const fs::path file = path_ci(*host, where.name + "." + export_extension(format));

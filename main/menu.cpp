@@ -66,7 +66,7 @@ void run_main_module() {
 void main_menu() {
     StateBlock& s = state();
     s.mainMenuReached = -1;
-    show_message(0);
+    show_message(kMsgNone);
     s.errorContext = 1;
     clear();
     s.accountCount = ledger_files().read_header().accountEntries;

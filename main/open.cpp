@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "ledger/money.h"
+#include "ledger/money_text.h"
 #include "ledger/store.h"
 #include "ledger/lock.h"
 #include "main/main_module.h"
@@ -111,7 +112,7 @@ bool open_ledger(bool reload) {
     const std::string dosDir = s.ledgerDir;
     const auto host = dos_to_host(dosDir);
     if (!host) {
-        show_message(37);
+        show_message(kMsgPathNotFound);
         return false;
     }
     const LockResult lr = lock_ledger(*host, s.ledgerFile);
@@ -233,9 +234,7 @@ void ledger_summary() {
                                   std::string(12, ' '), std::string(12, ' '), std::string(12, ' ')};
     print_at(top + 3, 2, a, cells(blank));
     for (int i = 0; i < 6; ++i) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%11.2f", round_cents(values[i]));
-        print_at(top + 3, 3 + 13 * i, colour(2), buf);
+        print_at(top + 3, 3 + 13 * i, colour(2), money_text(values[i], 11));
     }
     print_at(top + 4, 2, a, rule('\xC8', '\xCD', '\xCF', '\xCA', '\xBC'));
 

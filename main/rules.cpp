@@ -33,14 +33,14 @@ TypedPath normalize_typed_path(const std::string& typed, const std::function<boo
     }
     p = upper_ascii(p);
     if (p.empty() || !is_letter(p[0])) {
-        r.message = 33;
+        r.message = kMsgInvalidDrive;
         return r;
     }
     if (p.size() == 1) p += ':';
     if (p.find(':') == std::string::npos) p.insert(1, ":");
     if (p.size() > 2 && p[2] != '\\') p.insert(2, "\\");
     if (p[1] != ':') {  // a colon further on is no drive
-        r.message = 34;
+        r.message = kMsgInvalidPath;
         return r;
     }
     // directory names between backslashes
@@ -52,7 +52,7 @@ TypedPath normalize_typed_path(const std::string& typed, const std::function<boo
             const auto at = rest.find('\\', start);
             const std::string part = rest.substr(start, at == std::string::npos ? std::string::npos : at - start);
             if (part.empty()) {
-                r.message = 34;
+                r.message = kMsgInvalidPath;
                 return r;
             }
             bool dosName = true;
@@ -60,7 +60,7 @@ TypedPath normalize_typed_path(const std::string& typed, const std::function<boo
                 if (!std::strchr(kDirectoryChars, c) || c == '\0') dosName = false;
             // what the host holds is usable as it is named there
             if (!dosName && !(isHostDir && isHostDir(p.substr(0, 3 + (at == std::string::npos ? rest.size() : at))))) {
-                r.message = 34;
+                r.message = kMsgInvalidPath;
                 return r;
             }
             if (at == std::string::npos) break;
@@ -75,13 +75,13 @@ NameCheck check_ledger_name(const std::string& typed) {
     NameCheck r;
     const std::string t = trim_spaces(typed);
     if (t.empty()) {
-        r.message = 35;
+        r.message = kMsgLedgerNameRequired;
         return r;
     }
     // a path instead of a name ("..\BOOKS", "../BOOKS", "." or "..") is a
     // refused name like any other, not a mistyped extension
     if (t.find_first_of("/\\") != std::string::npos || t.find_first_not_of('.') == std::string::npos) {
-        r.message = 36;
+        r.message = kMsgInvalidFilename;
         return r;
     }
     if (t.find('.') != std::string::npos || t.find(':') != std::string::npos) {
@@ -90,13 +90,13 @@ NameCheck check_ledger_name(const std::string& typed) {
     }
     r.name = upper_ascii(t);
     if (!is_letter(r.name[0])) {
-        r.message = 36;
+        r.message = kMsgInvalidFilename;
         return r;
     }
     // Only what every host file system takes: no separators, wildcards,
     // spaces or characters outside ASCII; at most 8 of them (a name from
     // the startup-path file is not held to the field's width).
-    if (r.name.size() > 8 || !file_name_characters(r.name)) r.message = 36;
+    if (r.name.size() > 8 || !file_name_characters(r.name)) r.message = kMsgInvalidFilename;
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/state.h"
+#include "ledger/message_numbers.h"
 #include "ledger/records.h"
 
 namespace kes {
@@ -16,26 +17,27 @@ inline constexpr const char* kDirectoryChars = "$&#@!%'`()-{}_/1234567890ABCDEFG
 
 // A typed path, spaces removed and upper-cased, brought to drive, colon and
 // backslash form ("c" -> "C:", "cdata" -> "C:\DATA", "c:data" -> "C:\DATA").
-// message 0 when acceptable, else 33 (no drive letter) or 34 (a directory
+// kMsgNone when acceptable, else kMsgInvalidDrive (no drive letter) or
+// kMsgInvalidPath (a directory
 // name with a character outside kDirectoryChars, or an empty one).
 // isHostDir, when given, is asked about a DOS path ("C:\MY BOOKS") whose
 // last directory name breaks that rule: a name of an existing host
 // directory is accepted all the same. keepSpaces keeps the spaces inside
 // the text (only its ends are trimmed), for a path as the system showed it.
 struct TypedPath {
-    int message = 0;
+    int message = kMsgNone;
     std::string path;
 };
 TypedPath normalize_typed_path(const std::string& typed,
                                const std::function<bool(const std::string&)>& isHostDir = {},
                                bool keepSpaces = false);
 
-// A typed ledger name (trimmed). Message 36 for a path ("..\BOOKS",
+// A typed ledger name (trimmed). kMsgInvalidFilename for a path ("..\BOOKS",
 // "../BOOKS", ".", ".."); beep: a "." or ":" (refused with a beep only);
-// otherwise message 35 (empty) or 36 (not a letter first, or a character no
+// otherwise kMsgLedgerNameRequired (empty) or kMsgInvalidFilename (not a letter first, or a character no
 // DOS file name may hold); name is the upper-cased name.
 struct NameCheck {
-    int message = 0;
+    int message = kMsgNone;
     bool beep = false;
     std::string name;
 };

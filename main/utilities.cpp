@@ -25,7 +25,7 @@ namespace kes {
 void not_available_yet(const std::string& what) {
     show_text(what + " IS NOT AVAILABLE YET.  PRESS ANY KEY.");
     wait_key();
-    show_message(0);
+    show_message(kMsgNone);
 }
 
 void start_options() {
@@ -41,7 +41,7 @@ void start_options() {
 void utilities_menu() {
     StateBlock& s = state();
     for (;;) {
-        show_message(0);
+        show_message(kMsgNone);
         s.mainMenuChoice = 1;
         s.errorContext = 2;
         const MenuDef& m = s.menus[3];
@@ -125,7 +125,7 @@ void construct_copy(const std::string& dir, const std::string& name, bool budget
     StateBlock& s = state();
     const auto host = dos_to_host(dir);
     if (!host) {
-        show_message(37);
+        show_message(kMsgPathNotFound);
         return;
     }
     ChartCopyOptions o;
@@ -208,7 +208,7 @@ void reset_budgets_screen() {
     StateBlock& s = state();
     print_at(25, 1, s.attrHighlight, "RESET EVERY BUDGET OF THIS LEDGER TO ZERO (Y,N)? ");
     const int key = wait_key();
-    show_message(0);
+    show_message(kMsgNone);
     if (key == 'Y' || key == 'y')
         ledger_update_unless_disk_full([&s] { reset_budgets(ledger_files(), s); });
 }

@@ -110,7 +110,7 @@ void choices_screen() {
         if (key == key_f(1)) s.notationDebitCredit = flipped(s.notationDebitCredit);
         else if (key == key_f(2)) {
             s.printerType = static_cast<int16_t>(next_printer_type(s.printerType));
-            show_message(0);
+            show_message(kMsgNone);
         }
         else if (key == key_f(3)) s.soundOn = flipped(s.soundOn);
         else if (key == key_f(4)) s.requireCheckNumber = flipped(s.requireCheckNumber);

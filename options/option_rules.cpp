@@ -2,6 +2,7 @@
 
 #include "ledger/chart.h"
 #include "ledger/money.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -81,9 +82,8 @@ bool tax_rate_is_zero(const std::string& rate) {
 bool tax_rate_reads(const std::string& typed) {
     double v = 0;
     if (!read_amount(typed, &v)) return false;
-    const std::size_t first = typed.find_first_not_of(' ');
-    if (first == std::string::npos) return true;
-    const std::string t = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    const std::string t = trim_spaces(typed);
+    if (t.empty()) return true;
     if (t[0] == '-' || t[0] == '+' || t.find(',') != std::string::npos) return false;
     const std::size_t point = t.find('.');
     const std::size_t whole = point == std::string::npos ? t.size() : point;

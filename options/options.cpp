@@ -53,7 +53,7 @@ void options_module() {
     for (;;) {
         s.attrNormal = static_cast<int16_t>(colour(1));
         s.attrHighlight = static_cast<int16_t>(colour(3));
-        show_message(0);
+        show_message(kMsgNone);
         int count = 0;
         s.currentMenu[static_cast<std::size_t>(++count)] = "SSETTINGS";
         s.currentMenu[static_cast<std::size_t>(++count)] = "CCHOICES";

@@ -28,18 +28,6 @@ void io_event(IoEvent event) {
 }
 }  // namespace fault_injection
 
-std::string upper_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
-std::string lower_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
 std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name) {
     std::error_code ec;
     const std::string forms[3] = {name, upper_ascii(name), lower_ascii(name)};

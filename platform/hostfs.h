@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/text.h"
+
 namespace kes {
 
 namespace fs = std::filesystem;
@@ -94,8 +96,5 @@ void set_io_hook(IoHook hook);
 bool io_hook_set();
 void io_event(IoEvent event);
 }  // namespace fault_injection
-
-std::string upper_ascii(std::string s);
-std::string lower_ascii(std::string s);
 
 }  // namespace kes

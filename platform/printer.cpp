@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/hostfs.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -80,12 +81,7 @@ int finish_command(std::FILE* f) {
     return status;
 }
 
-std::string trim(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    const size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
+std::string trim(const std::string& s) { return trim_spaces(s, " \t"); }
 
 std::string home_dir() {
     if (!g_home.empty()) return g_home;

@@ -4,17 +4,33 @@
 
 namespace kes {
 
+std::string upper_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
 std::string trim_right(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
-std::string trim_spaces(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
+std::string trim_spaces(const std::string& s, const char* blanks) {
+    const size_t a = s.find_first_not_of(blanks);
     if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+    return s.substr(a, s.find_last_not_of(blanks) - a + 1);
 }
-std::string pad_right(std::string s, size_t n) {
-    if (s.size() < n) s.resize(n, ' ');
+std::string pad_right(std::string s, size_t n, char fill) {
+    if (s.size() < n) s.resize(n, fill);
+    return s;
+}
+std::string pad_left(std::string s, size_t n) {
+    if (s.size() < n) s.insert(0, n - s.size(), ' ');
     return s;
 }
 std::string fit_width(std::string s, size_t n) {

@@ -8,6 +8,7 @@
 #include "console/report_format.h"
 #include "console/state.h"
 #include "ledger/chart.h"
+#include "ledger/message_numbers.h"
 #include "reports/layout.h"
 #include "reports/listing_layout.h"
 #include "reports/listings.h"
@@ -21,13 +22,8 @@ constexpr CategoryMask kAllCategories = category_bit(1) | category_bit(2) | cate
 bool list_report(const Chart& chart, const std::vector<ListRow>& rows) {
     const StateBlock& s = state();
     ReportContext& r = report();
-    r.width = 80;
     r.indent = 4;
-    r.subTitle.clear();
-    r.columnHeading = std::string("NUMBER     ACCOUNT DESCRIPTION     ") + std::string(8, ' ') + "      BUDGET/OPEN";
-    open_report_output();
-    if (!r.goOn) return false;
-    reset_page();
+    if (!start_report(80, "", kAccountColumns + std::string(8, ' ') + "      BUDGET/OPEN")) return false;
     for (const ListRow& row : rows) {
         const std::string& name = s.categoryNames[static_cast<size_t>(row.category)];
         bool ok = true;
@@ -93,7 +89,7 @@ void account_list_menu() {
         if (item == 0) return;
         const bool empty = item == 1 ? live_account_count(s) == 0 : s.categoryFirst[static_cast<size_t>(item - 1)] == 0;
         if (empty) {
-            notice(" " + s.messages[4] + " ");
+            notice(" " + s.messages[kMsgNoAccountsInCategory] + " ");
             continue;
         }
         run_account_list(item == 1 ? kAllCategories : category_bit(item - 1));

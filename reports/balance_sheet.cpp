@@ -20,14 +20,8 @@ std::string bs_mark(const AccountRecord& r, int p) {
 
 bool balance_sheet_report(const Chart& chart, int p) {
     const StateBlock& s = state();
-    ReportContext& r = report();
     const BalanceSheet bs = balance_sheet(chart, s, s.accountSelected, p, month_view(s), s.subAccountsIncluded != 0);
-    r.width = 80;
-    r.subTitle.clear();
-    r.columnHeading = std::string("NUMBER     ACCOUNT DESCRIPTION     ") + "       AMOUNT";
-    open_report_output();
-    if (!r.goOn) return false;
-    reset_page();
+    if (!start_report(80, "", kAccountColumns + std::string("       AMOUNT"))) return false;
     for (const BsRow& row : bs.rows) {
         const ChartEntry* e = row.entry >= 0 ? &chart[static_cast<size_t>(row.entry)] : nullptr;
         const std::string name = s.categoryNames[static_cast<size_t>(row.category)];

@@ -72,7 +72,7 @@ void nothing_to_graph() {
 
 void no_accounts_message() {
     clear();
-    const std::string t = " " + state().messages[4] + " ";
+    const std::string t = " " + state().messages[kMsgNoAccountsInCategory] + " ";
     print_at(12, static_cast<int>(40 - t.size() / 2), colour(3), t);
     press_space();
 }

@@ -33,15 +33,12 @@ void run_cash_flow() {
     r.legendDue = 0;
     browse().active = false;
     if (s.outputDevice == kDeviceScreen && s.reportBrowse) begin_browse();
-    r.width = 80;
     r.indent = 4;
-    r.subTitle.clear();
-    r.columnHeading = std::string(21, ' ') + fit_width(s.categoryNames[1], 12) + fit_width(s.categoryNames[2], 12) + fit_width("INC-EXP", 12) +
-                      fit_width("CASH FLOW", 12);
     const CashFlow cf = cash_flow(s, module().categoryTotals);
-    open_report_output();
-    if (!r.goOn) return;
-    reset_page();
+    if (!start_report(80, "",
+                      std::string(21, ' ') + fit_width(s.categoryNames[1], 12) + fit_width(s.categoryNames[2], 12) +
+                          fit_width("INC-EXP", 12) + fit_width("CASH FLOW", 12)))
+        return;
     page_heading();
     for (const CashFlowRow& row : cf.months)
         if (!put_counted(cash_flow_label(row) + four_amounts(row.income, row.expense, row.difference, row.asset))) return;

@@ -39,14 +39,11 @@ constexpr size_t kSecondColumn = 67;  // column 68
 bool journal_report(const Journal& j) {
     const StateBlock& s = state();
     ReportContext& r = report();
-    r.width = 80;
     r.indent = 0;
-    r.subTitle.clear();
-    r.columnHeading = std::string("   DATE           DESCRIPTION            CHK #   ACCT       ") +
-                      (s.notationDebitCredit ? "DEBIT      CREDIT" : " $ TO      $ FROM");
-    open_report_output();
-    if (!r.goOn) return false;
-    reset_page();
+    if (!start_report(80, "",
+                      std::string("   DATE           DESCRIPTION            CHK #   ACCT       ") +
+                          (s.notationDebitCredit ? "DEBIT      CREDIT" : " $ TO      $ FROM")))
+        return false;
     page_heading();
     for (const JournalBlock& b : j.blocks) {
         const TransactionRecord& t = b.transaction;

@@ -11,6 +11,21 @@
 
 namespace kes {
 
+bool start_report() {
+    open_report_output();
+    if (!report().goOn) return false;
+    reset_page();
+    return true;
+}
+
+bool start_report(int width, const std::string& subTitle, const std::string& columnHeading) {
+    ReportContext& r = report();
+    r.width = width;
+    r.subTitle = subTitle;
+    r.columnHeading = columnHeading;
+    return start_report();
+}
+
 std::string inactive_mark(const AccountRecord& r) {
     if (r.inactiveMonth == 0) return "  ";
     ReportContext& rc = report();

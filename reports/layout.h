@@ -6,6 +6,16 @@
 
 namespace kes {
 
+// The heading of the account columns that the chart reports begin with.
+inline constexpr const char* kAccountColumns = "NUMBER     ACCOUNT DESCRIPTION     ";
+
+// The opening of every report: the output opened (the disk file dialogue or
+// the printer wait first) and the first page begun. False when the user
+// cancelled: nothing was written.
+bool start_report();
+// start_report for a report of width columns under these two heading lines.
+bool start_report(int width, const std::string& subTitle, const std::string& columnHeading);
+
 // "* " for an inactive account (and the legend becomes due; a printed page
 // with no line left for the legend ends first), else "  ".
 std::string inactive_mark(const AccountRecord& r);

@@ -92,7 +92,7 @@ void cycle_output_device() {
     int d = s.outputDevice % 3 + 1;  // printer, disk, screen, printer
     if (d == kDevicePrinter && s.printerType == 3) d = kDeviceDisk;
     if (d == kDevicePrinter && (s.printerType == 1 || s.printerType == 2) && !printer_check()) {
-        show_message(30);
+        show_message(kMsgPrinterNotReady);
         d = kDeviceScreen;
     }
     s.outputDevice = static_cast<int16_t>(d);
@@ -266,7 +266,7 @@ std::string save_selection() {
     // the file is reached by its full name; the ledger's directory is the
     // current one again, as after a report's output set-up
     ledger_dir_current();
-    if (!host) return state().messages[37];  // never silent: the user would think it saved
+    if (!host) return state().messages[kMsgPathNotFound];  // never silent: the user would think it saved
     const int fd = open_output_file(*host, O_WRONLY | O_CREAT | O_TRUNC, kSelLocation);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
@@ -302,7 +302,7 @@ void select_accounts_screen(const AccountListGraph* graph) {
     ReportsModule& m = module();
     clear();
     if (m.accountCount == 0) {
-        const std::string t = " " + s.messages[4] + " ";
+        const std::string t = " " + s.messages[kMsgNoAccountsInCategory] + " ";
         print_at(12, static_cast<int>(40 - t.size() / 2), colour(3), t);
         press_space();
         return;

@@ -53,12 +53,8 @@ ReportOutcome three_column_report(ThreeColumnKind k, const Chart& chart, const T
         titles[0] = "BUDGET", titles[1] = p.yearToDate ? to : period_name(p.p), titles[2] = "DIFF";
         break;
     }
-    r.width = 80;
-    r.subTitle.clear();
-    r.columnHeading = "NUMBER     ACCOUNT DESCRIPTION     " + pad_right(titles[0], 13) + pad_right(titles[1], 13) + pad_right(titles[2], 13);
-    open_report_output();
-    if (!r.goOn) return ReportOutcome::Cancelled;
-    reset_page();
+    if (!start_report(80, "", kAccountColumns + pad_right(titles[0], 13) + pad_right(titles[1], 13) + pad_right(titles[2], 13)))
+        return ReportOutcome::Cancelled;
     GroupLines lines;
     for (const TcRow& row : t.rows) {
         const ChartEntry* e = row.entry >= 0 ? &chart[static_cast<size_t>(row.entry)] : nullptr;

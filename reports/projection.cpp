@@ -23,13 +23,8 @@ std::string figures_text(const Projection& f) {
 bool projection_report(const Chart& chart, const BudgetProjection& bp, const std::string& date) {
     const StateBlock& s = state();
     ReportContext& r = report();
-    r.width = 80;
     r.indent = 4;
-    r.subTitle.clear();
-    r.columnHeading = std::string("NUMBER     ACCOUNT DESCRIPTION     ") + " TO " + date + "      PROJ    BUDGET      DIFF";
-    open_report_output();
-    if (!r.goOn) return false;
-    reset_page();
+    if (!start_report(80, "", kAccountColumns + (" TO " + date + "      PROJ    BUDGET      DIFF"))) return false;
     for (const ProjRow& row : bp.rows) {
         const ChartEntry* e = row.entry >= 0 ? &chart[static_cast<size_t>(row.entry)] : nullptr;
         const std::string name = s.categoryNames[static_cast<size_t>(row.category)];

@@ -29,17 +29,14 @@ bool trial_balance_report(const Chart& chart, int p) {
     ReportContext& r = report();
     const MonthView m = month_view(s);
     const TrialBalance tb = trial_balance(chart, p, m, s.subAccountsIncluded != 0);
-    r.width = 132;
     r.panFixed = 40;
     r.panStops = {40, 68, 94};
-    const std::string accountHeading = "NUMBER     ACCOUNT DESCRIPTION     ";
-    r.subTitle = std::string(accountHeading.size() + 17, ' ') + "BEGINNING                  CURRENT                   ENDING";
+    const std::string accountHeading = kAccountColumns;
     const std::string pair = s.notationDebitCredit ? pad_right("DEBIT", 13) + pad_right("CREDIT", 13)
                                                    : pad_right("TO ", 13) + pad_right("FROM", 13);
-    r.columnHeading = accountHeading + pair + pair + pair;
-    open_report_output();
-    if (!r.goOn) return false;
-    reset_page();
+    if (!start_report(132, std::string(accountHeading.size() + 17, ' ') + "BEGINNING                  CURRENT                   ENDING",
+                      accountHeading + pair + pair + pair))
+        return false;
     int lastCategory = 0;
     for (const TbRow& row : tb.rows) {
         const ChartEntry& e = chart[static_cast<size_t>(row.entry)];

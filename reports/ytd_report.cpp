@@ -61,9 +61,7 @@ ReportOutcome ytd_report(YtdKind k, Chart& chart, const Table& t) {
     const MonthView m = month_view(s);
     const YtdTable table = ytd_table(k, chart, s.accountSelected, m, t.cols.n, s.subAccountsIncluded != 0);
     write_back_active_from(*module().files, s, chart, table);
-    open_report_output();
-    if (!r.goOn) return ReportOutcome::Cancelled;
-    reset_page();
+    if (!start_report()) return ReportOutcome::Cancelled;
     const int descWidth = t.g.description;
     auto line_start = [&](const ChartEntry& e, bool residual) {
         return spaces(t.g.indent) + inactive_mark(e.record) + account_text(e, residual, descWidth);

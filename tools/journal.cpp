@@ -66,9 +66,7 @@ std::string commodity_directive(const std::string& commodity) {
 }
 
 std::string journal_amount(int64_t cents, const std::string& commodity) {
-    char num[40];
-    std::snprintf(num, sizeof num, "%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(std::llabs(cents) / 100),
-                  static_cast<long long>(std::llabs(cents) % 100));
+    const std::string num = cents_text(cents);
     if (commodity.empty()) return num;
     bool plain = true;  // a symbol the tools take as it stands
     for (unsigned char c : commodity)
@@ -295,13 +293,6 @@ void add_entry(std::map<std::string, int64_t>& sums, const Entry& e) {
         if (p.hasAmount) { sums[p.account] += p.cents; rest -= p.cents; }
     for (const Posting& p : e.postings)
         if (!p.hasAmount) sums[p.account] += rest;
-}
-
-std::string cents_text(int64_t c) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%s%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>(std::llabs(c) / 100),
-                  static_cast<long long>(std::llabs(c) % 100));
-    return b;
 }
 
 }  // namespace

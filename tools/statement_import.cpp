@@ -21,30 +21,15 @@
 #include "ledger/store.h"
 #include "platform/cp437.h"
 #include "platform/hostfs.h"
+#include "platform/text.h"
 
 namespace kes {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-std::string trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-    return s.substr(a, b - a);
-}
+// A field of the statement without the blanks around it.
+std::string trim(const std::string& s) { return trim_spaces(s, " \t\r\n"); }
 std::string row_of(int line) { return "row " + std::to_string(line); }
-
-std::string cents_text(int64_t cents) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(std::llabs(cents) / 100),
-                  static_cast<long long>(std::llabs(cents) % 100));
-    return b;
-}
 
 // --- the statement's bytes as UTF-8 -------------------------------------------
 
@@ -76,7 +61,7 @@ const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026
 // The statement as UTF-8: converted from the encoding named, or checked to
 // be UTF-8 already. A fault names the row of the first byte that is not.
 std::string decode_statement(const std::string& bytes, const std::string& encoding, std::string* fault) {
-    const std::string e = lower(encoding);
+    const std::string e = lower_ascii(encoding);
     if (e.empty() || e == "utf-8" || e == "utf8") {
         int line = 1;
         for (size_t i = 0; i < bytes.size();) {
@@ -197,7 +182,7 @@ int column_of(const std::string& spec, const std::vector<std::string>* header) {
     }
     if (!header) return -1;
     for (size_t i = 0; i < header->size(); ++i)
-        if (lower(trim((*header)[i])) == lower(trim(spec))) return static_cast<int>(i);
+        if (lower_ascii(trim((*header)[i])) == lower_ascii(trim(spec))) return static_cast<int>(i);
     return -1;
 }
 
@@ -276,7 +261,7 @@ void read_csv(const std::string& text, const ImportOptions& o, RawStatement& S, 
         if (kc >= 0) l.checkText = trim(rec.fields[kc]);
         for (int c = 0; c < n; ++c) {
             l.columns[std::to_string(c + 1)] = trim(rec.fields[c]);
-            if (header && c < static_cast<int>(header->size())) l.columns[lower(trim((*header)[c]))] = trim(rec.fields[c]);
+            if (header && c < static_cast<int>(header->size())) l.columns[lower_ascii(trim((*header)[c]))] = trim(rec.fields[c]);
         }
         if (!split) {
             l.amountText = trim(rec.fields[ac]);
@@ -394,7 +379,7 @@ void read_ofx(const std::string& text, RawStatement& S, Errors& errors) {
             else S.closing = c;
         }
         if (!inTrn || value.empty()) continue;
-        cur.columns[lower(tag)] = value;
+        cur.columns[lower_ascii(tag)] = value;
         if (tag == "DTPOSTED") cur.dateText = value;
         else if (tag == "TRNAMT") cur.amountText = value;
         else if (tag == "FITID") cur.fitid = value;
@@ -439,7 +424,7 @@ void read_qif(const std::string& text, const ImportOptions& o, RawStatement& S, 
         ++line;
         if (l.empty()) continue;
         if (l[0] == '!') {
-            const std::string t = lower(l);
+            const std::string t = lower_ascii(l);
             if (t.rfind("!type:", 0) == 0) {
                 const std::string kind = trim(t.substr(6));
                 if (kind == "bank" || kind == "cash") typed = true;
@@ -492,7 +477,7 @@ void read_qif(const std::string& text, const ImportOptions& o, RawStatement& S, 
 StatementFormat detect_format(const std::string& text) {
     size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    const std::string head = lower(text.substr(i, 512));
+    const std::string head = lower_ascii(text.substr(i, 512));
     if (head.rfind("ofxheader", 0) == 0 || head.rfind("<ofx", 0) == 0) return StatementFormat::Ofx;
     if (head.rfind("<?xml", 0) == 0 && head.find("ofx") != std::string::npos) return StatementFormat::Ofx;
     if (head.rfind("!type:", 0) == 0 || head.rfind("!account", 0) == 0 || head.rfind("!option", 0) == 0) return StatementFormat::Qif;
@@ -576,7 +561,7 @@ struct Rule {
 };
 
 bool rule_matches(const Rule& r, const ImportLine& l) {
-    if (!r.text.empty() && lower(l.shown).find(r.text) == std::string::npos) return false;
+    if (!r.text.empty() && lower_ascii(l.shown).find(r.text) == std::string::npos) return false;
     for (const Rule::Pattern& p : r.patterns) {
         std::string v;
         if (p.column.empty()) v = l.shown;
@@ -599,7 +584,7 @@ bool rule_matches(const Rule& r, const ImportLine& l) {
 // A condition word of a rule line; false when the word is no condition (the
 // description's text starts there). A malformed condition sets fault.
 bool read_condition(const std::string& w, Rule& r, std::string* fault) {
-    const std::string lw = lower(w);
+    const std::string lw = lower_ascii(w);
     if (lw == "gst") { r.gst = true; return true; }
     if (lw == "in") { r.sign = 1; return true; }
     if (lw == "out") { r.sign = -1; return true; }
@@ -637,7 +622,7 @@ bool read_condition(const std::string& w, Rule& r, std::string* fault) {
     const size_t slash = w.find('/');
     if (slash == std::string::npos || w.size() < slash + 2 || w.back() != '/') return false;
     if (slash > 0 && w[slash - 1] != ':') return false;
-    const std::string column = slash == 0 ? "" : lower(w.substr(0, slash - 1));
+    const std::string column = slash == 0 ? "" : lower_ascii(w.substr(0, slash - 1));
     const std::string re = w.substr(slash + 1, w.size() - slash - 2);
     try {
         r.patterns.push_back({column, std::regex(re, std::regex::ECMAScript | std::regex::icase)});
@@ -755,7 +740,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
     // as on the transaction form: nothing is entered once the year is closed
     // (next year's ledger takes the new year's lines)
     if (L.yearClosed != 0) {
-        err(trim(kMessages[21]) + ": post to next year's ledger");
+        err(trim(kMessages[kMsgLedgerYearClosed]) + ": post to next year's ledger");
         return P;
     }
     EntryOptions eo;
@@ -793,7 +778,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
             std::string fault;
             while (w < words.size() && read_condition(words[w], r, &fault) && fault.empty()) ++w;
             if (!fault.empty()) { err(where + ": " + fault); continue; }
-            for (; w < words.size(); ++w) r.text += (r.text.empty() ? "" : " ") + lower(words[w]);
+            for (; w < words.size(); ++w) r.text += (r.text.empty() ? "" : " ") + lower_ascii(words[w]);
             const bool conditions = !r.patterns.empty() || r.sign || r.amountMin || r.amountMax || r.anyCheck || r.checkMin ||
                                     r.checkMax;
             if (r.text.empty() && !conditions) { err(where + ": no text or condition after the account"); continue; }
@@ -815,7 +800,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
         else if (cs == "ISO-8859-1" || cs == "8859-1") encoding = "latin1";
     }
     if (encoding.empty() && statement.compare(0, 5, "<?xml") == 0) {
-        const std::string decl = lower(statement.substr(0, std::min(statement.find("?>"), statement.size())));
+        const std::string decl = lower_ascii(statement.substr(0, std::min(statement.find("?>"), statement.size())));
         if (decl.find("encoding=\"windows-1252\"") != std::string::npos) encoding = "cp1252";
         else if (decl.find("encoding=\"iso-8859-1\"") != std::string::npos) encoding = "latin1";
     }
@@ -1052,7 +1037,7 @@ std::string suggested_rules(const ImportPlan& P) {
         // the description's words up to the first that holds a digit (a
         // date, a card or reference number changes from line to line)
         std::string text;
-        for (const std::string& w : rule_words(lower(l.shown))) {
+        for (const std::string& w : rule_words(lower_ascii(l.shown))) {
             if (w.find_first_of("0123456789") != std::string::npos) break;
             if (w.find('/') != std::string::npos || w.find(':') != std::string::npos) break;
             text += (text.empty() ? "" : " ") + w;

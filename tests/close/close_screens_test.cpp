@@ -18,6 +18,7 @@
 #include "ledger/money.h"
 #include "ledger/store.h"
 #include "tests/support/script_run.h"
+#include "tests/support/test_ledger.h"
 
 using namespace kestest;
 
@@ -56,15 +57,7 @@ void enter(kes::LedgerFiles& F, kes::OpenLedger& L, const Tx& t) {
     ASSERT_GT(kes::record_transaction(F, L, r, day, false), 0) << r.date;
 }
 
-void add(kes::LedgerFiles& F, kes::OpenLedger& L, const std::string& k, double amount, const std::string& d) {
-    kes::NewAccount a;
-    a.key = k;
-    a.description = d;
-    a.amount = amount;
-    if (kes::is_income_or_expense(kes::category_of_number(L, kes::account_number_of_key(k))))
-        for (int m = 1; m <= 12; ++m) a.monthly[m] = kes::round_cents(amount / 12);
-    ASSERT_EQ(kes::add_account(F, L, a).message, 0) << k;
-}
+using kes::test::add;
 
 // Signed effect of the transactions of months from..to per account and its
 // main account, in cents.
@@ -197,7 +190,7 @@ TEST(CloseFromTheKeyboard, TwelveMonthsThenNextYearsLedger) {
     EXPECT_TRUE(has(r.snaps[0], "DRIVE:\\PATH FOR NEW LEDGER"));
     EXPECT_TRUE(has(r.snaps[1], "NEW LEDGER'S FILE NAME? "));
     EXPECT_TRUE(has(r.snaps[1], "BOOKS"));
-    EXPECT_EQ(r.snaps[2].text(25, 1, 20), std::string(kes::kMessages[29]).substr(0, 20));
+    EXPECT_EQ(r.snaps[2].text(25, 1, 20), std::string(kes::kMessages[kes::kMsgChooseNewFilename]).substr(0, 20));
     EXPECT_TRUE(has(r.snaps[3], "MAIN MENU"));
     const Snapshot& sum = r.snaps[4];
     EXPECT_EQ(sum.text(1, 1, 26), "LEDGER: Household accounts");

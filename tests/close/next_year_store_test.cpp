@@ -15,7 +15,7 @@
 #include "ledger/money.h"
 #include "ledger/newset.h"
 #include "ledger/store.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "tests/support/script_run.h"
 
 using namespace kes;

@@ -7,7 +7,7 @@
 #include "ledger/chart.h"
 #include "ledger/close.h"
 #include "ledger/store.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "tests/support/readers.h"
 #include "tests/support/script_run.h"
 

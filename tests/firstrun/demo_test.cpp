@@ -16,7 +16,7 @@
 #include "ledger/newset.h"
 #include "ledger/store.h"
 #include "crash_harness.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "reports/figures.h"
 #include "tools/demo.h"
 #include "tests/support/script_run.h"

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "console/state.h"
+#include "ledger/message_numbers.h"
 #include "launcher/start.h"
 #include "ledger/lock.h"
 #include "ledger/store.h"
@@ -133,7 +134,7 @@ TEST(FoundationHandover, KestrlHandsItsStateBlockToTheMainModule) {
     kes::StateBlock got;
     ASSERT_TRUE(kes::deserialize_state(received, got));
     EXPECT_EQ(got.ledgerFile, "NONE");
-    EXPECT_EQ(got.messages[18], "UPDATING LEDGER, PLEASE WAIT.");
+    EXPECT_EQ(got.messages[kes::kMsgUpdatingLedger], "UPDATING LEDGER, PLEASE WAIT.");
     EXPECT_EQ(got.menus[2].items[13], "SSELECT ACCOUNTS");
     EXPECT_EQ(got.signTable[8], 1);
 }

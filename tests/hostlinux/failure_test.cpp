@@ -159,7 +159,7 @@ TEST(HostFailure, LedgerNamesThatArePathsAreRefusedByMessage) {
         SCOPED_TRACE(name);
         const kes::NameCheck c = kes::check_ledger_name(name);
         EXPECT_FALSE(c.beep);
-        EXPECT_EQ(c.message, 36);
+        EXPECT_EQ(c.message, kes::kMsgInvalidFilename);
     }
     EXPECT_TRUE(kes::check_ledger_name("BOOKS.GL").beep);  // a name with an extension: the beep
     TempDir home;

@@ -104,7 +104,7 @@ TEST(HostPaths, TypedPathsMayNameHostDirectoriesAsTheyAre) {
         }
     }
     // without the host the DOS rule alone decides
-    EXPECT_EQ(kes::normalize_typed_path("c:\\my books\\v1.0", {}, true).message, 34);
+    EXPECT_EQ(kes::normalize_typed_path("c:\\my books\\v1.0", {}, true).message, kes::kMsgInvalidPath);
     // the DOS form of a non-ASCII name, and back
     EXPECT_EQ(kes::host_to_dos(root.path / "caf\xC3\xA9"), "C:\\CAF\x82");
     EXPECT_EQ(kes::dos_to_host("C:\\CAF\x82"), root.path / "caf\xC3\xA9");

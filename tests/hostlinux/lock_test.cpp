@@ -11,21 +11,14 @@
 #include "ledger/lock.h"
 #include "ledger/store.h"
 #include "tests/support/script_run.h"
+#include "tests/support/test_ledger.h"
 
 using namespace kestest;
+namespace kt = kes::test;
 
 namespace {
 
 bool screen_has(const Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
-
-void make_ledger(const fs::path& dir, const std::string& name) {
-    kes::LedgerFiles F;
-    kes::OpenLedger L;
-    kes::NewLedgerSpec spec = kes::new_ledger_spec("Household accounts", 12, 31, 93);
-    spec.createdDate = "03-15-2026";
-    spec.createdTime = "09:05:00";
-    kes::create_ledger(dir, name, spec, F, L);
-}
 
 RunResult open_books(const fs::path& dir) {
     const auto env = std::map<std::string, std::string>{{"KESTREL_DRIVES", "C=" + dir.string()}};
@@ -58,7 +51,7 @@ TEST(HostLock, TheSameFilesReachedAnotherWayMeetTheSameLock) {
         const fs::path books = home.path / "books", other = home.path / "other";
         fs::create_directory(books);
         fs::create_directory(other);
-        make_ledger(books, "BOOKS");
+        kt::make_ledger(books, "BOOKS", kt::household_ledger());
         c.reach(books, other);
         ASSERT_EQ(kes::lock_ledger(books, "BOOKS"), kes::LockResult::Locked);
         const std::string before = read_file(books / "BOOKS.GL");
@@ -77,7 +70,7 @@ TEST(HostLock, TheSameFilesReachedAnotherWayMeetTheSameLock) {
 
 TEST(HostLock, NothingPlantedBesideTheLedgerTakesOrBlocksIt) {
     TempDir home;
-    make_ledger(home.path, "BOOKS");
+    kt::make_ledger(home.path, "BOOKS", kt::household_ledger());
     // the socket name the lock was once bound to, taken first by someone
     // else: it means nothing now
     struct stat st {};
@@ -127,7 +120,7 @@ TEST(HostLock, ANewNameIsHeldByALockFileOfItsOwnThatDoesNotStayBehind) {
     EXPECT_FALSE(fs::exists(home.path / "MISTYPE.LCK"));
     EXPECT_FALSE(fs::exists(home.path / "MISTYPE.GL"));
     // a lock file a stopped run left beside a ledger goes at the next lock
-    make_ledger(home.path, "BOOKS");
+    kt::make_ledger(home.path, "BOOKS", kt::household_ledger());
     write_file(home.path / "BOOKS.LCK", "");
     ASSERT_EQ(kes::lock_ledger(home.path, "BOOKS"), kes::LockResult::Locked);
     EXPECT_FALSE(fs::exists(home.path / "BOOKS.LCK"));

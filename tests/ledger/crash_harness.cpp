@@ -10,7 +10,7 @@
 #include "ledger/newset.h"
 #include "ledger/store.h"
 #include "platform/hostfs.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 
 namespace kes::test {
 

@@ -27,7 +27,7 @@
 #include "console/settings.h"
 #include "console/state.h"
 #include "crash_harness.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "main/export.h"
 
 using namespace kes;

@@ -10,7 +10,7 @@
 #include "ledger/chart.h"
 #include "ledger/check.h"
 #include "ledger/store.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 
 using namespace kes;
 using namespace kes::test;

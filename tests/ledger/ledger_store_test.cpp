@@ -18,7 +18,7 @@
 #include "ledger/mbf.h"
 #include "ledger/money.h"
 #include "ledger/store.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "tests/support/script_run.h"
 
 using namespace kes;
@@ -115,7 +115,7 @@ TEST(LedgerStore, SubAccountPostings) {
     LedgerFiles F;
     OpenLedger L;
     make_ledger(d.path, "B", F, L);
-    EXPECT_EQ(add_account(F, L, NewAccount{"500.10", "SUB", 0, {}}).message, 3);  // main first
+    EXPECT_EQ(add_account(F, L, NewAccount{"500.10", "SUB", 0, {}}).message, kes::kMsgOpenMainFirst);  // main first
     add(F, L, "500");
     add(F, L, "500.10");
     add(F, L, "800");
@@ -131,7 +131,7 @@ TEST(LedgerStore, SubAccountPostings) {
     EXPECT_EQ(acct(F, L, "800").current, -12);
     EXPECT_EQ(F.read_account(2).monthEnd[1], 12);  // category once
     EXPECT_TRUE(has_sub_accounts(L, lookup_account_key(L, "500.00")));
-    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.00")).message, 6);
+    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.00")).message, kes::kMsgDeleteSubFirst);
     EXPECT_SOUND(F, L);
 }
 
@@ -271,7 +271,7 @@ TEST(LedgerAccounts, FullChartAndReuse) {
         batch.commit();
     }
     EXPECT_EQ(L.accountCount, 300);
-    EXPECT_EQ(add_account(F, L, NewAccount{"850", "X", 0, {}}).message, 17);
+    EXPECT_EQ(add_account(F, L, NewAccount{"850", "X", 0, {}}).message, kes::kMsgChartFull);
     int p = lookup_account_key(L, "150.00");
     int rec = L.accountRecords[p];
     DeleteResult dr = delete_account(F, L, p);
@@ -306,10 +306,10 @@ TEST(LedgerAccounts, DeactivateRestoreRules) {
     EXPECT_EQ(acct(F, L, "500").budgetOrOpening, 1320);
     tx(F, L, 1, 3, "500.01", "800", 5);
     // sub has transactions in an open month: cannot delete
-    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.01")).message, 20);
-    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.00")).message, 6);
+    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.01")).message, kes::kMsgDeleteUntilClosed);
+    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "500.00")).message, kes::kMsgDeleteSubFirst);
     // asset with opening balance is deactivated, not removed: refused while it has transactions
-    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "800.00")).message, 20);
+    EXPECT_EQ(delete_account(F, L, lookup_account_key(L, "800.00")).message, kes::kMsgDeleteUntilClosed);
     add(F, L, "810", 10);
     DeleteResult r = delete_account(F, L, lookup_account_key(L, "810.00"));
     EXPECT_FALSE(r.removed);
@@ -561,7 +561,7 @@ TEST(LedgerProperty, RandomOperations) {
                 if (r.message == 0) {
                     keys.push_back(key);
                 } else {
-                    EXPECT_TRUE(r.message == 2 || r.message == 3) << r.message;
+                    EXPECT_TRUE(r.message == kes::kMsgAccountOnFile || r.message == kes::kMsgOpenMainFirst) << r.message;
                 }
             } else if (op < 6 || live.empty()) {
                 std::string a = pick(keys), b = pick(keys);

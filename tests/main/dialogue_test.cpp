@@ -9,8 +9,10 @@
 #include "ledger/store.h"
 #include "ledger/lock.h"
 #include "tests/support/script_run.h"
+#include "tests/support/test_ledger.h"
 
 using namespace kestest;
+namespace kt = kes::test;
 
 namespace {
 
@@ -32,24 +34,6 @@ std::string create_keys(const std::string& path, const std::string& name, const 
 }
 
 bool screen_has(const Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
-
-// A ledger made through the store, for the dialogue to find on disk; edit
-// changes its header before the run.
-template <class Edit>
-void make_ledger(const fs::path& dir, const std::string& name, Edit edit) {
-    kes::LedgerFiles F;
-    kes::OpenLedger L;
-    kes::NewLedgerSpec spec = kes::new_ledger_spec("Household accounts", 12, 31, 93);
-    spec.createdDate = "03-15-2026";
-    spec.createdTime = "09:05:00";
-    kes::create_ledger(dir, name, spec, F, L);
-    kes::LedgerHeader h = F.read_header();
-    edit(F, L, h);
-    F.write_header(h, true);
-}
-void make_ledger(const fs::path& dir, const std::string& name) {
-    make_ledger(dir, name, [](kes::LedgerFiles&, kes::OpenLedger&, kes::LedgerHeader&) {});
-}
 
 }  // namespace
 
@@ -274,8 +258,9 @@ TEST(MainOpen, RefusedLedgersShowTheirScreenAndLeaveTheDialogue) {
         {"BIG", 12, " LEDGER SELECTED HAS MORE THAN  300 ACCOUNTS "},  // the number's own space
     };
     Home home;
-    make_ledger(home.dir.path, "OLD", [](auto&, auto&, kes::LedgerHeader& h) { h.formatVersion = 229; });
-    make_ledger(home.dir.path, "BIG", [](auto&, auto&, kes::LedgerHeader& h) { h.accountEntries = 301; });
+    kt::make_ledger_edited(home.dir.path, "OLD", kt::household_ledger(),
+                           [](auto&, auto&, kes::LedgerHeader& h) { h.formatVersion = 229; });
+    kt::make_ledger_edited(home.dir.path, "BIG", kt::household_ledger(), [](auto&, auto&, kes::LedgerHeader& h) { h.accountEntries = 301; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult r = home.run(std::string("{Enter}") + c.name + "{Enter}{snap} {snap}");
@@ -298,9 +283,9 @@ TEST(MainChange, EscAfterARefusedChoiceReopensTheLedgerInUse) {
     // LEDGER CHANGE to a ledger that is refused, then Esc: the ledger open
     // before comes back quietly, the run goes on
     Home home;
-    make_ledger(home.dir.path, "BOOKS");
-    make_ledger(home.dir.path, "OLD", [](auto&, auto&, kes::LedgerHeader& h) { h.formatVersion = 229; });
-    make_ledger(home.dir.path, "HELD");
+    kt::make_ledger(home.dir.path, "BOOKS", kt::household_ledger());
+    kt::make_ledger_edited(home.dir.path, "OLD", kt::household_ledger(), [](auto&, auto&, kes::LedgerHeader& h) { h.formatVersion = 229; });
+    kt::make_ledger(home.dir.path, "HELD", kt::household_ledger());
     ASSERT_EQ(kes::lock_ledger(home.dir.path, "HELD"), kes::LockResult::Locked);
     struct Case { const char* keys; };
     const Case cases[] = {{"OLD{Enter} "}, {"HELD{Enter} "}, {"NEWONE{Enter}{Esc}n{Enter}"}};
@@ -321,7 +306,7 @@ TEST(MainChange, EscAfterARefusedChoiceReopensTheLedgerInUse) {
 TEST(MainCopy, CopiedChartGoesThroughTheNewLedgerDialogueAndKeepsItsAccounts) {
     // a chart as COPY CHART OF ACCOUNTS leaves it: title "<copy>", no dates
     Home home;
-    make_ledger(home.dir.path, "COPY", [](kes::LedgerFiles& F, kes::OpenLedger& L, kes::LedgerHeader& h) {
+    kt::make_ledger_edited(home.dir.path, "COPY", kt::household_ledger(), [](kes::LedgerFiles& F, kes::OpenLedger& L, kes::LedgerHeader& h) {
         kes::NewAccount a;
         a.key = "100.00";
         a.description = "Salary";
@@ -398,7 +383,7 @@ TEST(MainOpen, HeaderMissingOrEmptyIsADamagedLedgerNeverANewOne) {
     Home home;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        make_ledger(home.dir.path, c.name, [](kes::LedgerFiles& F, kes::OpenLedger& L, kes::LedgerHeader&) {
+        kt::make_ledger_edited(home.dir.path, c.name, kt::household_ledger(), [](kes::LedgerFiles& F, kes::OpenLedger& L, kes::LedgerHeader&) {
             kes::NewAccount a;
             a.key = "800.00";
             a.description = "BANK";

@@ -6,8 +6,10 @@
 
 #include "ledger/store.h"
 #include "tests/support/script_run.h"
+#include "tests/support/test_ledger.h"
 
 using namespace kestest;
+namespace kt = kes::test;
 
 namespace {
 
@@ -28,17 +30,8 @@ std::string message_line(const Snapshot& s) {
     return m;
 }
 
-// A ledger made through the store in dir; edit changes its header.
-template <class Edit>
-void make_ledger(const fs::path& dir, const std::string& name, Edit edit) {
-    kes::LedgerFiles F;
-    kes::OpenLedger L;
-    kes::NewLedgerSpec spec = kes::new_ledger_spec("Household accounts", 12, 31, 93);
-    kes::create_ledger(dir, name, spec, F, L);
-    kes::LedgerHeader h = F.read_header();
-    edit(h);
-    F.write_header(h, true);
-}
+// The store's own ledger, without a creation date in its header.
+const kt::LedgerMaking kUndated{"Household accounts", "", "", true};
 
 }  // namespace
 
@@ -68,7 +61,7 @@ TEST(LedgerDialogue, RefusedPresetNameIsReported) {
     }
     // an accepted preset still opens without asking
     Home home;
-    make_ledger(home.dir.path, "BOOKS", [](kes::LedgerHeader&) {});
+    kt::make_ledger_edited(home.dir.path, "BOOKS", kUndated, [](auto&, auto&, kes::LedgerHeader&) {});
     write_file(home.dir.path / "KESTPATH.DAT", "C:\\\r\nbooks\r\n");
     const RunResult r = home.run("{snap}");
     EXPECT_EQ(r.snaps.at(0).text(1, 1, 26), "LEDGER: Household accounts");
@@ -77,7 +70,7 @@ TEST(LedgerDialogue, RefusedPresetNameIsReported) {
 // Only names that could be typed at the name prompt are listed.
 TEST(LedgerDialogue, ListShowsOnlyNamesThatCanBeTyped) {
     Home home;
-    make_ledger(home.dir.path, "GOOD", [](kes::LedgerHeader&) {});
+    kt::make_ledger_edited(home.dir.path, "GOOD", kUndated, [](auto&, auto&, kes::LedgerHeader&) {});
     for (const char* f : {"LONGNAMEXYZ.GL", "TWO.PART.GL", "1ABC.GL", "SP ACE.GL", "A.B.GL"})
         write_file(home.dir.path / f, std::string(256, 'x'));
     const RunResult r = home.run("{Enter}{snap}");
@@ -91,7 +84,7 @@ TEST(LedgerDialogue, ListShowsOnlyNamesThatCanBeTyped) {
 // A ledger of a newer format version is not called damaged.
 TEST(LedgerOpening, NewerFormatVersionIsNamedSo) {
     Home home;
-    make_ledger(home.dir.path, "BOOKS", [](kes::LedgerHeader& h) { h.formatVersion = 300; });
+    kt::make_ledger_edited(home.dir.path, "BOOKS", kUndated, [](auto&, auto&, kes::LedgerHeader& h) { h.formatVersion = 300; });
     const std::string before = read_file(home.dir.path / "BOOKS.GL");
     const RunResult r = home.run("{Enter}BOOKS{Enter}{snap}");
     ASSERT_EQ(r.status, 0) << r.stderrText;

@@ -64,12 +64,12 @@ TEST(ReportPages, EveryGeometryKeepsThePageLength) {
     const Geometry geometries[] = {{20, 8}, {20, 9}, {20, 10}, {20, 11}, {20, 20}, {66, 60}, {12, 8}};
     Books b;
     for (int g = 0; g < 5; ++g) {
-        add(b.F, state(), key_of(810 + g, 0), "GROUP");
-        for (int k = 1; k <= 3; ++k) add(b.F, state(), key_of(810 + g, k), "PART", 5.0 * k);
+        add(b.F, state(), key_of(810 + g, 0), 0, "GROUP");
+        for (int k = 1; k <= 3; ++k) add(b.F, state(), key_of(810 + g, k), 5.0 * k, "PART");
     }
-    add(b.F, state(), key_of(101, 0), "SALES");
-    add(b.F, state(), key_of(401, 0), "RENT");
-    add(b.F, state(), key_of(901, 0), "LOAN", 50);
+    add(b.F, state(), key_of(101, 0), 0, "SALES");
+    add(b.F, state(), key_of(401, 0), 0, "RENT");
+    add(b.F, state(), key_of(901, 0), 50, "LOAN");
     for (const Geometry& geo : geometries) {
         for (bool trial : {true, false}) {
             SCOPED_TRACE(std::to_string(geo.page) + "/" + std::to_string(geo.text) + (trial ? " trial" : " sheet"));
@@ -151,9 +151,9 @@ TEST(ReportTitle, EscWritesNothing) {
 // is blanked as before.
 TEST(ReportLines, SubAccountWithoutItsMainAccountKeepsItsNumber) {
     Books b;
-    add(b.F, state(), "801.00", "BANK", 100);
-    const int petty = add(b.F, state(), "880.00", "PETTY CASH");
-    add(b.F, state(), "880.01", "PETTY CASH OLD TIN", 20);
+    add(b.F, state(), "801.00", 100, "BANK");
+    const int petty = add(b.F, state(), "880.00", 0, "PETTY CASH");
+    add(b.F, state(), "880.01", 20, "PETTY CASH OLD TIN");
     auto has = [](const std::vector<std::string>& lines, const std::string& text) {
         for (const std::string& l : lines)
             if (l.find(text) != std::string::npos) return true;

@@ -27,7 +27,7 @@ namespace {
 void make_closed_books(const fs::path& dir) {
     kes::LedgerFiles F;
     kes::OpenLedger L;
-    make_ledger(dir, "PG", F, L);
+    kes::test::make_ledger(dir, "PG", F, L, kes::test::household_ledger());
     add_account(F, L, "101", 1200, "SALES", 100);
     add_account(F, L, "401", 0, "RENT");
     add_account(F, L, "402", 0, "POSTAGE");
@@ -113,7 +113,7 @@ TEST(PurgeScreen, OldestOnTheLastDayOfAClosedMonth) {
     Home home;
     kes::LedgerFiles F;
     kes::OpenLedger L;
-    make_ledger(home.dir.path, "LD", F, L);
+    kes::test::make_ledger(home.dir.path, "LD", F, L, kes::test::household_ledger());
     add_account(F, L, "801", 1000, "BANK");
     add_transaction(F, L, "01-31", "801.00", "", 5, "LAST OF JAN");
     add_transaction(F, L, "02-01", "801.00", "", 6, "FIRST OF FEB");

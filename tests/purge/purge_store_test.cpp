@@ -13,7 +13,7 @@
 #include "ledger/purge.h"
 #include "ledger/repair.h"
 #include "ledger/store.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "tests/support/script_run.h"
 
 using namespace kes;

@@ -23,7 +23,7 @@ TEST(QaCopyOpening, DecliningTheTitleKeepsTheCopy) {
     {
         kes::LedgerFiles F;
         kes::OpenLedger L;
-        make_ledger(home.dir.path, "OLD", F, L);
+        kes::test::make_ledger(home.dir.path, "OLD", F, L, kes::test::household_ledger());
         ASSERT_GT(add_account(F, L, "100", 1200, "SALES", 100), 0);
         ASSERT_GT(add_account(F, L, "800", 1000, "BANK"), 0);
         ASSERT_GT(add_transaction(F, L, "01-05", "800.00", "100.00", 25, "SALE"), 0);

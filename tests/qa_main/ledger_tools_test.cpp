@@ -30,7 +30,7 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
 void december_ledger(const fs::path& dir) {
     kes::LedgerFiles F;
     kes::OpenLedger L;
-    make_ledger(dir, "OLD", F, L);
+    kes::test::make_ledger(dir, "OLD", F, L, kes::test::household_ledger());
     ASSERT_GT(add_account(F, L, "100", 1200, "SALES", 100), 0);
     ASSERT_GT(add_account(F, L, "100.01", 600, "SHOP", 50), 0);
     ASSERT_GT(add_account(F, L, "400", 240, "RENT", 20), 0);

@@ -40,7 +40,7 @@ std::string make_books(const std::filesystem::path& dir, Books kind) {
     case Books::OneAccount:
         create_ledger(dir, "ONE", new_ledger_spec("ONE ACCOUNT", 12, 31, 26), F, L);
         F.set_sync(false);
-        testing_reports::add(F, L, "801.00", "BANK", 250);
+        testing_reports::add(F, L, "801.00", 250, "BANK");
         testing_reports::post(F, L, "01-10", "801.00", "", 40);
         F.close();
         return "ONE";
@@ -51,9 +51,9 @@ std::string make_books(const std::filesystem::path& dir, Books kind) {
     case Books::MidMonth:
         create_ledger(dir, "MID", new_ledger_spec("MID MONTH", 3, 15, 27), F, L);
         F.set_sync(false);
-        testing_reports::add(F, L, "101.00", "FEES", 1200);
-        testing_reports::add(F, L, "401.00", "RENT", 600);
-        testing_reports::add(F, L, "801.00", "BANK", 500);
+        testing_reports::add(F, L, "101.00", 1200, "FEES");
+        testing_reports::add(F, L, "401.00", 600, "RENT");
+        testing_reports::add(F, L, "801.00", 500, "BANK");
         testing_reports::post(F, L, "03-20", "801.00", "101.00", 100);
         testing_reports::post(F, L, "04-15", "401.00", "801.00", 30);
         close_month(F, L);

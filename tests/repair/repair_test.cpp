@@ -19,7 +19,7 @@
 #include "ledger/index.h"
 #include "ledger/repair.h"
 #include "ledger/store.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "ledger/close.h"
 #include "ledger/purge.h"
 #include "ledger/purged.h"

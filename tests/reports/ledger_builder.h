@@ -7,11 +7,12 @@
 #include "ledger/close.h"
 #include "ledger/files.h"
 #include "ledger/ledger_state.h"
+#include "tests/support/test_ledger.h"
 
 namespace kes::testing_reports {
 
-// Adds an account; returns its position (0 on refusal).
-int add(LedgerFiles& F, OpenLedger& L, const std::string& key, const std::string& desc, double amount = 0);
+// Accounts are added by the tests' one builder: add(F, L, key, amount, description).
+using kes::test::add;
 // Records TO first FROM second (either may be empty) on date MM-DD.
 void post(LedgerFiles& F, OpenLedger& L, const std::string& date, const std::string& first,
           const std::string& second, double amount);

@@ -152,8 +152,8 @@ TEST_F(ReportsSmallLedger, SelectionFilesMergeByAccountNumber) {
     EXPECT_EQ(saved.substr(0, 29), "10100,-1\r\n10101,0\r\n10102,-1\r\n");
     // accounts added after the save keep their flags; lines of accounts no
     // longer on file are skipped
-    add(F, state(), "101.03", "NEW SUB");
-    add(F, state(), "850.00", "NEW ASSET");
+    add(F, state(), "101.03", 0, "NEW SUB");
+    add(F, state(), "850.00", 0, "NEW ASSET");
     reports_module_load(F);
     sel[4] = 0;  // 101.03, not in the file: stays unselected
     const std::string withGone = "10100,-1\r\n10101,0\r\n10102,-1\r\n10150,0\r\n40100,-1\r\n80100,0\r\n";
@@ -278,10 +278,10 @@ TEST(ReportsPages, GroupTotalAtAPageBreakKeepsThePageLength) {
     for (int singles = 0; singles < 4; ++singles) {
         SCOPED_TRACE(singles);
         NewBooks b;
-        for (int i = 0; i < singles; ++i) add(b.F, state(), key_of(800 + i, 0), "SINGLE", 10);
+        for (int i = 0; i < singles; ++i) add(b.F, state(), key_of(800 + i, 0), 10, "SINGLE");
         for (int g = 0; g < 14; ++g) {
-            add(b.F, state(), key_of(810 + g, 0), "GROUP");
-            add(b.F, state(), key_of(810 + g, 1), "PART", 5);
+            add(b.F, state(), key_of(810 + g, 0), 0, "GROUP");
+            add(b.F, state(), key_of(810 + g, 1), 5, "PART");
         }
         const std::vector<std::string> lines = b.report(false, 1);
         expect_pages(lines, 80);
@@ -296,7 +296,7 @@ TEST(ReportsPages, GroupTotalAtAPageBreakKeepsThePageLength) {
 // carries the legend.
 TEST(ReportsPages, LegendDueOnTheLastBodyLineStartsANewPage) {
     NewBooks b;
-    for (int i = 1; i <= 60; ++i) add(b.F, state(), key_of(400 + i, 0), "EXPENSE");
+    for (int i = 1; i <= 60; ++i) add(b.F, state(), key_of(400 + i, 0), 0, "EXPENSE");
     // 452.00 is the 52nd account line: the 53rd body line after the sub-title
     const int rec = record_of_position(state(), lookup_account_key(state(), "452.00"));
     AccountRecord r = b.F.read_account(rec);

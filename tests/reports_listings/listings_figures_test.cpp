@@ -103,7 +103,7 @@ TEST_F(JournalBooks, JournalMonthsOffered) {
     create_ledger(other.path, "EMPTY", new_ledger_spec("EMPTY", 12, 31, 93), G, L);
     G.set_sync(false);
     EXPECT_FALSE(journal_months(L).any);
-    add(G, L, "801.00", "BANK");
+    add(G, L, "801.00", 0, "BANK");
     for (int i = 0; i < 2; ++i) close_month(G, L);
     record(G, L, "03-01", "801.00", "", 5, "MARCH");
     for (int i = 0; i < 8; ++i) close_month(G, L);
@@ -125,7 +125,7 @@ TEST_F(JournalBooks, JournalMonthsOffered) {
     OpenLedger N;
     create_ledger(third.path, "LATE", new_ledger_spec("LATE", 12, 31, 93), H, N);
     H.set_sync(false);
-    add(H, N, "801.00", "BANK");
+    add(H, N, "801.00", 0, "BANK");
     for (int i = 0; i < 11; ++i) close_month(H, N);
     record(H, N, "01-04", "801.00", "", 5, "NEXT YEAR", 0, fiscal_day_of_date(N, "01-04") + N.daysInYear);
     EXPECT_FALSE(journal_months(N).any);
@@ -301,10 +301,10 @@ TEST(ListingsProjection, LedgerFiguresAndGroups) {
     a.amount = 1200;
     for (int m = 4; m <= 12; ++m) a.monthly[static_cast<size_t>(m)] = m == 12 ? 1200 - 8 * 133.33 : 133.33;
     ASSERT_EQ(add_account(F, L, a).message, 0);
-    add(F, L, "120.00", "GRANTS");
-    add(F, L, "120.01", "CITY", 120);
-    add(F, L, "120.02", "STATE", 240);
-    add(F, L, "801.00", "BANK");
+    add(F, L, "120.00", 0, "GRANTS");
+    add(F, L, "120.01", 120, "CITY");
+    add(F, L, "120.02", 240, "STATE");
+    add(F, L, "801.00", 0, "BANK");
     record(F, L, "01-10", "801.00", "110.00", 100, "FEE");
     record(F, L, "02-10", "801.00", "110.00", 100, "FEE");
     record(F, L, "03-10", "801.00", "110.00", 100, "FEE");

@@ -56,11 +56,11 @@ inline void make_journal_books(const std::filesystem::path& dir, LedgerFiles& F,
                                bool missingAccount = true) {
     create_ledger(dir, "JBOOKS", new_ledger_spec("JOURNAL BOOKS", 12, 31, 93), F, L);
     F.set_sync(false);
-    add(F, L, "101.00", "SALES");
-    add(F, L, "101.01", "SHOP", 1200);
-    add(F, L, "401.00", "RENT", 600);
-    add(F, L, "801.00", "BANK", 1000);
-    add(F, L, "901.00", "LOAN", 400);
+    add(F, L, "101.00", 0, "SALES");
+    add(F, L, "101.01", 1200, "SHOP");
+    add(F, L, "401.00", 600, "RENT");
+    add(F, L, "801.00", 1000, "BANK");
+    add(F, L, "901.00", 400, "LOAN");
     record(F, L, "01-05", "801.00", "101.01", 100, "SHOP TAKINGS");
     record(F, L, "01-07", "401.00", "", 25.25, "STAMPS", 1234);
     record(F, L, "01-10", "401.00", "801.00", 50, "JANUARY RENT");

@@ -273,11 +273,11 @@ TEST(MonthlyFigures, TotalsAgreeWithTheTransactions) {
         for (int i = 0; i < 6; ++i) {
             char key[16];
             std::snprintf(key, sizeof key, "%03d.00", base[cat] + i);
-            add(b.F, L, key, "MAIN", cat >= 3 ? 250 * i : 1200);
+            add(b.F, L, key, cat >= 3 ? 250 * i : 1200, "MAIN");
             keys.push_back(key);
             for (int sub = 1; sub <= i % 3; ++sub) {
                 std::snprintf(key, sizeof key, "%03d.%02d", base[cat] + i, sub);
-                add(b.F, L, key, "SUB", cat >= 3 ? 10 : 120);
+                add(b.F, L, key, cat >= 3 ? 10 : 120, "SUB");
                 keys.push_back(key);
             }
         }

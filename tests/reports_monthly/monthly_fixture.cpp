@@ -10,11 +10,11 @@ namespace kes::testing_monthly {
 void make_monthly_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenLedger& L) {
     create_ledger(dir, "MONTHS", new_ledger_spec("MONTH BOOKS", 12, 31, 93), F, L);
     F.set_sync(false);
-    add(F, L, "101.00", "SALES", 1200);
-    add(F, L, "101.01", "SHOP", 600);
-    add(F, L, "401.00", "RENT", 2400);
-    add(F, L, "801.00", "BANK", 1000);
-    add(F, L, "901.00", "LOAN", 400);
+    add(F, L, "101.00", 1200, "SALES");
+    add(F, L, "101.01", 600, "SHOP");
+    add(F, L, "401.00", 2400, "RENT");
+    add(F, L, "801.00", 1000, "BANK");
+    add(F, L, "901.00", 400, "LOAN");
     post(F, L, "01-05", "801.00", "101.01", 100);
     post(F, L, "01-07", "801.00", "101.00", 20);
     post(F, L, "01-10", "401.00", "801.00", 50);
@@ -28,8 +28,8 @@ void make_monthly_ledger(const std::filesystem::path& dir, LedgerFiles& F, OpenL
     post(F, L, "04-12", "901.00", "801.00", 100);
     close_month(F, L);
     close_month(F, L);
-    add(F, L, "450.00", "POSTAGE", 120);
-    add(F, L, "850.00", "SAFE", 300);
+    add(F, L, "450.00", 120, "POSTAGE");
+    add(F, L, "850.00", 300, "SAFE");
     post(F, L, "05-03", "450.00", "801.00", 10);
     post(F, L, "05-06", "801.00", "101.01", 70);
     post(F, L, "06-01", "401.00", "801.00", 50);

@@ -238,19 +238,19 @@ TEST(MonthlyPages, GroupsAcrossPageBreaksKeepThePageLength) {
         char key[16];
         for (int i = 0; i < singles; ++i) {
             std::snprintf(key, sizeof key, "%03d.00", 800 + i);
-            add(b.F, L, key, "SINGLE", 10);
+            add(b.F, L, key, 10, "SINGLE");
             std::snprintf(key, sizeof key, "%03d.00", 100 + i);
-            add(b.F, L, key, "SINGLE", 120);
+            add(b.F, L, key, 120, "SINGLE");
         }
         for (int g = 0; g < 14; ++g) {
             std::snprintf(key, sizeof key, "%03d.00", 810 + g);
-            add(b.F, L, key, "GROUP", 7);  // its own part: a residual line
+            add(b.F, L, key, 7, "GROUP");  // its own part: a residual line
             std::snprintf(key, sizeof key, "%03d.01", 810 + g);
-            add(b.F, L, key, "PART", 5);
+            add(b.F, L, key, 5, "PART");
             std::snprintf(key, sizeof key, "%03d.00", 110 + g);
-            add(b.F, L, key, "GROUP");
+            add(b.F, L, key, 0, "GROUP");
             std::snprintf(key, sizeof key, "%03d.01", 110 + g);
-            add(b.F, L, key, "PART", 240);
+            add(b.F, L, key, 240, "PART");
         }
         post(b.F, L, "01-05", "810.01", "110.01", 25);
         close_month(b.F, L);

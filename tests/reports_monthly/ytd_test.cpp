@@ -78,8 +78,8 @@ TEST(YtdTable, MonthTotalsOverTenMillionGiveTheNumbersOnlyForm) {
     OpenLedger& L = state();
     create_ledger(b.dir.path, "BIG", new_ledger_spec("BIG BOOKS", 12, 31, 93), b.F, L);
     b.F.set_sync(false);
-    add(b.F, L, "401.00", "COSTS");
-    add(b.F, L, "801.00", "BANK");
+    add(b.F, L, "401.00", 0, "COSTS");
+    add(b.F, L, "801.00", 0, "BANK");
     for (int m = 1; m <= 12; ++m) {
         char date[8];
         std::snprintf(date, sizeof date, "%02d-10", m);
@@ -133,10 +133,10 @@ TEST(YtdTable, EveryPageOfALongTableIsThePageLength) {
     for (int i = 0; i < 40; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "%03d.00", 800 + i);
-        add(b.F, L, key, "ASSET", 10);
+        add(b.F, L, key, 10, "ASSET");
         if (i % 3 == 0) {
             std::snprintf(key, sizeof key, "%03d.01", 800 + i);
-            add(b.F, L, key, "PART", 5);
+            add(b.F, L, key, 5, "PART");
         }
     }
     post(b.F, L, "01-05", "810.00", "", 20);

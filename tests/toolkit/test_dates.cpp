@@ -2,6 +2,7 @@
 
 #include "console/editor.h"
 #include "console/state.h"
+#include "platform/text.h"
 #include "tests/toolkit/toolkit_run.h"
 
 using namespace kestest;
@@ -68,7 +69,7 @@ TEST_F(ToolkitDates, Conversions) {
     EXPECT_EQ(kes::four_digit_date("01-01-79"), "01-01-2079");
     EXPECT_EQ(kes::four_digit_date("06-30-00"), "06-30-2000");
     EXPECT_EQ(kes::swap_day_month("29-02-92"), "29-02-92");
-    EXPECT_EQ(kes::to_upper("abc xyz-{1}Ä"), "ABC XYZ-{1}Ä");
+    EXPECT_EQ(kes::upper_ascii("abc xyz-{1}Ä"), "ABC XYZ-{1}Ä");
 
     kes::state().dateFormatMonthFirst = 0;
     EXPECT_EQ(kes::long_date("12-31-80"), "31 DECEMBER 2080");

@@ -1,58 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <iterator>
-
 #include "console/messages.h"
 #include "tests/toolkit/toolkit_run.h"
 
 using namespace kestest;
-
-TEST(ToolkitMessages, TableTexts) {
-    // every text as the screens show it, spacing included
-    const char* const expected[] = {
-        "ACCOUNT NUMBER OUT OF RANGE",
-        "ACCOUNT ALREADY ON FILE",
-        "OPEN MAIN ACCOUNT FIRST",
-        "NO ACCOUNTS ON FILE IN THIS CATEGORY",
-        "NOT IN CHART OF ACCOUNTS",
-        "DELETE SUB-ACCOUNT FIRST",
-        "RESTORE MAIN ACCOUNT FIRST",
-        "MONTH OUT OF RANGE",
-        "DAY OUT OF RANGE",
-        "DATE ALREADY CLOSED",
-        "DESCRIPTION MAY NOT BE BLANK",
-        "ZERO NOT ALLOWED",
-        "ACCOUNT IS INACTIVE",
-        "MUST REFERENCE AT LEAST ONE ACCOUNT",
-        "CHECK NUMBER MUST BE > 0 AND < 32767",
-        "DATE OUT OF RANGE, CLOSE CURRENT MONTH",
-        "CHART OF ACCOUNTS FULL, PRESS ANY KEY",
-        "UPDATING LEDGER, PLEASE WAIT.",
-        "NULL TRANSACTIONS NOT ALLOWED",
-        "CANNOT DELETE ACCOUNT UNTIL ALL TRANSACTIONS CLOSED",
-        "LEDGER CLOSED FOR THE YEAR",
-        "FOR HARD COPY OUTPUT PRESS <F10>",
-        "TRANSACTIONS FILE FULL, PRESS ANY KEY",
-        "THIS DATA MUST BE GIVEN. CONTINUE (Y,N)? ",
-        " ",
-        "DATE CLOSED",
-        "CLOSE TWELVE MONTHS FIRST.",
-        "YEAR CLOSED.",
-        "CHOOSE A NEW FILENAME OR DIFFERENT DRIVE",
-        "PRINTER NOT READY",
-        " PRESS <space bar> TO RESUME, <Esc> TO CANCEL.",
-        "PRESS ANY KEY.",
-        "INVALID DRIVE SPECIFICATION.",
-        "INVALID PATH SPECIFICATION.",
-        "LEDGER NAME REQUIRED.  USE <Esc> TO EXIT.",
-        "INVALID FILENAME SPECIFICATION.",
-        "PATH NOT FOUND.",
-        "USE APPROPRIATE SUB-ACCOUNT.",
-    };
-    static_assert(std::size(expected) == kes::kMessageCount);
-    for (int i = 1; i <= kes::kMessageCount; ++i) EXPECT_STREQ(kes::kMessages[i], expected[i - 1]) << i;
-}
 
 TEST(ToolkitMessages, SecondMessageReplacesTheFirst) {
     DriverRun d = drive("two_messages", "{snap}x{snap}{attr}x{snap}");

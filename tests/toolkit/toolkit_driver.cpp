@@ -165,7 +165,7 @@ void run_time() {
 void run_messages() {
     // Each step waits for one key so the script can take a snapshot first.
     print_at(3, 20, 0x1E, "MARK");
-    show_message(5);
+    show_message(kes::kMsgNotInChart);
     const PrintPosition p = print_position();
     out("after message pos " + std::to_string(p.row) + "," + std::to_string(p.col) + " attr " + std::to_string(p.attr) +
         " shown " + std::to_string(message_shown()));
@@ -187,8 +187,8 @@ void run_two_messages() {
     show_message(0);  // nothing shown: the line is blanked all the same
     out("zero shown " + std::to_string(message_shown()));
     wait_key();
-    show_message(5);
-    show_message(2);  // shorter than the first
+    show_message(kes::kMsgNotInChart);
+    show_message(kes::kMsgAccountOnFile);  // shorter than the first
     wait_key();
     clear_message();
     out("cleared shown " + std::to_string(message_shown()));

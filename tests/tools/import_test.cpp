@@ -18,7 +18,7 @@
 #include "ledger/money.h"
 #include "ledger/purge.h"
 #include "ledger/store.h"
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 #include "tests/support/script_run.h"
 #include "console/settings.h"
 #include "tools/statement_import.h"

@@ -97,8 +97,8 @@ TEST(TransactionsRules, AccountsAndTheirPair) {
             EXPECT_EQ(a.position != 0, a.category != 0);
         }
     }
-    EXPECT_EQ(check_account_pair("", ""), 14);
-    EXPECT_EQ(check_account_pair("800.00", "800.00"), 19);
+    EXPECT_EQ(check_account_pair("", ""), kes::kMsgReferenceAnAccount);
+    EXPECT_EQ(check_account_pair("800.00", "800.00"), kes::kMsgNullTransaction);
     EXPECT_EQ(check_account_pair("800.00", ""), 0);
     EXPECT_EQ(check_account_pair("", "400.00"), 0);
 }

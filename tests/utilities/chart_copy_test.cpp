@@ -19,7 +19,7 @@ struct Source {
     kes::LedgerFiles F;
     kes::OpenLedger L;
     Source() {
-        make_ledger(dir.path, "BOOKS", F, L);
+        kes::test::make_ledger(dir.path, "BOOKS", F, L, kes::test::household_ledger());
         EXPECT_GT(add_account(F, L, "450", 1200, "FOOD", 100), 0);
         EXPECT_GT(add_account(F, L, "100", 1200, "SALARY", 100), 0);
         EXPECT_GT(add_account(F, L, "100.01", 600, "BONUS", 50), 0);
@@ -141,7 +141,7 @@ TEST(ChartCopy, RefusalsLeaveTheLedgersAndLeftoversAreRemoved) {
     {
         kes::LedgerFiles F;
         kes::OpenLedger L;
-        make_ledger(src.dir.path, "OTHER", F, L);
+        kes::test::make_ledger(src.dir.path, "OTHER", F, L, kes::test::household_ledger());
     }
     const std::string otherGl = read_file(src.dir.path / "OTHER.GL"), otherAci = read_file(src.dir.path / "OTHER.ACI");
     EXPECT_THROW(kes::write_chart_copy(src.F, src.L, src.dir.path, "Other"), std::invalid_argument);

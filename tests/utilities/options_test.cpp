@@ -33,7 +33,7 @@ std::vector<std::string> lines(const std::string& text) {
 void make_books(const fs::path& dir) {
     kes::LedgerFiles F;
     kes::OpenLedger L;
-    make_ledger(dir, "BOOKS", F, L);
+    kes::test::make_ledger(dir, "BOOKS", F, L, kes::test::household_ledger());
     add_account(F, L, "450", 0, "FOOD");
     add_account(F, L, "910", 0, "GST COLLECTED");
 }

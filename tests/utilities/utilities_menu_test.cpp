@@ -60,7 +60,7 @@ TEST(UtilitiesMenu, EveryItemIsReachedFromTheKeyboard) {
     {
         kes::LedgerFiles F;
         kes::OpenLedger L;
-        make_ledger(home.dir.path, "BOOKS", F, L);
+        kes::test::make_ledger(home.dir.path, "BOOKS", F, L, kes::test::household_ledger());
         ASSERT_GT(add_account(F, L, "100", 1200, "SALARY", 100), 0);
         ASSERT_GT(add_account(F, L, "800", 500, "BANK"), 0);
         ASSERT_GT(add_transaction(F, L, "01-05", "800.00", "100.00", 250, "PAY"), 0);

@@ -15,7 +15,7 @@ namespace {
 void make_books(const fs::path& dir) {
     kes::LedgerFiles F;
     kes::OpenLedger L;
-    make_ledger(dir, "BOOKS", F, L);
+    kes::test::make_ledger(dir, "BOOKS", F, L, kes::test::household_ledger());
     add_account(F, L, "100", 1200, "SALARY", 100);
     add_account(F, L, "100.01", 600, "BONUS", 50);
     add_account(F, L, "400", 2400, "RENT", 200);
@@ -74,7 +74,7 @@ TEST(CopyChart, RefusedOntoItselfAndOntoAnExistingLedger) {
     {
         kes::LedgerFiles F;
         kes::OpenLedger L;
-        make_ledger(home.dir.path, "OTHER", F, L);
+        kes::test::make_ledger(home.dir.path, "OTHER", F, L, kes::test::household_ledger());
     }
     std::map<std::string, std::string> files;
     for (const char* ext : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI"})
@@ -118,7 +118,7 @@ TEST(LedgerData, TitleRangesAndTheYearEndOnlyWhileTheLedgerIsEmpty) {
     {
         kes::LedgerFiles F;
         kes::OpenLedger L;
-        make_ledger(home.dir.path, "EMPTY", F, L);
+        kes::test::make_ledger(home.dir.path, "EMPTY", F, L, kes::test::household_ledger());
         add_account(F, L, "450", 1200, "FOOD", 100);
     }
     // an empty ledger: title, ranges, then the year end (a July year)
@@ -148,7 +148,7 @@ TEST(LedgerData, TitleRangesAndTheYearEndOnlyWhileTheLedgerIsEmpty) {
     {
         kes::LedgerFiles F;
         kes::OpenLedger L;
-        make_ledger(home.dir.path, "CLOSED", F, L);
+        kes::test::make_ledger(home.dir.path, "CLOSED", F, L, kes::test::household_ledger());
         add_account(F, L, "450", 1200, "FOOD", 100);
         kes::close_month(F, L);
     }
@@ -179,7 +179,7 @@ TEST(LedgerData, EachAcceptedValueIsRecordedAtOnce) {
         {
             kes::LedgerFiles F;
             kes::OpenLedger L;
-            make_ledger(home.dir.path, "EMPTY", F, L);
+            kes::test::make_ledger(home.dir.path, "EMPTY", F, L, kes::test::household_ledger());
         }
         const RunResult r = home.run(open_keys("EMPTY") + "UL{End}" + erase + "Changed{Enter}" + c.rest);
         ASSERT_EQ(r.status, 0) << r.stderrText;

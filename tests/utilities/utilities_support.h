@@ -8,6 +8,7 @@
 #include "ledger/check.h"
 #include "ledger/store.h"
 #include "tests/support/script_run.h"
+#include "tests/support/test_ledger.h"
 
 namespace kestest {
 
@@ -22,14 +23,6 @@ struct Home {
 };
 
 inline bool screen_has(const Snapshot& s, const std::string& text) { return s.screen().find(text) != std::string::npos; }
-
-// A calendar-year ledger for 12-31-93 made through the store.
-inline void make_ledger(const fs::path& dir, const std::string& name, kes::LedgerFiles& F, kes::OpenLedger& L) {
-    kes::NewLedgerSpec spec = kes::new_ledger_spec("Household accounts", 12, 31, 93);
-    spec.createdDate = "03-15-2026";
-    spec.createdTime = "09:05:00";
-    kes::create_ledger(dir, name, spec, F, L);
-}
 
 inline int add_account(kes::LedgerFiles& F, kes::OpenLedger& L, const std::string& key, double amount,
                        const std::string& desc, double monthly = 0) {

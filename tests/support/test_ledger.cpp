@@ -1,4 +1,4 @@
-#include "ledger_test_util.h"
+#include "tests/support/test_ledger.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,12 +18,19 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ec);
 }
 
-void make_ledger(const std::filesystem::path& dir, const std::string& name, LedgerFiles& F, OpenLedger& L) {
-    NewLedgerSpec spec = new_ledger_spec("TEST LEDGER", 12, 31, 93);
-    spec.createdDate = "01-02-1994";
-    spec.createdTime = "10:11:12";
+void make_ledger(const std::filesystem::path& dir, const std::string& name, LedgerFiles& F, OpenLedger& L,
+                 const LedgerMaking& how) {
+    NewLedgerSpec spec = new_ledger_spec(how.title, 12, 31, 93);
+    spec.createdDate = how.createdDate;
+    spec.createdTime = how.createdTime;
     create_ledger(dir, name, spec, F, L);
-    F.set_sync(false);
+    F.set_sync(how.sync);
+}
+
+void make_ledger(const std::filesystem::path& dir, const std::string& name, const LedgerMaking& how) {
+    LedgerFiles F;
+    OpenLedger L;
+    make_ledger(dir, name, F, L, how);
 }
 
 int add(LedgerFiles& F, OpenLedger& L, const std::string& key, double amount, const std::string& desc) {
