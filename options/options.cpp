@@ -54,7 +54,8 @@ void draw_gst_notice() {
     const StateBlock& s = state();
     if (!s.gstEnabled) return;
     const std::string key = normalize_account_key(trim_spaces(s.gstLiabilityAccount));
-    const bool noAccount = key.empty() || key == kNoAccountKey || lookup_account_key(s, key) == 0;
+    // without an open chart only a missing key can be told
+    const bool noAccount = key.empty() || key == kNoAccountKey || (s.accountCount > 0 && lookup_account_key(s, key) == 0);
     if (gst_rate_value(s.gstRate) != 0 && !noAccount) return;
     const std::string text = " GST IS ON WITHOUT A RATE OR AN ACCOUNT: NO TAX WILL BE RECORDED ";
     print_at(20, 41 - static_cast<int>(text.size()) / 2, s.attrHighlight, text);
