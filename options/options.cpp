@@ -8,7 +8,10 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "console/trap.h"
+#include "ledger/chart.h"
+#include "ledger/transaction_rules.h"
 #include "platform/dos.h"
+#include "platform/text.h"
 
 namespace kes {
 
@@ -42,6 +45,24 @@ bool record_settings(LoadedSettings& l, const StartupPath* newStartup) {
     return true;
 }
 
+namespace {
+
+// GST switched on (by CHOICES) while its rate is zero or its account is no
+// account of the ledger splits no tax off any transaction, and no question
+// says so: the OPTIONS menu says it, without taking a key.
+void draw_gst_notice() {
+    const StateBlock& s = state();
+    if (!s.gstEnabled) return;
+    const std::string key = normalize_account_key(trim_spaces(s.gstLiabilityAccount));
+    // without an open chart only a missing key can be told
+    const bool noAccount = key.empty() || key == kNoAccountKey || (s.accountCount > 0 && lookup_account_key(s, key) == 0);
+    if (gst_rate_value(s.gstRate) != 0 && !noAccount) return;
+    const std::string text = " GST IS ON WITHOUT A RATE OR AN ACCOUNT: NO TAX WILL BE RECORDED ";
+    print_at(20, 41 - static_cast<int>(text.size()) / 2, s.attrHighlight, text);
+}
+
+}  // namespace
+
 void draw_options_title(const std::string& screen) {
     print_at(1, 1, state().attrHighlight, "UTILITIES & OPTIONS>OPTIONS>" + screen);
 }
@@ -59,7 +80,9 @@ void options_module() {
         s.currentMenu[static_cast<std::size_t>(++count)] = "CCHOICES";
         if (s.gstEnabled) s.currentMenu[static_cast<std::size_t>(++count)] = "GGOODS & SERVICES TAX";
         clear();
-        const int r = show_menu("OPTIONS", count, 3);
+        MenuHooks hooks;
+        hooks.on_draw = draw_gst_notice;
+        const int r = show_menu("OPTIONS", count, 3, hooks);
         if (r == 1) {
             settings_screen();
         } else if (r == 2) {

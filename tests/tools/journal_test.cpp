@@ -327,6 +327,44 @@ TEST(Journal, StrictChecksAndParenthesisedDescriptions) {
     }
 }
 
+// The currency of the settings in the home directory is the journal's
+// commodity, declared so that both tools' strict checks accept the journal
+// the tool writes; a symbol the tools would misread is quoted.
+TEST(Journal, CurrencyOfTheSettingsPassesTheStrictChecks) {
+    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
+    KESTEST_NEED_READER(missing.empty(), missing);
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_books(d.path, F, L);
+    }
+    const struct { const char* stored; const char* declared; const char* amount; } cases[] = {
+        {"$$", "commodity $\n", "$300.00"},
+        {"\x9c\x9c", "commodity \xc2\xa3\n", "\xc2\xa3" "300.00"},  // the pound sign of code page 437
+        {"##", "commodity \"#\"\n", "\"#\"300.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::ofstream(d.path / "KEST.DAT", std::ios::binary)
+            << "7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1,1,-1,0,-1,-1,0,0,-1\r\n"
+            << "0,-1,\"10\",\"901.00\",\"" << c.stored << "\",\"\"\r\n";
+        const fs::path j = d.path / "currency.journal";
+        const kestest::CommandResult w =
+            kestest::run_command(q(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j) + " --home " + q(d.path));
+        ASSERT_EQ(w.status, 0) << w.output;
+        std::ifstream in(j);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(c.declared), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("  " + std::string(c.amount) + "\n"), std::string::npos) << text.str();
+        const kestest::CommandResult h = kestest::run_command("hledger -f " + q(j) + " check --strict");
+        EXPECT_EQ(h.status, 0) << h.output;
+        const kestest::CommandResult l = kestest::run_command("ledger -f " + q(j) + " --pedantic bal");
+        EXPECT_EQ(l.status, 0) << l.output;
+    }
+}
+
 namespace {
 
 // hledger's inclusive balance of every account, by full name, for a query

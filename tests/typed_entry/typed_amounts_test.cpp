@@ -121,3 +121,33 @@ TEST(TypedAmounts, BudgetsAndOpeningBalancesFollowTheSameRule) {
         << r.snaps.at(0).screen();
     EXPECT_FALSE(Ledger(b).account("520.02"));
 }
+
+// The edit form of REVIEW & EDIT reads its amount by the same rule: a refused
+// text is recorded by none of the keys that record, and a grouped amount is
+// taken whole.
+TEST(TypedAmounts, EditedAmountIsTakenWholeOrRefused) {
+    for (const std::string record : {"{Enter}", "{PgDn}", "{PgUp}", "{Up}{Enter}"}) {
+        SCOPED_TRACE(record);
+        Books b;
+        const std::string before = kestest::read_file(b.data() / "DEMO.TRD");
+        auto r = b.run(kOpen + "TR{F4}{Down}{Down}{C-Y}12..50" + record + "{snap}{Esc}{Esc}QE");
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        EXPECT_EQ(message(r.snaps.at(0)), "AMOUNT NOT UNDERSTOOD: TYPE IT AS 1250.00 OR 1,250.00")
+            << r.snaps.at(0).screen();
+        EXPECT_EQ(kestest::read_file(b.data() / "DEMO.TRD"), before);
+        EXPECT_EQ(b.faults(), "");
+    }
+    Books b;
+    auto r = b.run(kOpen + "TR{F4}{snap}{Down}{Down}{C-Y}1,250.00{Enter}{snap}{Esc}QE");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const std::string edited = trim_spaces(r.snaps.at(0).text(4, 26, 30));
+    ASSERT_FALSE(edited.empty()) << r.snaps.at(0).screen();
+    EXPECT_EQ(b.faults(), "");
+    // the list shows the edited entry at its new amount, and the records hold
+    // it once among the entries of that description
+    EXPECT_NE(r.snaps.at(1).screen().find(edited), std::string::npos) << r.snaps.at(1).screen();
+    EXPECT_NE(r.snaps.at(1).screen().find("1250.00"), std::string::npos) << r.snaps.at(1).screen();
+    const auto t = Ledger(b).described(edited);
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const TransactionRecord& x) { return x.amount == 1250.00; }), 1)
+        << edited;
+}

@@ -52,6 +52,35 @@ TEST(TypedTaxRate, FreshRateTypedAsTenIsTenAndTheAccountIsAskedFor) {
     EXPECT_EQ(lines[11], "0,-1,\"10.00\",\"910.00\",\"$$\",\"\"");
 }
 
+// The tax in use with no rate or no account of the ledger splits nothing off:
+// the OPTIONS menu says so under its items, taking no key, until both are set.
+TEST(TypedTaxRate, TaxInUseWithoutRateOrAccountIsNotedOnTheOptionsMenu) {
+    const std::string notice = "GST IS ON WITHOUT A RATE OR AN ACCOUNT: NO TAX WILL BE RECORDED";
+    const struct { const char* line12; bool noted; } cases[] = {
+        {"0,-1,\"0\",\"\",\"$$\",\"\"", true},          // switched on by CHOICES in a fresh home
+        {"0,-1,\"  .00\",\"910.00\",\"$$\",\"\"", true},  // a zero rate recorded on purpose
+        {"0,-1,\"10.00\",\"\",\"$$\",\"\"", true},       // no account
+        {"0,-1,\"10.00\",\"999.99\",\"$$\",\"\"", true}, // no account of this ledger
+        {"0,-1,\"10.00\",\"910.00\",\"$$\",\"\"", false},
+        {"0,0,\"0\",\"\",\"$$\",\"\"", false},           // the tax not in use
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line12);
+        Books b(settings_with(c.line12));
+        auto r = b.run(kOpen + "UO{snap}QQX");
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        EXPECT_EQ(r.snaps.at(0).screen().find(notice) != std::string::npos, c.noted) << r.snaps.at(0).screen();
+        EXPECT_EQ(r.snaps.at(0).beeps, 0);
+    }
+    // turned on in CHOICES, then given a rate and an account: the note goes
+    Books b(settings_with("0,0,\"0\",\"\",\"$$\",\"\""));
+    auto r = b.run(kOpen + "UOC{A-F2}{Enter}{snap}G{C-Y}10{Enter}910{Enter}{snap}QQX");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_NE(r.snaps.at(0).text(20, 1, 80).find(notice), std::string::npos) << r.snaps.at(0).screen();
+    EXPECT_EQ(r.snaps.at(1).screen().find(notice), std::string::npos) << r.snaps.at(1).screen();
+    EXPECT_EQ(lines_of(kestest::read_file(b.home.path / "KEST.DAT")).at(11), "0,-1,\"10.00\",\"910.00\",\"$$\",\"\"");
+}
+
 // A rate that would be cut to another one is refused where it was typed, the
 // field keeps it for correcting, and the corrected rate is recorded.
 TEST(TypedTaxRate, RateOutsideTheFormIsRefusedAndTheCursorStays) {
