@@ -270,7 +270,8 @@ int main(int argc, char** argv) {
         try {
             const Reconciliation r = reconcile_statement(F, L, plan, closing);
             std::fputs((csv ? reconcile_csv(r) : reconcile_text(r)).c_str(), stdout);
-            return r.difference() == 0 ? kExitOk : kExitDifference;
+            // without a closing balance nothing was reconciled: not a success
+            return r.closing && r.difference() == 0 ? kExitOk : kExitDifference;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "ledgerimport: %s\n", e.what());
             return kExitFailed;

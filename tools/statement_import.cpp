@@ -1252,7 +1252,7 @@ std::string reconcile_text(const Reconciliation& r) {
                       cents_text(r.difference()).c_str());
         out += buf;
     } else {
-        out += "no closing balance: give it with --closing-balance AMOUNT\n";
+        out += "no closing balance: give it with --closing-balance AMOUNT (not reconciled)\n";
     }
     return out;
 }

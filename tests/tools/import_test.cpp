@@ -737,6 +737,15 @@ TEST(Import, ReconcileAgreesWithTheReconcileScreen) {
         q(b.dir() / "reconcile.txt"));
     EXPECT_EQ(py.output, "13\n2700.00\nCHEQUE\n");
 
+    // a statement without its closing balance reconciles nothing
+    std::string noBalance = kReconcileOfx;
+    noBalance.erase(noBalance.find("<LEDGERBAL>"), noBalance.find("</LEDGERBAL>") + 12 - noBalance.find("<LEDGERBAL>"));
+    r = b.import(noBalance, "--reconcile");
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("no closing balance: give it with --closing-balance AMOUNT (not reconciled)\n"),
+              std::string::npos)
+        << r.output;
+
     // the fee imported: the books agree with the statement
     ASSERT_EQ(b.import(kReconcileOfx, "--other 499 --apply").status, 0);
     r = b.import(kReconcileOfx, "--reconcile");
