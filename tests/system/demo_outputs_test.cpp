@@ -103,6 +103,23 @@ std::string manifest(const fs::path& file) {
     return out;
 }
 
+// The lines only one of the two texts holds: "-" the manifest's, "+" the files'.
+std::string differences(const std::string& want, const std::string& got) {
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> v;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    };
+    const std::vector<std::string> w = lines(want), g = lines(got);
+    std::string out;
+    for (const auto& l : w)
+        if (std::find(g.begin(), g.end(), l) == g.end()) out += "- " + l + "\n";
+    for (const auto& l : g)
+        if (std::find(w.begin(), w.end(), l) == w.end()) out += "+ " + l + "\n";
+    return out;
+}
+
 }  // namespace
 
 TEST(DemoOutputs, EveryFileReportAndExportKeepsItsBytes) {
@@ -117,5 +134,5 @@ TEST(DemoOutputs, EveryFileReportAndExportKeepsItsBytes) {
     // 7 files of the demo, 35 reports, 8 bar graphs, 21 exports, the printer's file
     const std::string got = digests(home.path);
     EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 72);
-    EXPECT_EQ(got, manifest(fixtures_dir() / "demo_outputs.sha256"));
+    EXPECT_EQ(differences(manifest(fixtures_dir() / "demo_outputs.sha256"), got), "");
 }
