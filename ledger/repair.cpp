@@ -200,7 +200,7 @@ private:
         h = old;
         {
             bool titled = false;  // the open takes a header without a title byte for no ledger at all
-            for (int i = 0; i < 30; ++i) titled |= old.raw.bytes[static_cast<size_t>(i)] != 0;
+            for (char c : get_bytes(old.raw.bytes.data(), header_field::title)) titled |= c != 0;
             if (!titled) {
                 h.title = "RECOVERED LEDGER";
                 change("header: the ledger title is blank; set to \"RECOVERED LEDGER\" (change it in LEDGER DATA)");
