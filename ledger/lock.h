@@ -58,9 +58,9 @@ std::filesystem::path ledger_lock_path(const std::filesystem::path& dir, const s
 // Removes NAME.LCK when it is the user's own regular file and no run holds
 // it (left by a stopped run or an older version). True when removed.
 bool remove_stale_lock_file(const std::filesystem::path& dir, const std::string& name);
-// Every such NAME.LCK in dir: what runs stopped while a new name was held
-// (a mistyped name, a new ledger never finished) left behind. Returns how
-// many went.
+// Every such NAME.LCK in dir that is empty, as this system's are: what runs
+// stopped while a new name was held (a mistyped name, a new ledger never
+// finished) left behind. Returns how many went.
 int remove_stale_lock_files(const std::filesystem::path& dir);
 
 }  // namespace kes

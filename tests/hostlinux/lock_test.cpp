@@ -137,7 +137,7 @@ TEST(HostLock, ANewNameIsHeldByALockFileOfItsOwnThatDoesNotStayBehind) {
 // A run stopped while a new name was held (its keys run out in the new-ledger
 // dialogue, as at a hang-up) leaves that name's lock file; the next run that
 // chooses a ledger in the directory removes it, but never the lock file of
-// a name another run holds now.
+// a name another run holds now, nor another program's .LCK.
 TEST(HostLock, LockFilesOfStoppedRunsGoWithTheNextChoiceOfALedger) {
     TempDir home;
     make_ledger(home.path, "BOOKS");
@@ -154,12 +154,14 @@ TEST(HostLock, LockFilesOfStoppedRunsGoWithTheNextChoiceOfALedger) {
     ASSERT_TRUE(fs::exists(home.path / "CON.LCK"));
     ASSERT_EQ(kes::lock_ledger(home.path, "HELD"), kes::LockResult::Locked);
     ASSERT_TRUE(fs::exists(home.path / "HELD.LCK"));
+    write_file(home.path / "NOTES.LCK", "another program's");
     const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}BOOKS{Enter}{snap}", env);
     ASSERT_GE(r.snaps.size(), 1u) << r.stderrText;
     EXPECT_EQ(r.snaps[0].text(1, 1, 26), "LEDGER: Household accounts") << r.snaps[0].screen();
     EXPECT_FALSE(fs::exists(home.path / "HALF.LCK"));
     EXPECT_FALSE(fs::exists(home.path / "CON.LCK"));
     EXPECT_TRUE(fs::exists(home.path / "HELD.LCK"));
+    EXPECT_EQ(read_file(home.path / "NOTES.LCK"), "another program's");
     // the name held is still refused to another run
     const RunResult held = run_script(bin_dir() / "KESTRL", home.path, "{Enter}HELD{Enter}{snap}", env);
     ASSERT_GE(held.snaps.size(), 1u);
