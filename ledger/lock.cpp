@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "ledger/files.h"
 #include "platform/hostfs.h"
@@ -282,6 +283,23 @@ bool remove_stale_lock_file(const std::filesystem::path& dir, const std::string&
     if (ofd_write_lock(fd) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, *p))
         removed = ::unlink(p->c_str()) == 0;
     ::close(fd);
+    return removed;
+}
+
+int remove_stale_lock_files(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string f = upper_ascii(it->path().filename().string());
+        if (f.size() <= 4 || f.compare(f.size() - 4, 4, ".LCK") != 0) continue;
+        // the lock files of this system are empty: another program's .LCK
+        // with something in it is not ours to remove
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) continue;
+        names.push_back(f.substr(0, f.size() - 4));
+    }
+    int removed = 0;
+    for (const std::string& n : names) removed += remove_stale_lock_file(dir, n) ? 1 : 0;
     return removed;
 }
 

@@ -9,7 +9,8 @@
 // A name without a ledger yet (the new-ledger dialogue) is held through
 // NAME.LCK, the user's own file, made new and removed again when the lock
 // is released or moves to the header once the ledger exists: no .LCK of a
-// name that never became a ledger stays behind.
+// name that never became a ledger stays behind (one a stopped run left goes
+// when the next ledger is chosen in its directory).
 //
 // Files the run may not write (a read-only directory or read-only files)
 // are opened for viewing: no lock is held, a run that holds the lock is
@@ -57,5 +58,9 @@ std::filesystem::path ledger_lock_path(const std::filesystem::path& dir, const s
 // Removes NAME.LCK when it is the user's own regular file and no run holds
 // it (left by a stopped run or an older version). True when removed.
 bool remove_stale_lock_file(const std::filesystem::path& dir, const std::string& name);
+// Every such NAME.LCK in dir that is empty, as this system's are: what runs
+// stopped while a new name was held (a mistyped name, a new ledger never
+// finished) left behind. Returns how many went.
+int remove_stale_lock_files(const std::filesystem::path& dir);
 
 }  // namespace kes

@@ -269,6 +269,8 @@ void ledger_dialogue() {
                 show_message(kMsgPathNotFound);
                 continue;
             }
+            // lock files that stopped runs left for names held meanwhile
+            remove_stale_lock_files(*host);
             const LockResult lr = lock_ledger(*host, r.name);
             if (lr != LockResult::Locked) {
                 show_ledger_in_use(r.name, lr);

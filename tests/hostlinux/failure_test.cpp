@@ -90,6 +90,7 @@ TEST(HostFailure, NewLedgerOnAFullDiskLeavesNothingHalfMade) {
     EXPECT_TRUE(screen_has(full.snaps[0], "DISK FULL: THE NEW LEDGER NEWL COULD NOT BE WRITTEN.")) << full.snaps[0].screen();
     EXPECT_TRUE(screen_has(full.snaps[1], "DRIVE:\\PATH TO LEDGER")) << full.snaps[1].screen();
     EXPECT_TRUE(files_of(books, "NEWL").empty());
+    EXPECT_FALSE(fs::exists(books / "NEWL.LCK"));  // the name is held no longer
     // with room again the name is free: the same ledger is made whole
     disk.free_space(env);
     const RunResult again = run_script(bin_dir() / "KESTRL", home.path, keys + " ", env);

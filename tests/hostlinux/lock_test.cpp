@@ -126,3 +126,39 @@ TEST(HostLock, ANewNameIsHeldByALockFileOfItsOwnThatDoesNotStayBehind) {
     EXPECT_FALSE(fs::exists(home.path / "BOOKS.LCK"));
     kes::unlock_ledger();
 }
+
+// A run stopped while a new name was held (its keys run out in the new-ledger
+// dialogue, as at a hang-up) leaves that name's lock file; the next run that
+// chooses a ledger in the directory removes it, but never the lock file of
+// a name another run holds now, nor another program's .LCK.
+TEST(HostLock, LockFilesOfStoppedRunsGoWithTheNextChoiceOfALedger) {
+    TempDir home;
+    make_ledger(home.path, "BOOKS");
+    const auto env = std::map<std::string, std::string>{{"KESTREL_DRIVES", "C=" + home.path.string()}};
+    auto stopped_in_the_dialogue = [&](const std::string& name) {
+        const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}" + name + "{Enter}{snap}", env);
+        ASSERT_GE(r.snaps.size(), 1u) << r.stderrText;
+        EXPECT_TRUE(screen_has(r.snaps[0], "OPENING A NEW LEDGER")) << r.snaps[0].screen();
+    };
+    stopped_in_the_dialogue("HALF");
+    ASSERT_TRUE(fs::exists(home.path / "HALF.LCK"));  // what the stop left
+    stopped_in_the_dialogue("CON");
+    EXPECT_FALSE(fs::exists(home.path / "HALF.LCK"));
+    ASSERT_TRUE(fs::exists(home.path / "CON.LCK"));
+    ASSERT_EQ(kes::lock_ledger(home.path, "HELD"), kes::LockResult::Locked);
+    ASSERT_TRUE(fs::exists(home.path / "HELD.LCK"));
+    write_file(home.path / "NOTES.LCK", "another program's");
+    const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}BOOKS{Enter}{snap}", env);
+    ASSERT_GE(r.snaps.size(), 1u) << r.stderrText;
+    EXPECT_EQ(r.snaps[0].text(1, 1, 26), "LEDGER: Household accounts") << r.snaps[0].screen();
+    EXPECT_FALSE(fs::exists(home.path / "HALF.LCK"));
+    EXPECT_FALSE(fs::exists(home.path / "CON.LCK"));
+    EXPECT_TRUE(fs::exists(home.path / "HELD.LCK"));
+    EXPECT_EQ(read_file(home.path / "NOTES.LCK"), "another program's");
+    // the name held is still refused to another run
+    const RunResult held = run_script(bin_dir() / "KESTRL", home.path, "{Enter}HELD{Enter}{snap}", env);
+    ASSERT_GE(held.snaps.size(), 1u);
+    EXPECT_TRUE(screen_has(held.snaps[0], "LEDGER HELD IS IN USE BY ANOTHER RUN OF KESTREL.")) << held.snaps[0].screen();
+    kes::unlock_ledger();
+    EXPECT_FALSE(fs::exists(home.path / "HELD.LCK"));
+}

@@ -344,3 +344,49 @@ TEST(SafeFiles, AReplacementIsMadeNewBesideItsTargetWhateverHoldsTheTemporaryNam
         EXPECT_EQ(entries, c.planted_stays ? 1 : 0);
     }
 }
+
+// Links planted at every temporary name beside the books and the settings:
+// a month close, the options recorded with a startup path and an export
+// each do their work, and none writes through a link.
+TEST(SafeFiles, NoOperationWritesThroughALinkAtAnyTemporaryName) {
+    struct Case {
+        const char* what;
+        const char* keys;  // after the ledger is open
+        void (*done)(const fs::path& home);
+    };
+    const Case cases[] = {
+        {"month close", "C{Enter}{snap}  QX",
+         [](const fs::path& home) {
+             kes::LedgerFiles F;
+             kes::OpenLedger L;
+             kes::open_ledger_files(home, "BOOKS", F, L);
+             EXPECT_EQ(L.closedMonths, 1);
+         }},
+        {"options recorded with a startup path", "UOC{F9}{Enter}{snap}",
+         [](const fs::path& home) {
+             EXPECT_FALSE(fs::is_symlink(home / "KESTPATH.DAT"));
+             EXPECT_NE(read_file(home / "KESTPATH.DAT"), "");
+         }},
+        {"transactions export", "UTS{Enter}TX1{Enter}{Enter}{Enter}{snap}",
+         [](const fs::path& home) { EXPECT_NE(read_file(home / "TX1.SDF").find("START"), std::string::npos); }},
+    };
+    std::vector<std::string> names;
+    for (const char* ext : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", ".JNL"})
+        names.push_back(std::string("BOOKS") + ext + ".$$$");
+    for (const char* n : {"KEST.DAT.$$$", "KESTPATH.DAT.$$$", "KESTPATH.DAT.NEW.$$$", "TX1.SDF.$$$"}) names.push_back(n);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        make_books(home.path);
+        ASSERT_EQ(run_keys(home.path, "X").status, 0);  // the first start writes KEST.DAT
+        write_file(home.path / "victim", "precious");
+        for (const std::string& n : names) fs::create_symlink(home.path / "victim", home.path / n);
+        const RunResult r = run_keys(home.path, std::string("{Enter}BOOKS{Enter} ") + c.keys);
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        ASSERT_GE(r.snaps.size(), 1u);
+        EXPECT_EQ(read_file(home.path / "victim"), "precious") << r.snaps.back().screen();
+        for (const std::string& n : names) EXPECT_TRUE(fs::is_symlink(home.path / n)) << n;
+        c.done(home.path);
+        EXPECT_EQ(ledgercheck_report(home.path, "BOOKS"), "");
+    }
+}

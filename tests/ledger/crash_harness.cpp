@@ -77,6 +77,16 @@ std::vector<int> stops_for(int total) {
     return {s.begin(), s.end()};
 }
 
+// The temporary files in dir (NAME.EXT.$$$ and the like), by name.
+std::string temporaries_in(const fs::path& dir) {
+    std::string names;
+    for (auto& e : fs::directory_iterator(dir)) {
+        const std::string f = e.path().filename().string();
+        if (f.size() > 4 && f.compare(f.size() - 4, 4, ".$$$") == 0) names += f + " ";
+    }
+    return names;
+}
+
 }  // namespace
 
 std::string bytes_of(const fs::path& p) {
@@ -158,6 +168,9 @@ void run_crash_case(const CrashCase& c) {
         const bool completed = WEXITSTATUS(status) == 3;
         EXPECT_EQ(completed, stop > total) << "stop " << stop << " of " << total;
         const std::string v = c.view(dir);
+        if (c.viewClearsTemporaries) {
+            EXPECT_EQ(temporaries_in(dir), "") << "stop " << stop << " of " << total << ": left after the next open";
+        }
         EXPECT_TRUE(allowed.count(v)) << "stop " << stop << " of " << total << " leaves: " << v.substr(0, 300);
         if (v == before) ++sawBefore;
         if (v == after) ++sawAfter;

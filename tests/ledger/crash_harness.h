@@ -26,6 +26,9 @@ struct CrashCase {
     // leave between before and after (each accepted value recorded, say),
     // laid out in the directory given.
     std::function<std::vector<std::string>(const std::filesystem::path& scratch)> between;
+    // The view opens a ledger, which removes what a stop left: no temporary
+    // file (NAME.EXT.$$$) may be left in the directory after it.
+    bool viewClearsTemporaries = true;
 };
 
 // Views for CrashCase::view. The six files of a ledger as the next run

@@ -275,14 +275,18 @@ TEST(LedgerCrash, EveryOperationStoppedAtEveryWriteStep) {
         {"transactions export",
          [](const fs::path& d) { std::ofstream(d / "TX1.SDF", std::ios::binary) << kOldExport; },
          [](const fs::path& d) { write_export_file(d / "TX1.SDF", std::string(kOldExport) + "NEW ROWS\r\n"); },
-         [](const fs::path& d) { return bytes_of(d / "TX1.SDF"); }, {}},
+         [](const fs::path& d) { return bytes_of(d / "TX1.SDF"); }, {},
+         // a leftover temporary goes with the next export of the name
+         false},
         {"options recorded", old_options, [](const fs::path& d) { record_options(d, true); }, options_view,
          [](const fs::path& scratch) {
              // the new settings with the old startup path
              old_options(scratch);
              record_options(scratch, false);
              return std::vector<std::string>{options_view(scratch)};
-         }},
+         },
+         // a leftover temporary goes with the next recording of the options
+         false},
     };
     for (const CrashCase& c : cases) run_crash_case(c);
 }

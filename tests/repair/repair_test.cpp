@@ -719,6 +719,8 @@ TEST_F(Repair, WholeRepairStoppedAtEveryStepLeavesNoHalfBackup) {
             if (e.is_directory()) {
                 EXPECT_FALSE(is_partial_backup_name(e.path().filename().string(), "REP")) << e.path();
             }
+            EXPECT_EQ(e.path().filename().string().find("$$$"), std::string::npos)
+                << e.path().filename() << " left after the next repair, stopped at step " << stopAt;
         }
         EXPECT_EQ(ledgercheck(work).status, 0) << "stopped at step " << stopAt;
     }
