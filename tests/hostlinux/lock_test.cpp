@@ -133,7 +133,7 @@ TEST(HostLock, ANewNameIsHeldByALockFileOfItsOwnThatDoesNotStayBehind) {
 // a name another run holds now, nor another program's .LCK.
 TEST(HostLock, LockFilesOfStoppedRunsGoWithTheNextChoiceOfALedger) {
     TempDir home;
-    make_ledger(home.path, "BOOKS");
+    kt::make_ledger(home.path, "BOOKS", kt::household_ledger());
     const auto env = std::map<std::string, std::string>{{"KESTREL_DRIVES", "C=" + home.path.string()}};
     auto stopped_in_the_dialogue = [&](const std::string& name) {
         const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}" + name + "{Enter}{snap}", env);
