@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/qa_reports/qa_books.h"
+#include "tests/reports/qa_books.h"
 #include "tests/support/script_run.h"
 
 using namespace kestest;

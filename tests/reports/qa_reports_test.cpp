@@ -13,7 +13,7 @@
 
 #include "ledger/files.h"
 #include "ledger/records.h"
-#include "tests/qa_reports/qa_books.h"
+#include "tests/reports/qa_books.h"
 #include "tests/support/script_run.h"
 
 using namespace kestest;

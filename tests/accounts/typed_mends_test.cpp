@@ -1,7 +1,7 @@
 // Smaller mends beside the typing ones, through the real programs on the
 // demo books: the chart copy onto the open ledger through a linked
 // directory.
-#include "tests/qa_accounts/books.h"
+#include "tests/accounts/books.h"
 #include "tests/support/readers.h"
 
 using qa::Books;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/qa_reports/qa_books.h"
+#include "tests/reports/qa_books.h"
 
 int main(int argc, char** argv) {
     using kes::qa::Books;

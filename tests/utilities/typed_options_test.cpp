@@ -2,7 +2,7 @@
 // question, through the real programs on the demo books.
 #include <sstream>
 
-#include "tests/qa_accounts/books.h"
+#include "tests/accounts/books.h"
 
 using namespace kes;
 using qa::Books;

@@ -1,4 +1,4 @@
-#include "tests/qa_reports/qa_books.h"
+#include "tests/reports/qa_books.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // The transaction list and the entry strip after a copy, an edit or a
 // delete: they show the ledger as it is at once, through the real programs
 // on the demo books.
-#include "tests/qa_accounts/books.h"
+#include "tests/accounts/books.h"
 
 using qa::Books;
 using qa::kOpen;

@@ -1,7 +1,7 @@
 // Money fields through the real programs on the demo books: an amount is
 // taken whole (commas grouping thousands included) or refused with a
 // message naming the field, and then nothing is recorded.
-#include "tests/qa_accounts/books.h"
+#include "tests/accounts/books.h"
 
 using namespace kes;
 using qa::Books;
