@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ledger/layout.h"
 #include "ledger/store.h"
 
 namespace kes {
@@ -127,6 +128,10 @@ bool scan_numbers(const std::string& text, Sink&& sink, std::string* fault, size
         p = q + 1;
     }
 }
+
+// The readers below group the numbers as the item tables of the two files
+// (ledger/layout.h, docs/FILES.md) list them: three per entry, seven per slot.
+static_assert(kAccountIndexItems.size() == 3 && kTransactionIndexItems.size() == 7);
 
 }  // namespace
 
