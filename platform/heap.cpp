@@ -66,15 +66,23 @@ void place_heap_on_huge_page() {
     if (mallopt(M_MMAP_THRESHOLD, 4 << 20) != 1 || mallopt(M_TRIM_THRESHOLD, 16 << 20) != 1 ||
         mallopt(M_TOP_PAD, static_cast<int>(2 * kHugePage)) != 1)
         return;
-    void* probe = std::malloc(16);
+    // A probe larger than anything freed so far (static constructors free
+    // small temporaries, and a small probe would reuse one of them far below
+    // the top of the heap) comes from the top: the next block starts right
+    // after it. Nothing may touch the 2 MiB above the boundary before it is
+    // asked for, or the kernel keeps small pages there.
+    constexpr size_t kProbe = 64 << 10;
+    void* probe = std::malloc(kProbe);
     if (!probe) return;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(probe);
-    const uintptr_t boundary = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(probe) + kProbe + 2 * sizeof(size_t);
+    const uintptr_t boundary = (at + 4096 + kHugePage - 1) & ~(kHugePage - 1);
     // what lies below the boundary is held unused (never touched, so it
     // costs no memory): the heap goes on from the boundary
     [[maybe_unused]] static void* volatile below;
-    if (boundary - at > 4096) below = std::malloc(boundary - at - 256);
+    void* b = std::malloc(boundary - at - 256);
+    below = b;
     std::free(probe);
+    if (reinterpret_cast<uintptr_t>(b) != at) return;  // not where the heap went on: leave it as it is
     const uintptr_t top = reinterpret_cast<uintptr_t>(::sbrk(0));
     if (top >= boundary + kHugePage) ::madvise(reinterpret_cast<void*>(boundary), kHugePage, MADV_HUGEPAGE);
 #endif
