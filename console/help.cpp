@@ -11,121 +11,125 @@ namespace kes {
 
 namespace {
 
-// The keys of every screen. The help overlay shows these lines and the
+// The keys of every screen, built when first asked for (not at every start
+// of every program). The help overlay shows these lines and the
 // user's guide prints them as its key tables (the tests hold the two equal).
-const std::vector<HelpEntry> kTable = {
-    {HelpTopic::Menu, "Menus", {
-        {"bright letter", "choose its item at once (EXIT is X)"},
-        {"the same letter again", "where items share it: the next of them"},
-        {"Up, Down", "move the bar (past the last to the first)"},
-        {"Home, End", "the first or the last item"},
-        {"Enter", "choose the item under the bar"},
-        {"Esc", "back to the previous menu"},
-        {"F12", "these keys; Esc puts the menu back"},
-    }},
-    {HelpTopic::AccountsMenu, "Accounts and transactions menus", {
-        {"F8", "TO/FROM or DEBIT/CREDIT notation"},
-        {"F9", "sub-accounts included or excluded"},
-    }},
-    {HelpTopic::ReportsMenu, "Reports menus", {
-        {"F10", "reports to the printer, a disk file or screen"},
-        {"F9", "sub-accounts included or excluded"},
-    }},
-    {HelpTopic::BarGraphsMenu, "Bar graph menus", {
-        {"F8", "the budgets shown with the figures, or not"},
-        {"F9", "sub-accounts included or excluded"},
-        {"F10", "graphs to the printer, a disk file or screen"},
-    }},
-    {HelpTopic::Field, "Fields", {
-        {"letters, digits", "type at the cursor, accented letters too"},
-        {"Ins", "switch between insert and overwrite"},
-        {"Left, Right, Home, End", "move the cursor"},
-        {"Backspace, Del", "delete before or at the cursor"},
-        {"Ctrl-Y", "clear the whole field"},
-        {"Enter", "accept (in a form: the next field not done)"},
-        {"Tab, Shift-Tab, Down, Up", "accept, go to the next or previous field"},
-        {"Esc", "old text back (in a form: cancel the form)"},
-        {"F1", "show or hide the insert/overwrite indicator"},
-        {"F12", "these keys; Esc puts the screen back"},
-    }},
-    {HelpTopic::TransactionForm, "The transaction form", {
-        {"\"", "ditto: this field of the last transaction"},
-        {"F7", "add an account without leaving the form"},
-        {"Alt+A, Alt+T", "below: the chart of accounts, or entries"},
-        {"Alt+L, Alt+R", "scroll the left or right chart window"},
-        {"PgUp, PgDn", "editing: record, go to the older or newer"},
-        {"Ctrl-PgUp, Ctrl-PgDn", "editing: older or newer, this one unchanged"},
-        {"Enter on the last field", "record the transaction"},
-        {"Esc", "leave the form, this one not recorded"},
-    }},
-    {HelpTopic::AccountForm, "The account form", {
-        {"Alt+L, Alt+R", "scroll the left or right chart window"},
-        {"Enter on the last field", "record the account"},
-        {"Esc", "leave the form, this account not recorded"},
-    }},
-    {HelpTopic::AccountList, "The list of accounts", {
-        {"Up, Down, PgUp, PgDn", "move to an account"},
-        {"Home, End", "the first or the last one on the page"},
-        {"+, -", "mark to add or subtract it in the sum below"},
-        {"F1, F2", "the account's ledger, or its transactions"},
-        {"F3", "make an inactive account active again"},
-        {"F4", "edit the account"},
-        {"F5", "remove the account (Y confirms)"},
-        {"F6", "income, expense: budgets shown; else reconcile"},
-        {"Esc", "back to the menu"},
-    }},
-    {HelpTopic::AccountView, "Lists of transactions", {
-        {"Up, Down, PgUp, PgDn", "move to a transaction"},
-        {"Home, End", "the first or the last one on the page"},
-        {"F1, F2", "mark the beginning or the end of a range"},
-        {"F3", "print the range"},
-        {"F4", "edit the transaction (lists of transactions)"},
-        {"F5", "delete it (Y confirms)"},
-        {"F6", "copy it as a new transaction"},
-        {"Esc", "back to the menu"},
-    }},
-    {HelpTopic::Reconcile, "Reconciling", {
-        {"Up, Down, PgUp, PgDn", "move to a transaction"},
-        {"Home, End", "the first or the last one on the page"},
-        {"Enter", "mark the transaction cleared, or unmark it"},
-        {"Esc", "end the reconciliation"},
-    }},
-    {HelpTopic::AccountSelection, "Selecting accounts for reports", {
-        {"Up, Down, PgUp, PgDn", "move to an account"},
-        {"F1, F2", "select the account, or leave it out"},
-        {"F3, F4", "select every account, or none"},
-        {"F5, F6", "save the selection to a file, or load one"},
-        {"Esc", "back to the menu"},
-    }},
-    {HelpTopic::GraphAccounts, "Choosing the account of a bar graph", {
-        {"Up, Down, PgUp, PgDn", "move to an account"},
-        {"Enter", "draw the account's graph"},
-        {"Esc", "back to the menu"},
-    }},
-    {HelpTopic::ReportBrowse, "A report on the screen", {
-        {"Up, Down, PgUp, PgDn", "scroll the report"},
-        {"Home, End", "its beginning or its end"},
-        {"Left, Right", "pan a wide report"},
-        {"F10", "print what is shown"},
-        {"Esc", "back to the menu"},
-    }},
-    {HelpTopic::Choices, "The choices of the options", {
-        {"F1 to F10, Alt+F1 to F3", "switch the setting named beside the key"},
-        {"F9", "the next startup path"},
-        {"Enter", "record the choices"},
-        {"Esc", "leave them as they were"},
-    }},
-    {HelpTopic::BarGraph, "A bar graph on the screen", {
-        {"Up, Down, PgUp, PgDn", "scroll the graph of an account category"},
-        {"Home, End", "its top or its end"},
-        {"Esc", "back to the menu"},
-    }},
-    {HelpTopic::Prompt, "Questions and notices", {
-        {"the key it names", "go on (Enter, the space bar)"},
-        {"Y", "yes to a question; any other key is no"},
-        {"F12", "these keys; Esc puts the screen back"},
-    }},
-};
+const std::vector<HelpEntry>& key_table() {
+    static const std::vector<HelpEntry> table = {
+        {HelpTopic::Menu, "Menus", {
+            {"bright letter", "choose its item at once (EXIT is X)"},
+            {"the same letter again", "where items share it: the next of them"},
+            {"Up, Down", "move the bar (past the last to the first)"},
+            {"Home, End", "the first or the last item"},
+            {"Enter", "choose the item under the bar"},
+            {"Esc", "back to the previous menu"},
+            {"F12", "these keys; Esc puts the menu back"},
+        }},
+        {HelpTopic::AccountsMenu, "Accounts and transactions menus", {
+            {"F8", "TO/FROM or DEBIT/CREDIT notation"},
+            {"F9", "sub-accounts included or excluded"},
+        }},
+        {HelpTopic::ReportsMenu, "Reports menus", {
+            {"F10", "reports to the printer, a disk file or screen"},
+            {"F9", "sub-accounts included or excluded"},
+        }},
+        {HelpTopic::BarGraphsMenu, "Bar graph menus", {
+            {"F8", "the budgets shown with the figures, or not"},
+            {"F9", "sub-accounts included or excluded"},
+            {"F10", "graphs to the printer, a disk file or screen"},
+        }},
+        {HelpTopic::Field, "Fields", {
+            {"letters, digits", "type at the cursor, accented letters too"},
+            {"Ins", "switch between insert and overwrite"},
+            {"Left, Right, Home, End", "move the cursor"},
+            {"Backspace, Del", "delete before or at the cursor"},
+            {"Ctrl-Y", "clear the whole field"},
+            {"Enter", "accept (in a form: the next field not done)"},
+            {"Tab, Shift-Tab, Down, Up", "accept, go to the next or previous field"},
+            {"Esc", "old text back (in a form: cancel the form)"},
+            {"F1", "show or hide the insert/overwrite indicator"},
+            {"F12", "these keys; Esc puts the screen back"},
+        }},
+        {HelpTopic::TransactionForm, "The transaction form", {
+            {"\"", "ditto: this field of the last transaction"},
+            {"F7", "add an account without leaving the form"},
+            {"Alt+A, Alt+T", "below: the chart of accounts, or entries"},
+            {"Alt+L, Alt+R", "scroll the left or right chart window"},
+            {"PgUp, PgDn", "editing: record, go to the older or newer"},
+            {"Ctrl-PgUp, Ctrl-PgDn", "editing: older or newer, this one unchanged"},
+            {"Enter on the last field", "record the transaction"},
+            {"Esc", "leave the form, this one not recorded"},
+        }},
+        {HelpTopic::AccountForm, "The account form", {
+            {"Alt+L, Alt+R", "scroll the left or right chart window"},
+            {"Enter on the last field", "record the account"},
+            {"Esc", "leave the form, this account not recorded"},
+        }},
+        {HelpTopic::AccountList, "The list of accounts", {
+            {"Up, Down, PgUp, PgDn", "move to an account"},
+            {"Home, End", "the first or the last one on the page"},
+            {"+, -", "mark to add or subtract it in the sum below"},
+            {"F1, F2", "the account's ledger, or its transactions"},
+            {"F3", "make an inactive account active again"},
+            {"F4", "edit the account"},
+            {"F5", "remove the account (Y confirms)"},
+            {"F6", "income, expense: budgets shown; else reconcile"},
+            {"Esc", "back to the menu"},
+        }},
+        {HelpTopic::AccountView, "Lists of transactions", {
+            {"Up, Down, PgUp, PgDn", "move to a transaction"},
+            {"Home, End", "the first or the last one on the page"},
+            {"F1, F2", "mark the beginning or the end of a range"},
+            {"F3", "print the range"},
+            {"F4", "edit the transaction (lists of transactions)"},
+            {"F5", "delete it (Y confirms)"},
+            {"F6", "copy it as a new transaction"},
+            {"Esc", "back to the menu"},
+        }},
+        {HelpTopic::Reconcile, "Reconciling", {
+            {"Up, Down, PgUp, PgDn", "move to a transaction"},
+            {"Home, End", "the first or the last one on the page"},
+            {"Enter", "mark the transaction cleared, or unmark it"},
+            {"Esc", "end the reconciliation"},
+        }},
+        {HelpTopic::AccountSelection, "Selecting accounts for reports", {
+            {"Up, Down, PgUp, PgDn", "move to an account"},
+            {"F1, F2", "select the account, or leave it out"},
+            {"F3, F4", "select every account, or none"},
+            {"F5, F6", "save the selection to a file, or load one"},
+            {"Esc", "back to the menu"},
+        }},
+        {HelpTopic::GraphAccounts, "Choosing the account of a bar graph", {
+            {"Up, Down, PgUp, PgDn", "move to an account"},
+            {"Enter", "draw the account's graph"},
+            {"Esc", "back to the menu"},
+        }},
+        {HelpTopic::ReportBrowse, "A report on the screen", {
+            {"Up, Down, PgUp, PgDn", "scroll the report"},
+            {"Home, End", "its beginning or its end"},
+            {"Left, Right", "pan a wide report"},
+            {"F10", "print what is shown"},
+            {"Esc", "back to the menu"},
+        }},
+        {HelpTopic::Choices, "The choices of the options", {
+            {"F1 to F10, Alt+F1 to F3", "switch the setting named beside the key"},
+            {"F9", "the next startup path"},
+            {"Enter", "record the choices"},
+            {"Esc", "leave them as they were"},
+        }},
+        {HelpTopic::BarGraph, "A bar graph on the screen", {
+            {"Up, Down, PgUp, PgDn", "scroll the graph of an account category"},
+            {"Home, End", "its top or its end"},
+            {"Esc", "back to the menu"},
+        }},
+        {HelpTopic::Prompt, "Questions and notices", {
+            {"the key it names", "go on (Enter, the space bar)"},
+            {"Y", "yes to a question; any other key is no"},
+            {"F12", "these keys; Esc puts the screen back"},
+        }},
+    };
+    return table;
+}
 
 // The scopes open now, innermost last.
 struct Context {
@@ -173,17 +177,17 @@ std::size_t key_width(const std::vector<const HelpEntry*>& entries) {
 
 }  // namespace
 
-const std::vector<HelpEntry>& help_table() { return kTable; }
+const std::vector<HelpEntry>& help_table() { return key_table(); }
 
 const HelpEntry& help_entry(HelpTopic topic) {
-    for (const HelpEntry& e : kTable)
+    for (const HelpEntry& e : key_table())
         if (e.topic == topic) return e;
-    return kTable.front();
+    return key_table().front();
 }
 
 std::string help_guide_tables() {
     std::string out;
-    for (const HelpEntry& e : kTable) {
+    for (const HelpEntry& e : key_table()) {
         out += "**" + e.heading + ".**\n\n| Key | What it does |\n|---|---|\n";
         for (const HelpLine& l : e.lines) out += "| " + (l.keys == "\"" ? std::string("`\"`") : l.keys) + " | " + l.meaning + " |\n";
         out += "\n";
