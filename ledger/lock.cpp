@@ -190,7 +190,10 @@ bool holds(const std::filesystem::path& dir, const std::string& name) {
 }  // namespace
 
 std::filesystem::path ledger_lock_path(const std::filesystem::path& dir, const std::string& name) {
-    return path_ci(dir, upper_ascii(name) + ".LCK");
+    // made by this system under its upper-case name: no directory listing
+    const std::string file = upper_ascii(name) + ".LCK";
+    if (auto p = find_case_forms(dir, file)) return *p;
+    return dir / file;
 }
 
 LockResult lock_ledger(const std::filesystem::path& dir, const std::string& name) {
@@ -259,7 +262,9 @@ std::string ledger_files_stamp(const std::filesystem::path& dir, const std::stri
     const std::string upper = upper_ascii(name);
     for (const char* ext : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", kJournalExtension}) {
         struct stat st {};
-        const auto p = find_ci(dir, upper + ext);
+        // the case forms only: a listing of the directory for the journal
+        // that is usually absent would cost at every hand-over
+        const auto p = find_case_forms(dir, upper + ext);
         if (p && ::lstat(p->c_str(), &st) == 0)
             out += std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
@@ -270,7 +275,7 @@ std::string ledger_files_stamp(const std::filesystem::path& dir, const std::stri
 }
 
 bool remove_stale_lock_file(const std::filesystem::path& dir, const std::string& name) {
-    const auto p = find_ci(dir, upper_ascii(name) + ".LCK");
+    const auto p = find_case_forms(dir, upper_ascii(name) + ".LCK");
     if (!p) return false;
     struct stat st {};
     if (::lstat(p->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
