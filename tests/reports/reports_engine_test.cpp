@@ -216,6 +216,24 @@ TEST_F(ReportsEngine, DiskDialogueRefusesBadEntries) {
     EXPECT_EQ(f, "C:\\DIR");
 }
 
+// The name prompt stands two rows below the last row of listed names
+// (seven a row), and never below row 24.
+TEST_F(ReportsEngine, DiskDialogueNamePromptBelowTheList) {
+    struct Case { int files; int row; };
+    const Case cases[] = {{0, 7}, {1, 7}, {7, 7}, {8, 8}, {14, 8}, {15, 9}, {126, 24}, {140, 24}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        for (; made < c.files; ++made) {
+            std::ofstream(dir.path / ("F" + std::to_string(1000 + made) + ".TXT")) << "x";
+        }
+        q->keys.push_back(kKeyEnter);  // the offered directory
+        EXPECT_THROW(file_dialog({}), KeysExhausted);
+        EXPECT_EQ(screen_row(c.row).substr(0, 18), "OUTPUT FILE NAME? ");
+        if (c.row > 7) EXPECT_EQ(screen_row(c.row - 1).substr(0, 18).find("OUTPUT"), std::string::npos);
+    }
+}
+
 TEST_F(ReportsEngine, PlainScreenPausesOnceForThirtyLines) {
     state().outputDevice = kDeviceScreen;
     state().reportBrowse = 0;
