@@ -301,33 +301,16 @@ std::string file_dialog(const FileDialogTexts& t) {
         const int n = count_listed_files(dir, t.extension);
         list_files(dir, t.extension, kListRow);
         const int promptRow = std::min(name_prompt_row(n), 24);
-        print_at(promptRow, 1, colour(1), t.namePrompt);
-        FieldSpec nf = name_field(promptRow, t.namePrompt);
-        msg = 0;
-        for (;;) {
-            if (msg) show_message(msg);
-            FieldResult res = edit_field(nf);
-            if (res.exitCode == kExitEsc) {
-                ledger_dir_current();
-                return "";
-            }
-            std::string name;
-            for (char c : res.text)
-                if (c != ' ') name += c;
-            nf.text = res.text;
-            if (name.find_first_of(".:") != std::string::npos) {
-                beep();
-                msg = 0;
-                continue;
-            }
-            name = upper_ascii(name);
-            if (name.empty() || name[0] < 'A' || name[0] > 'Z' || !file_name_characters(name)) {
-                msg = kMsgInvalidFilename;
-                continue;
-            }
-            clear_message();
-            return dir + (dir.back() == '\\' ? "" : "\\") + name + "." + t.extension;
+        NameStep step;
+        step.row = promptRow;
+        step.prompt = t.namePrompt;
+        step.rule = check_output_name;
+        const NameEntered named = enter_name(step);
+        if (named.escaped) {
+            ledger_dir_current();
+            return "";
         }
+        return dir + (dir.back() == '\\' ? "" : "\\") + named.name + "." + t.extension;
     }
 }
 

@@ -181,37 +181,23 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         }
         const int n = count_listed_files(dir, d.extension);
         const int nameRow = name_prompt_row(n);
-        print_at(nameRow, 1, colour(1), d.namePrompt);
-        FieldSpec f = name_field(nameRow, d.namePrompt);
-        bool back = false;
-        if (presetMessage) show_message(presetMessage);
-        for (;;) {
-            const FieldResult r = edit_field(f);
-            if (r.exitCode == kExitEsc) {
-                back = true;
-                break;
-            }
-            const NameCheck nc = check_ledger_name(r.text);
-            f.text = r.text;
-            if (nc.beep) {
-                sound();
-                continue;
-            }
-            if (nc.message) {
-                show_message(nc.message);
-                continue;
-            }
-            clear_message();
-            show_value(nameRow, f.col + 1, nc.name, 8);
+        NameStep step;
+        step.row = nameRow;
+        step.prompt = d.namePrompt;
+        step.rule = check_ledger_name;
+        step.soundSetting = true;
+        step.echoName = true;
+        step.message = presetMessage;
+        const NameEntered named = enter_name(step);
+        if (!named.escaped) {
             out.dir = dir;
-            out.name = nc.name;
+            out.name = named.name;
             out.nameRow = nameRow;
             return out;
         }
-        if (back) {
-            clear();
-            defaultText.clear();
-        }
+        // Esc: back to the path
+        clear();
+        defaultText.clear();
     }
 }
 
