@@ -13,6 +13,7 @@
 #include "console/editor.h"
 #include "console/help.h"
 #include "console/messages.h"
+#include "console/path_dialogue.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "platform/clock.h"
@@ -245,17 +246,12 @@ std::string file_dialog(const FileDialogTexts& t) {
     std::string dir;
     for (;;) {
         clear();
-        print_at(2, 1, colour(1), t.pathPrompt);
-        FieldSpec f;
-        f.row = 2;
-        f.col = static_cast<int>(t.pathPrompt.size()) + 1;
-        f.width = 50;
-        f.maxLength = 4096;  // a host path of any length: the field scrolls
+        print_at(kPathRow, 1, colour(1), t.pathPrompt);
         bool ok = true;
         std::string cur = current_path(&ok);
         // shown without a trailing "\" (the root as "C:", which stands for it)
         if (!cur.empty() && cur.back() == '\\') cur.pop_back();
-        f.text = cur;
+        FieldSpec f = path_field(t.pathPrompt, cur);
         int msg = 0;
         for (;;) {
             if (msg) show_message(msg);
@@ -300,42 +296,21 @@ std::string file_dialog(const FileDialogTexts& t) {
         }
         clear_message();
         while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-        print_at(3, 1, colour(1), t.listTitle);
+        print_at(kListTitleRow, 1, colour(1), t.listTitle);
         // count the files to place the name prompt two rows below the list
         const int n = count_listed_files(dir, t.extension);
-        list_files(dir, t.extension, 5);
-        const int rows = std::max(1, (n + 6) / 7);
-        const int promptRow = std::min(5 + rows - 1 + 2, 24);
-        print_at(promptRow, 1, colour(1), t.namePrompt);
-        FieldSpec nf;
-        nf.row = promptRow;
-        nf.col = static_cast<int>(t.namePrompt.size()) + 1;
-        nf.width = 8;
-        msg = 0;
-        for (;;) {
-            if (msg) show_message(msg);
-            FieldResult res = edit_field(nf);
-            if (res.exitCode == kExitEsc) {
-                ledger_dir_current();
-                return "";
-            }
-            std::string name;
-            for (char c : res.text)
-                if (c != ' ') name += c;
-            nf.text = res.text;
-            if (name.find_first_of(".:") != std::string::npos) {
-                beep();
-                msg = 0;
-                continue;
-            }
-            name = upper_ascii(name);
-            if (name.empty() || name[0] < 'A' || name[0] > 'Z' || !file_name_characters(name)) {
-                msg = kMsgInvalidFilename;
-                continue;
-            }
-            clear_message();
-            return dir + (dir.back() == '\\' ? "" : "\\") + name + "." + t.extension;
+        list_files(dir, t.extension, kListRow);
+        const int promptRow = std::min(name_prompt_row(n), 24);
+        NameStep step;
+        step.row = promptRow;
+        step.prompt = t.namePrompt;
+        step.rule = check_output_name;
+        const NameEntered named = enter_name(step);
+        if (named.escaped) {
+            ledger_dir_current();
+            return "";
         }
+        return dir + (dir.back() == '\\' ? "" : "\\") + named.name + "." + t.extension;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ledger/records.h"
 #include "console/editor.h"
 #include "console/messages.h"
+#include "console/path_dialogue.h"
 #include "console/screen.h"
 #include "console/settings.h"
 #include "console/state.h"
@@ -94,15 +95,9 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
                 if (!ok) defaultText = d.pathDefault;
                 if (!defaultText.empty() && defaultText.back() == '\\') defaultText.pop_back();
             }
-            blank_row(2);
-            print_at(2, 1, colour(1), prompt);
-            FieldSpec f;
-            f.row = 2;
-            f.col = static_cast<int>(prompt.size()) + 1;
-            f.width = 50;
-            f.maxLength = 4096;  // a host path of any length: the field scrolls
-            f.text = defaultText;
-            const FieldResult r = edit_field(f);
+            blank_row(kPathRow);
+            print_at(kPathRow, 1, colour(1), prompt);
+            const FieldResult r = edit_field(path_field(prompt, defaultText));
             if (r.exitCode == kExitEsc) {
                 out.escaped = true;
                 return out;
@@ -175,51 +170,34 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
             drop_presets();
         }
         drop_presets();
-        print_at(3, 1, colour(2), fit_middle(d.listTitle + " IN " + dir, 79));
+        print_at(kListTitleRow, 1, colour(2), fit_middle(d.listTitle + " IN " + dir, 79));
         // a new ledger a stopped run left half in place is finished or removed first
         if (const auto host = dos_to_host(dir)) recover_new_ledger_sets(*host);
-        const int rc = list_files(dir, d.extension, 5);
+        const int rc = list_files(dir, d.extension, kListRow);
         if (rc == kDosPathNotFound) {
             show_message(kMsgPathNotFound);
             defaultText = dir;
             continue;
         }
         const int n = count_listed_files(dir, d.extension);
-        const int nameRow = 5 + (n > 0 ? (n - 1) / 7 : 0) + 2;
-        print_at(nameRow, 1, colour(1), d.namePrompt);
-        FieldSpec f;
-        f.row = nameRow;
-        f.col = static_cast<int>(d.namePrompt.size()) + 1;
-        f.width = 8;
-        bool back = false;
-        if (presetMessage) show_message(presetMessage);
-        for (;;) {
-            const FieldResult r = edit_field(f);
-            if (r.exitCode == kExitEsc) {
-                back = true;
-                break;
-            }
-            const NameCheck nc = check_ledger_name(r.text);
-            f.text = r.text;
-            if (nc.beep) {
-                sound();
-                continue;
-            }
-            if (nc.message) {
-                show_message(nc.message);
-                continue;
-            }
-            clear_message();
-            show_value(nameRow, f.col + 1, nc.name, 8);
+        const int nameRow = name_prompt_row(n);
+        NameStep step;
+        step.row = nameRow;
+        step.prompt = d.namePrompt;
+        step.rule = check_ledger_name;
+        step.soundSetting = true;
+        step.echoName = true;
+        step.message = presetMessage;
+        const NameEntered named = enter_name(step);
+        if (!named.escaped) {
             out.dir = dir;
-            out.name = nc.name;
+            out.name = named.name;
             out.nameRow = nameRow;
             return out;
         }
-        if (back) {
-            clear();
-            defaultText.clear();
-        }
+        // Esc: back to the path
+        clear();
+        defaultText.clear();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "console/path_dialogue.h"
 #include "console/state.h"
 #include "ledger/message_numbers.h"
 #include "ledger/records.h"
@@ -36,11 +37,6 @@ TypedPath normalize_typed_path(const std::string& typed,
 // "../BOOKS", ".", ".."); beep: a "." or ":" (refused with a beep only);
 // otherwise kMsgLedgerNameRequired (empty) or kMsgInvalidFilename (not a letter first, or a character no
 // DOS file name may hold); name is the upper-cased name.
-struct NameCheck {
-    int message = kMsgNone;
-    bool beep = false;
-    std::string name;
-};
 NameCheck check_ledger_name(const std::string& typed);
 
 // The check of the four category starting numbers (entries 1..4) against

@@ -81,6 +81,22 @@ TEST(LedgerDialogue, ListShowsOnlyNamesThatCanBeTyped) {
     for (const char* hidden : {"LONGNAME", "TWO", "1ABC", "SP", "A "}) EXPECT_FALSE(screen_has(s, hidden)) << hidden;
 }
 
+// The name prompt stands two rows below the last row of listed ledgers
+// (seven a row), as the output-file dialogue places its own.
+TEST(LedgerDialogue, NamePromptBelowTheList) {
+    struct Case { int ledgers; int row; };
+    const Case cases[] = {{0, 7}, {1, 7}, {7, 7}, {8, 8}, {14, 8}, {15, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ledgers);
+        Home home;
+        for (int i = 0; i < c.ledgers; ++i)
+            write_file(home.dir.path / ("L" + std::to_string(1000 + i) + ".GL"), std::string(256, 'x'));
+        const RunResult r = home.run("{Enter}{snap}");
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        EXPECT_EQ(r.snaps.at(0).text(c.row, 1, 18), "LEDGER FILE NAME? ") << r.snaps.at(0).screen();
+    }
+}
+
 // A ledger of a newer format version is not called damaged.
 TEST(LedgerOpening, NewerFormatVersionIsNamedSo) {
     Home home;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "console/path_dialogue.h"
 #include "console/report_engine.h"
 #include "console/report_format.h"
 #include "reports/layout.h"
@@ -214,6 +215,45 @@ TEST_F(ReportsEngine, DiskDialogueRefusesBadEntries) {
     std::string f = "c:dir";
     EXPECT_EQ(check_dos_path(f), 0);
     EXPECT_EQ(f, "C:\\DIR");
+}
+
+// The output-file name: spaces dropped, "." and ":" beep, a letter first
+// and only characters a DOS file name holds.
+TEST(ReportsFileName, OutputNameRule) {
+    struct Case { const char* typed; const char* name; int message; bool beep; };
+    const Case cases[] = {
+        {"books", "BOOKS", 0, false},   {" b o ", "BO", 0, false},
+        {"a.b", "", 0, true},           {"a:", "", 0, true},           {".", "", 0, true},
+        {"", "", kMsgInvalidFilename, false}, {"   ", "", kMsgInvalidFilename, false},
+        {"1abc", "", kMsgInvalidFilename, false}, {"a*", "", kMsgInvalidFilename, false},
+        {"a\\b", "", kMsgInvalidFilename, false}, {"a/b", "", kMsgInvalidFilename, false},
+        {"\xe9t\xe9", "", kMsgInvalidFilename, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const NameCheck r = check_output_name(c.typed);
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.beep, c.beep);
+    }
+}
+
+// The name prompt stands two rows below the last row of listed names
+// (seven a row), and never below row 24.
+TEST_F(ReportsEngine, DiskDialogueNamePromptBelowTheList) {
+    struct Case { int files; int row; };
+    const Case cases[] = {{0, 7}, {1, 7}, {7, 7}, {8, 8}, {14, 8}, {15, 9}, {126, 24}, {140, 24}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        for (; made < c.files; ++made) {
+            std::ofstream(dir.path / ("F" + std::to_string(1000 + made) + ".TXT")) << "x";
+        }
+        q->keys.push_back(kKeyEnter);  // the offered directory
+        EXPECT_THROW(file_dialog({}), KeysExhausted);
+        EXPECT_EQ(screen_row(c.row).substr(0, 18), "OUTPUT FILE NAME? ");
+        if (c.row > 7) EXPECT_EQ(screen_row(c.row - 1).substr(0, 18).find("OUTPUT"), std::string::npos);
+    }
 }
 
 TEST_F(ReportsEngine, PlainScreenPausesOnceForThirtyLines) {
