@@ -8,6 +8,7 @@
 #include "ledger/check.h"
 #include "ledger/store.h"
 #include "ledger/lock.h"
+#include "tests/support/readers.h"
 #include "tests/support/script_run.h"
 #include "tests/support/test_ledger.h"
 
@@ -212,6 +213,7 @@ TEST(MainLock, SecondRunIsRefusedWhileTheLedgerIsHeld) {
 }
 
 TEST(MainLock, LockLastsAcrossTheHandOver) {
+    KESTEST_NEED_PROGRAM("python3");
     // the programs in a directory of their own, with a stand-in KESTRLC2.OVL
     // that reports whether the ledger is still locked
     Home home;
