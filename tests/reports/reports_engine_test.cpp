@@ -252,7 +252,9 @@ TEST_F(ReportsEngine, DiskDialogueNamePromptBelowTheList) {
         q->keys.push_back(kKeyEnter);  // the offered directory
         EXPECT_THROW(file_dialog({}), KeysExhausted);
         EXPECT_EQ(screen_row(c.row).substr(0, 18), "OUTPUT FILE NAME? ");
-        if (c.row > 7) EXPECT_EQ(screen_row(c.row - 1).substr(0, 18).find("OUTPUT"), std::string::npos);
+        if (c.row > 7) {
+            EXPECT_EQ(screen_row(c.row - 1).substr(0, 18).find("OUTPUT"), std::string::npos);
+        }
     }
 }
 
