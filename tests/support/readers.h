@@ -20,5 +20,11 @@
     } while (0)
 
 #define KESTEST_NEED_PROGRAM(name) KESTEST_NEED_READER(!::kestest::find_program(name).empty(), name)
+// Several programs, named together when any is missing: KESTEST_NEED_PROGRAMS("hledger", "ledger").
+#define KESTEST_NEED_PROGRAMS(...)                                                   \
+    do {                                                                             \
+        const std::string kestestMissing = ::kestest::missing_programs({__VA_ARGS__}); \
+        KESTEST_NEED_READER(kestestMissing.empty(), kestestMissing);                 \
+    } while (0)
 // Python 3 with the dbfread module (Debian's python3-dbfread).
 #define KESTEST_NEED_DBFREAD() KESTEST_NEED_READER(!::kestest::find_python_with("dbfread").empty(), "python3-dbfread")

@@ -183,8 +183,7 @@ TEST(Journal, BothToolsAgreeWithEveryBalance) {
     const fs::path j = d.path / "books.journal";
     kestest::CommandResult w = kestest::run_command(q(KES_LEDGERJOURNAL) + " " + q(d.path) + " BOOKS -o " + q(j) + " --home " + q(d.path));
     ASSERT_EQ(w.status, 0) << w.output;
-    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
-    KESTEST_NEED_READER(missing.empty(), missing);
+    KESTEST_NEED_PROGRAMS("hledger", "ledger");
     LedgerFiles F;
     OpenLedger L;
     OpenOptions oo;
@@ -286,8 +285,7 @@ TEST(Journal, PurgedMonthsAreBroughtForward) {
 // The strict checks of both tools accept the journal, with a currency and
 // without one, and a description that opens with "(" stays the description.
 TEST(Journal, StrictChecksAndParenthesisedDescriptions) {
-    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
-    KESTEST_NEED_READER(missing.empty(), missing);
+    KESTEST_NEED_PROGRAMS("hledger", "ledger");
     TempDir d;
     {
         LedgerFiles F;
@@ -331,8 +329,7 @@ TEST(Journal, StrictChecksAndParenthesisedDescriptions) {
 // commodity, declared so that both tools' strict checks accept the journal
 // the tool writes; a symbol the tools would misread is quoted.
 TEST(Journal, CurrencyOfTheSettingsPassesTheStrictChecks) {
-    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
-    KESTEST_NEED_READER(missing.empty(), missing);
+    KESTEST_NEED_PROGRAMS("hledger", "ledger");
     TempDir d;
     {
         LedgerFiles F;
@@ -389,8 +386,7 @@ std::map<std::string, int64_t> hledger_balances(const fs::path& j, const std::st
 // the new year this year's; a transaction carried into the new ledger is
 // there once. An opening balance changed after the carry-over is named.
 TEST(Journal, TwoYearsAgreeWithBothTrialBalances) {
-    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
-    KESTEST_NEED_READER(missing.empty(), missing);
+    KESTEST_NEED_PROGRAMS("hledger", "ledger");
     TempDir d, nd;
     {
         LedgerFiles F;
@@ -512,8 +508,7 @@ TEST(Journal, TwoYearsAgreeWithBothTrialBalances) {
 // month-end balances hold beyond the transactions on file, the new entry
 // included, and both tools give the balances of the trial balance.
 TEST(Journal, EntryIntoAPurgedMonthKeepsTheBroughtForwardEntry) {
-    const std::string missing = kestest::missing_programs({"hledger", "ledger"});
-    KESTEST_NEED_READER(missing.empty(), missing);
+    KESTEST_NEED_PROGRAMS("hledger", "ledger");
     TempDir d;
     {
         LedgerFiles F;
