@@ -404,14 +404,7 @@ private:
         acdNew.assign(static_cast<size_t>(n) + 1, 0);
         for (int r = 1; r <= acdCount; ++r) acd[r] = F.read_account(r);
         for (int c = acdCount + 1; c <= 4; ++c) {
-            CategoryRecord cr;
-            char num[16];
-            std::snprintf(num, sizeof num, "%d.00", c);
-            cr.key = num;
-            cr.description = std::string(kCategoryNames[c]) + " category activity";
-            cr.activeFrom = 0;
-            cr.budgetRecord = static_cast<int16_t>(c <= 2 ? c : 0);
-            acd[c] = cr;
+            acd[c] = new_category_record(c);
             acdNew[c] = 1;
         }
         // the accounts the old index names beyond the file

@@ -34,6 +34,18 @@ static std::string year_label_of(const std::string& raw9) {
     return trim_right(raw9.substr(0, 4));
 }
 
+CategoryRecord new_category_record(int c) {
+    CategoryRecord cr;
+    char num[16];
+    std::snprintf(num, sizeof num, "%d.00", c);
+    cr.key = num;
+    cr.description = std::string(kCategoryNames[c]) + " category activity";
+    cr.activeFrom = 0;
+    cr.budgetRecord = static_cast<int16_t>(c <= 2 ? c : 0);
+    cr.categoryDigit = ' ';
+    return cr;
+}
+
 void state_from_header(const LedgerHeader& h, OpenLedger& L) {
     L.closedMonths = h.closedMonths;
     for (int c = 1; c <= 4; ++c) {
@@ -576,17 +588,7 @@ void write_new_ledger(LedgerFiles& W, const NewLedgerSpec& spec) {
     h.accountEntries = 1;
     h.budgetCount = 2;
     W.write_header(h, true);
-    for (int c = 1; c <= 4; ++c) {
-        CategoryRecord cr;
-        char num[16];
-        std::snprintf(num, sizeof num, "%d.00", c);
-        cr.key = num;
-        cr.description = std::string(kCategoryNames[c]) + " category activity";
-        cr.activeFrom = 0;
-        cr.budgetRecord = static_cast<int16_t>(c <= 2 ? c : 0);
-        cr.categoryDigit = ' ';
-        W.write_account(c, cr);
-    }
+    for (int c = 1; c <= 4; ++c) W.write_account(c, new_category_record(c));
     AccountRecord ni;
     ni.key = "999.00";
     ni.description = "ACCUMULATED NET INCOME";

@@ -45,6 +45,10 @@ struct LedgerRefused : DosError {
 
 // --- header <-> state ----------------------------------------------------------
 
+// The category record c (1..4) of a new ledger: key "c.00", the category's
+// name and " category activity", INCOME and EXPENSE naming their budget
+// totals (budget records 1 and 2).
+CategoryRecord new_category_record(int c);
 // Copies the header's values into the state block ("Values derived
 // when the ledger is opened", plus the store's own fields) and derives the
 // calendar. The month-end table is taken as it is in the header.
