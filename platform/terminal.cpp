@@ -26,10 +26,6 @@ namespace kes {
 
 namespace {
 
-// How long the rest of an escape sequence may take to arrive before a lone
-// Esc is taken as the Esc key.
-constexpr int kEscWaitMs = 50;
-
 constexpr char kEnterSeq[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 constexpr char kLeaveSeq[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
@@ -111,6 +107,12 @@ long long now_ms() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+long long now_us() {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 // PC colour numbers in ANSI order: PC 1 blue is ANSI 4, PC 4 red is ANSI 1, ...
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -134,6 +136,17 @@ void append_cup(std::string& out, int row, int col) {
 }
 
 }  // namespace
+
+int esc_delay_from_text(const char* text) {
+    if (!text || !*text) return kEscDelayDefaultMs;
+    long value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return kEscDelayDefaultMs;
+        value = value * 10 + (*p - '0');
+        if (value > kEscDelayMaxMs) return kEscDelayDefaultMs;
+    }
+    return static_cast<int>(value);
+}
 
 void append_screen_changes(std::string& out, const ScreenCells* shown, const ScreenCells& cells, TerminalPen& pen) {
     for (int r = 0; r < kRows; ++r) {
@@ -239,6 +252,7 @@ public:
             if (::read(g_in_fd, buf, sizeof buf) <= 0) break;
         }
         decoder_ = KeyDecoder();
+        esc_deadline_ = -1;
     }
 
     int read_key(int timeout_ms, const ScreenCells& cells) override {
@@ -257,10 +271,17 @@ public:
                 continue;
             }
             struct pollfd fds[2] = {{g_in_fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+            // An Esc (or a sequence begun) with nothing more read: bytes
+            // already waiting are its rest; otherwise it waits the escape
+            // delay from the last byte that came, then stands as it is.
             const bool escWait = decoder_.pending();
+            if (!escWait) esc_deadline_ = -1;
+            else if (esc_deadline_ < 0) esc_deadline_ = now_us() + 1000LL * esc_delay_ms_;
             int wait;
             if (escWait) {
-                wait = kEscWaitMs;
+                // rounded up: the full delay is waited, never less
+                const long long left = esc_deadline_ - now_us();
+                wait = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
             } else if (timeout_ms < 0) {
                 wait = -1;
             } else {
@@ -274,6 +295,7 @@ public:
             }
             if (r == 0) {
                 if (!escWait) return kNoKey;
+                esc_deadline_ = -1;
                 key = decoder_.next(true);
                 if (key == kNoKey) continue;
                 if (!too_small()) return key;
@@ -290,6 +312,7 @@ public:
                 const ssize_t n = ::read(g_in_fd, buf, sizeof buf);
                 if (n > 0) {
                     decoder_.feed(std::string(buf, static_cast<size_t>(n)));
+                    esc_deadline_ = -1;  // the wait counts from the newest byte
                 } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                     // The terminal went away: end as on a hang-up.
                     on_end_signal(SIGHUP);
@@ -451,6 +474,8 @@ private:
     }
 
     KeyDecoder decoder_;
+    int esc_delay_ms_ = esc_delay_from_text(std::getenv("KESTREL_ESCDELAY"));
+    long long esc_deadline_ = -1;  // when a pending Esc stands alone (microseconds); -1: none
     std::vector<int> held_;  // keys typed while the screen was too small
     ScreenCells shown_{};
     bool valid_ = false;  // shown_ is what the terminal shows

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
+#include "platform/terminal.h"
 #include "tests/platform/pty_child.h"
 
 namespace kes {
@@ -139,6 +142,143 @@ TEST(PlatformTerminal, SignalsEndTheRunWithTheTerminalRestored) {
         }
         EXPECT_NE(child.output().find(kLeave, child.output().find("@1@")), std::string::npos);
         EXPECT_TRUE(cooked(child.settings()));
+    }
+}
+
+TEST(PlatformTerminal, EscDelaySettingIsMillisecondsOrTheDefault) {
+    struct Case {
+        const char* text;
+        int ms;
+    };
+    const Case cases[] = {
+        {"0", 0}, {"1", 1}, {"25", 25}, {"250", 250}, {"007", 7}, {"10000", kEscDelayMaxMs},
+        {nullptr, kEscDelayDefaultMs}, {"", kEscDelayDefaultMs}, {"fast", kEscDelayDefaultMs},
+        {"-1", kEscDelayDefaultMs}, {"+5", kEscDelayDefaultMs}, {" 5", kEscDelayDefaultMs},
+        {"5 ", kEscDelayDefaultMs}, {"5ms", kEscDelayDefaultMs}, {"2.5", kEscDelayDefaultMs},
+        {"0x10", kEscDelayDefaultMs}, {"10001", kEscDelayDefaultMs},
+        {"99999999999999999999999", kEscDelayDefaultMs},
+    };
+    for (const Case& c : cases) EXPECT_EQ(esc_delay_from_text(c.text), c.ms) << (c.text ? c.text : "(unset)");
+    EXPECT_LT(kEscDelayDefaultMs, 10);
+}
+
+// A child reading keys under the escape delay setting (nullptr: unset): it
+// writes "@ready@", then "K<code>;" for each key until 'q'.
+PtyChild key_reader(const char* delay) {
+    return PtyChild(80, 25, [delay] {
+        if (delay) ::setenv("KESTREL_ESCDELAY", delay, 1);
+        else ::unsetenv("KESTREL_ESCDELAY");
+        auto b = make_terminal_backend();
+        ScreenCells cells = filled(' ', 0x07);
+        b->present(cells);
+        mark("@ready@");
+        for (;;) {
+            const int k = b->read_key(20000, cells);
+            if (k == kNoKey) return 2;
+            const std::string m = "K" + std::to_string(k) + ";";
+            mark(m.c_str());
+            if (k == 'q') return 0;
+        }
+    });
+}
+
+std::string keys_text(std::initializer_list<int> keys) {
+    std::string s;
+    for (int k : keys) s += "K" + std::to_string(k) + ";";
+    return s;
+}
+
+TEST(PlatformTerminal, LoneEscIsEscUnderAnySetting) {
+    for (const char* delay : {static_cast<const char*>(nullptr), "0", "40", "junk", "-3"}) {
+        SCOPED_TRACE(delay ? delay : "(unset)");
+        PtyChild child = key_reader(delay);
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.wait_for("@ready@"));
+        const std::size_t from = child.output().size();
+        child.type("\x1b");
+        ASSERT_TRUE(child.wait_for(keys_text({kKeyEsc}), from)) << child.output().substr(from);
+        child.type("q");
+        EXPECT_EQ(child.wait_exit(), 0);
+        EXPECT_EQ(child.output().substr(from, child.output().find(kLeave, from) - from), keys_text({kKeyEsc, 'q'}));
+    }
+}
+
+// Each key's bytes in one write, as a terminal sends them: they decode as
+// that key even with no escape delay at all, since nothing is waited for.
+TEST(PlatformTerminal, SequenceInOneWriteIsItsKeyEvenWithoutDelay) {
+    struct Case {
+        const char* bytes;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"\x1b[A", {kKeyUp}},
+        {"\x1b[6~", {kKeyPgDn}},
+        {"\x1bOP", {key_f(1)}},
+        {"\x1b[24~", {kKeyF12}},
+        {"\x1b[1;3P", {key_alt_f(1)}},
+        {"\x1bl", {key_alt_letter('L')}},
+        {"\x1b\x1b", {kKeyEsc, kKeyEsc}},
+        {"\x1b\x1b[B", {kKeyEsc, kKeyDown}},
+    };
+    for (const char* delay : {"0", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(delay ? delay : "(unset)");
+        PtyChild child = key_reader(delay);
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.wait_for("@ready@"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+            const std::size_t from = child.output().size();
+            child.type(c.bytes);
+            std::string want;
+            for (int k : c.keys) want += keys_text({k});
+            ASSERT_TRUE(child.wait_for(want, from)) << child.output().substr(from);
+            // nothing else came of those bytes
+            child.type("x");
+            ASSERT_TRUE(child.wait_for(keys_text({'x'}), from)) << child.output().substr(from);
+            EXPECT_EQ(child.output().substr(from), want + keys_text({'x'}));
+        }
+        child.type("q");
+        EXPECT_EQ(child.wait_exit(), 0);
+    }
+}
+
+// A sequence split by a slow link: its rest within the setting completes
+// it; once a lone Esc has been taken, the rest is keys of its own.
+TEST(PlatformTerminal, SplitSequenceDecodesWithinTheSetting) {
+    {
+        SCOPED_TRACE("rest within a long setting");
+        PtyChild child = key_reader("8000");
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.wait_for("@ready@"));
+        for (const char* rest : {"[A", "[15~", "OQ"}) {
+            SCOPED_TRACE(rest);
+            const std::size_t from = child.output().size();
+            const long long before = child.bytes_read();
+            child.type("\x1b");
+            ASSERT_TRUE(child.wait_read_past(before));  // the Esc alone is in the child's hands
+            ::usleep(100000);  // a gap far beyond the default, well within the setting
+            child.type(rest);
+            const int key = std::string(rest) == "[A" ? kKeyUp : std::string(rest) == "OQ" ? key_f(2) : key_f(5);
+            ASSERT_TRUE(child.wait_for(";", from)) << child.output().substr(from);
+            EXPECT_EQ(child.output().substr(from), keys_text({key}));
+        }
+        child.type("q");
+        EXPECT_EQ(child.wait_exit(), 0);
+    }
+    for (const char* delay : {"0", "20", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(std::string("rest after the wait, setting ") + (delay ? delay : "(unset)"));
+        PtyChild child = key_reader(delay);
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.wait_for("@ready@"));
+        const std::size_t from = child.output().size();
+        child.type("\x1b");
+        ASSERT_TRUE(child.wait_for(keys_text({kKeyEsc}), from));  // the wait has passed
+        child.type("[A");
+        ASSERT_TRUE(child.wait_for(keys_text({'['}), from));
+        child.type("q");
+        EXPECT_EQ(child.wait_exit(), 0);
+        EXPECT_EQ(child.output().substr(from, child.output().find(kLeave, from) - from),
+                  keys_text({kKeyEsc, '[', 'A', 'q'}));
     }
 }
 
