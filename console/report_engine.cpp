@@ -226,74 +226,18 @@ void begin_browse() {
     }
 }
 
-int check_dos_path(std::string& p) {
-    p = upper_ascii(p);
-    if (p.empty() || p[0] < 'A' || p[0] > 'Z') return kMsgInvalidDrive;
-    if (p.size() == 1 || p[1] != ':') p.insert(1, ":");
-    if (p.size() > 2 && p[2] != '\\') p.insert(2, "\\");
-    static const std::string extra = "$&#@!%'`()-{}_/";
-    for (size_t i = 3; i < p.size(); ++i) {
-        const char c = p[i];
-        if (c == '\\') continue;
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || extra.find(c) != std::string::npos) continue;
-        return kMsgInvalidPath;
-    }
-    return 0;
-}
-
 std::string file_dialog(const FileDialogTexts& t) {
-    StateBlock& s = state();
-    std::string dir;
     for (;;) {
         clear();
-        print_at(kPathRow, 1, colour(1), t.pathPrompt);
-        bool ok = true;
-        std::string cur = current_path(&ok);
-        // shown without a trailing "\" (the root as "C:", which stands for it)
-        if (!cur.empty() && cur.back() == '\\') cur.pop_back();
-        FieldSpec f = path_field(t.pathPrompt, cur);
-        int msg = 0;
-        for (;;) {
-            if (msg) show_message(msg);
-            FieldResult res = edit_field(f);
-            if (res.exitCode == kExitEsc) {
-                ledger_dir_current();
-                return "";
-            }
-            std::string e;
-            for (char c : res.text)
-                if (c != ' ') e += c;
-            f.text = res.text;
-            // a directory as the host names it (spaces, dots and all) is
-            // taken as it stands; otherwise the DOS rules of typed paths apply
-            const std::string shown = trim_spaces(upper_ascii(res.text));
-            const auto host = shown.size() >= 3 && shown[1] == ':' && shown[2] == '\\' ? dos_to_host(shown) : std::nullopt;
-            std::error_code dirEc;
-            if (host && std::filesystem::is_directory(*host, dirEc)) {
-                e = shown;
-            } else {
-                if (e.empty()) e = s.homeDir;
-                msg = check_dos_path(e);
-                if (msg) continue;
-            }
-            const int drive = e[0] - 'A';
-            const int oldDrive = get_drive();
-            if (!dos_drive_valid(drive)) {
-                set_drive(oldDrive);
-                msg = kMsgInvalidDrive;
-                continue;
-            }
-            set_drive(drive);
-            s.currentDrive = static_cast<int16_t>(drive + 1);
-            if (e.size() > 3 || (e.size() == 3 && e[2] == '\\')) {
-                if (change_dir(e) != kDosOk) {
-                    msg = kMsgPathNotFound;
-                    continue;
-                }
-            }
-            dir = current_path(&ok);
-            break;
+        PathStep pathStep;
+        pathStep.prompt = t.pathPrompt;
+        pathStep.emptyPath = state().homeDir;  // the directory the program started in
+        const PathEntered entered = enter_path(pathStep);
+        if (entered.escaped || entered.refused) {
+            ledger_dir_current();
+            return "";
         }
+        std::string dir = entered.dir;
         clear_message();
         while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
         print_at(kListTitleRow, 1, colour(1), t.listTitle);

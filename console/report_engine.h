@@ -113,11 +113,6 @@ struct FileDialogTexts {
 };
 std::string file_dialog(const FileDialogTexts& texts);
 
-// The path checks of the dialogue: kMsgNone when valid, else kMsgInvalidDrive
-// or kMsgInvalidPath.
-// The text is normalised: upper case, ":" and "\" supplied.
-int check_dos_path(std::string& path);
-
 // Makes the ledger's data directory current.
 void ledger_dir_current();
 

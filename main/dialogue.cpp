@@ -46,13 +46,6 @@ void draw_banner() {
     print_at(21, left, c3, "\xC8" + std::string(width, '\xCD') + "\xBC");
 }
 
-// A DOS path that names an existing host directory.
-bool host_dir_exists(const std::string& dosPath) {
-    const auto host = dos_to_host(dosPath);
-    std::error_code ec;
-    return host && fs::is_directory(*host, ec);
-}
-
 // Host directory of the state's ledgerDir.
 std::optional<fs::path> ledger_host_dir() { return dos_to_host(state().ledgerDir); }
 
@@ -74,85 +67,28 @@ void show_ledger_in_use(const std::string& name, LockResult r) {
 }
 
 PathAndName choose_path_and_name(const PathDialogue& d) {
-    StateBlock& s = state();
     PathAndName out;
     auto drop_presets = [&] {
         if (d.presetDir) d.presetDir->clear();
         if (d.presetName) d.presetName->clear();
     };
-    std::string defaultText;
+    PathStep path;
+    path.prompt = "DRIVE:\\PATH " + d.suffix;
+    path.fallbackText = d.pathDefault;
+    path.emptyPath = d.emptyPath;
+    path.preset = d.presetDir;
     for (;;) {
-        // path step
-        const std::string prompt = "DRIVE:\\PATH " + d.suffix;
-        std::string typed;
-        const bool preset = d.presetDir && !d.presetDir->empty();
-        if (preset) {
-            typed = *d.presetDir;
-        } else {
-            if (defaultText.empty()) {
-                bool ok = false;
-                defaultText = current_path(&ok);
-                if (!ok) defaultText = d.pathDefault;
-                if (!defaultText.empty() && defaultText.back() == '\\') defaultText.pop_back();
-            }
-            blank_row(kPathRow);
-            print_at(kPathRow, 1, colour(1), prompt);
-            const FieldResult r = edit_field(path_field(prompt, defaultText));
-            if (r.exitCode == kExitEsc) {
-                out.escaped = true;
-                return out;
-            }
-            typed = r.text;
+        const PathEntered entered = enter_path(path);
+        if (entered.presetRefused) drop_presets();
+        if (entered.escaped) {
+            out.escaped = true;
+            return out;
         }
-        clear_message();
-        std::string compact;
-        for (char c : typed)
-            if (c != ' ') compact.push_back(c);
-        std::string path;
-        // A directory as the host names it (spaces, dots and all) is taken
-        // as it stands; otherwise the DOS rules of typed paths apply.
-        const TypedPath asShown = normalize_typed_path(typed, host_dir_exists, true);
-        if (!compact.empty() && asShown.message == 0 && host_dir_exists(asShown.path)) {
-            path = asShown.path;
-        } else if (compact.empty()) {
-            path = d.emptyPath;
-        } else {
-            const TypedPath tp = normalize_typed_path(compact, host_dir_exists);
-            if (tp.message) {
-                show_message(tp.message);
-                if (preset) drop_presets();
-                defaultText = upper_ascii(compact);
-                continue;
-            }
-            path = tp.path;
-        }
-        // the drive, then the directory
-        const int16_t savedDrive = s.currentDrive;
-        s.currentDrive = static_cast<int16_t>(path[0] - 'A' + 1);
-        bool ok = false;
-        const std::string driveDir = current_path(&ok);
-        s.currentDrive = savedDrive;
-        if (!ok) {
-            show_message(kMsgInvalidDrive);
-            if (preset) drop_presets();
-            defaultText = path;
-            continue;
-        }
-        if (path.size() == 2) path = driveDir;
-        if (path.size() > 3 && path.back() == '\\') path.pop_back();
-        if (change_drive_and_dir(path) == kDosPathNotFound) {
-            clear();
-            show_message(kMsgPathNotFound);
-            if (preset) drop_presets();
-            defaultText = path;
-            continue;
-        }
-        bool curOk = false;
-        const std::string dir = current_path(&curOk);
-        if (!curOk) {
+        if (entered.refused) {
             out.pathRefused = true;
             return out;
         }
+        const std::string& dir = entered.dir;
 
         // list step
         const bool presetName = d.presetName && !d.presetName->empty();
@@ -176,7 +112,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         const int rc = list_files(dir, d.extension, kListRow);
         if (rc == kDosPathNotFound) {
             show_message(kMsgPathNotFound);
-            defaultText = dir;
+            path.text = dir;
             continue;
         }
         const int n = count_listed_files(dir, d.extension);
@@ -197,7 +133,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         }
         // Esc: back to the path
         clear();
-        defaultText.clear();
+        path.text.clear();
     }
 }
 

@@ -21,56 +21,6 @@ bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
 std::string num_text(long n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
 
-TypedPath normalize_typed_path(const std::string& typed, const std::function<bool(const std::string&)>& isHostDir,
-                               bool keepSpaces) {
-    TypedPath r;
-    std::string p;
-    if (keepSpaces) {
-        p = trim_spaces(typed);
-    } else {
-        for (char c : typed)
-            if (c != ' ') p.push_back(c);
-    }
-    p = upper_ascii(p);
-    if (p.empty() || !is_letter(p[0])) {
-        r.message = kMsgInvalidDrive;
-        return r;
-    }
-    if (p.size() == 1) p += ':';
-    if (p.find(':') == std::string::npos) p.insert(1, ":");
-    if (p.size() > 2 && p[2] != '\\') p.insert(2, "\\");
-    if (p[1] != ':') {  // a colon further on is no drive
-        r.message = kMsgInvalidPath;
-        return r;
-    }
-    // directory names between backslashes
-    std::string rest = p.size() > 3 ? p.substr(3) : std::string();
-    if (!rest.empty() && rest.back() == '\\') rest.pop_back();
-    if (!rest.empty()) {
-        std::size_t start = 0;
-        for (;;) {
-            const auto at = rest.find('\\', start);
-            const std::string part = rest.substr(start, at == std::string::npos ? std::string::npos : at - start);
-            if (part.empty()) {
-                r.message = kMsgInvalidPath;
-                return r;
-            }
-            bool dosName = true;
-            for (char c : part)
-                if (!std::strchr(kDirectoryChars, c) || c == '\0') dosName = false;
-            // what the host holds is usable as it is named there
-            if (!dosName && !(isHostDir && isHostDir(p.substr(0, 3 + (at == std::string::npos ? rest.size() : at))))) {
-                r.message = kMsgInvalidPath;
-                return r;
-            }
-            if (at == std::string::npos) break;
-            start = at + 1;
-        }
-    }
-    r.path = p;
-    return r;
-}
-
 NameCheck check_ledger_name(const std::string& typed) {
     NameCheck r;
     const std::string t = trim_spaces(typed);

@@ -1,5 +1,5 @@
-// The main module's rules that need no screen: typed paths and ledger names,
-// category ranges, the year-to-date totals and the texts built from the
+// The main module's rules that need no screen: ledger names, category
+// ranges, the year-to-date totals and the texts built from the
 // calendar. The dialogues (dialogue.cpp, open.cpp, menu.cpp) draw around them.
 #pragma once
 #include <array>
@@ -12,26 +12,6 @@
 #include "ledger/records.h"
 
 namespace kes {
-
-// Characters a directory name may use.
-inline constexpr const char* kDirectoryChars = "$&#@!%'`()-{}_/1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-// A typed path, spaces removed and upper-cased, brought to drive, colon and
-// backslash form ("c" -> "C:", "cdata" -> "C:\DATA", "c:data" -> "C:\DATA").
-// kMsgNone when acceptable, else kMsgInvalidDrive (no drive letter) or
-// kMsgInvalidPath (a directory
-// name with a character outside kDirectoryChars, or an empty one).
-// isHostDir, when given, is asked about a DOS path ("C:\MY BOOKS") whose
-// last directory name breaks that rule: a name of an existing host
-// directory is accepted all the same. keepSpaces keeps the spaces inside
-// the text (only its ends are trimmed), for a path as the system showed it.
-struct TypedPath {
-    int message = kMsgNone;
-    std::string path;
-};
-TypedPath normalize_typed_path(const std::string& typed,
-                               const std::function<bool(const std::string&)>& isHostDir = {},
-                               bool keepSpaces = false);
 
 // A typed ledger name (trimmed). kMsgInvalidFilename for a path ("..\BOOKS",
 // "../BOOKS", ".", ".."); beep: a "." or ":" (refused with a beep only);

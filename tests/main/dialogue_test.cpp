@@ -140,6 +140,21 @@ TEST(MainDialogue, PathAndNameRefusals) {
     EXPECT_EQ(d.snaps[0].text(3, 1, 26), "LEDGERS ON FILE IN C:\\DATA");
 }
 
+// A path the rule refuses is offered again as typed, the banner staying; a
+// directory not found clears the screen and offers the path as the rule
+// wrote it.
+TEST(MainDialogue, RefusedPathIsOfferedAgain) {
+    Home home;
+    const RunResult r = home.run("c:\\da.ta{Enter}{snap}{End}{BS}{BS}{BS}{BS}{BS}{BS}nodir{Enter}{snap}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_EQ(r.snaps.size(), 3u);
+    EXPECT_EQ(r.snaps[0].text(2, 1, 32), "DRIVE:\\PATH TO LEDGER [c:\\da.ta ");
+    EXPECT_TRUE(screen_has(r.snaps[0], "K E S T R E L"));
+    EXPECT_EQ(r.snaps[1].text(25, 1, 15), "PATH NOT FOUND.");
+    EXPECT_EQ(r.snaps[1].text(2, 1, 32), "DRIVE:\\PATH TO LEDGER [C:\\NODIR ");
+    EXPECT_FALSE(screen_has(r.snaps[1], "K E S T R E L"));
+}
+
 TEST(MainDialogue, CategoryRefusalsAndCancel) {
     Home home;
     const std::string start = "{Enter}BOOKS{Enter}Books{Enter}";

@@ -1,6 +1,7 @@
 // The output engine and the number formats.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -205,16 +206,64 @@ TEST_F(ReportsEngine, DiskDialogueRefusesBadEntries) {
     q->keys.push_back(kKeyEnter);
     EXPECT_THROW(run_report(1), KeysExhausted);
     EXPECT_NE(screen_row(25).find("INVALID PATH SPECIFICATION."), std::string::npos);
-    std::string p = "C:\\X";
-    EXPECT_EQ(check_dos_path(p), 0);
-    std::string d = "c";
-    EXPECT_EQ(check_dos_path(d), 0);
-    EXPECT_EQ(d, "C:");
-    std::string e = "1:\\";
-    EXPECT_EQ(check_dos_path(e), 33);
-    std::string f = "c:dir";
-    EXPECT_EQ(check_dos_path(f), 0);
-    EXPECT_EQ(f, "C:\\DIR");
+    // the path rule the ledger dialogue applies too
+    EXPECT_EQ(normalize_typed_path("C:\\X").path, "C:\\X");
+    EXPECT_EQ(normalize_typed_path("c").path, "C:");
+    EXPECT_EQ(normalize_typed_path("1:\\").message, kMsgInvalidDrive);
+    EXPECT_EQ(normalize_typed_path("c:dir").path, "C:\\DIR");
+}
+
+// A refused path: its message, and the field offers again what was typed
+// when the rule refused it, or the path as the rule wrote it when the drive
+// or the directory is not there. A doubled backslash names no directory,
+// also where the directory without it exists.
+TEST_F(ReportsEngine, DiskDialoguePathRefusalsAndTheTextOfferedAgain) {
+    std::filesystem::create_directories(dir.path / "A" / "B");
+    struct Case { const char* typed; const char* message; const char* offered; };
+    const Case cases[] = {
+        {"c:\\a\\\\b", "INVALID PATH SPECIFICATION.", "c:\\a\\\\b"},
+        {"c:\\da.ta", "INVALID PATH SPECIFICATION.", "c:\\da.ta"},
+        {"1:\\a", "INVALID DRIVE SPECIFICATION.", "1:\\a"},
+        {"q:x", "INVALID DRIVE SPECIFICATION.", "Q:\\X"},
+        {"c:nodir", "PATH NOT FOUND.", "C:\\NODIR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        q->keys.clear();
+        for (int i = 0; i < 60; ++i) q->keys.push_back(kKeyBackspace);
+        type(*q, c.typed);
+        q->keys.push_back(kKeyEnter);
+        EXPECT_THROW(file_dialog({}), KeysExhausted);
+        const std::string offered = c.offered;
+        EXPECT_EQ(screen_row(25).substr(0, std::strlen(c.message)), c.message);
+        EXPECT_EQ(screen_row(2).substr(0, 24 + offered.size() + 1), "DRIVE:\\PATH FOR OUTPUT [" + offered + " ");
+        EXPECT_EQ(screen_row(3), std::string(80, ' '));  // no list: the path is asked again
+    }
+    // the directory itself is taken
+    q->keys.clear();
+    for (int i = 0; i < 60; ++i) q->keys.push_back(kKeyBackspace);
+    type(*q, "c:\\a\\b");
+    q->keys.push_back(kKeyEnter);
+    EXPECT_THROW(file_dialog({}), KeysExhausted);
+    EXPECT_EQ(screen_row(3).substr(0, 14), "CURRENT FILES:");
+    EXPECT_EQ(screen_row(25), std::string(80, ' '));
+}
+
+// An empty path stands for the directory the program started in, whatever
+// the host named it: spaces and dots are no refusal there.
+TEST_F(ReportsEngine, DiskDialogueEmptyPathIsTheStartDirectoryAsItStands) {
+    const std::filesystem::path home = dir.path / "my books.v1";
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "JANUARY.TXT") << "x";
+    state().homeDir = "C:\\MY BOOKS.V1";
+    q->keys.push_back(kKeyEnd);
+    for (int i = 0; i < 60; ++i) q->keys.push_back(kKeyBackspace);
+    q->keys.push_back(kKeyEnter);
+    type(*q, "feb");
+    q->keys.push_back(kKeyEnter);
+    EXPECT_EQ(file_dialog({}), "C:\\MY BOOKS.V1\\FEB.TXT");
+    EXPECT_EQ(screen_row(5).substr(0, 8), " JANUARY");
+    EXPECT_EQ(screen_row(25), std::string(80, ' '));
 }
 
 // The output-file name: spaces dropped, "." and ":" beep, a letter first

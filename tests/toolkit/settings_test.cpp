@@ -28,7 +28,7 @@ StateBlock entry_state() {
 
 }  // namespace
 
-TEST(FoundationSettings, EmptyFileGetsFirstRunValuesWrittenBack) {
+TEST(SettingsFile, EmptyFileGetsFirstRunValuesWrittenBack) {
     TempDir home;
     write_file(home.path / "KEST.DAT", "");
     StateBlock s = entry_state();
@@ -39,7 +39,7 @@ TEST(FoundationSettings, EmptyFileGetsFirstRunValuesWrittenBack) {
     EXPECT_EQ(s.dateFormatText, "MM-DD");
 }
 
-TEST(FoundationSettings, FirstRunFileReadsBackToTheSameState) {
+TEST(SettingsFile, FirstRunFileReadsBackToTheSameState) {
     TempDir home;
     write_file(home.path / "KEST.DAT", kFirstRun);
     StateBlock s = entry_state();
@@ -49,7 +49,7 @@ TEST(FoundationSettings, FirstRunFileReadsBackToTheSameState) {
     EXPECT_EQ(settings_text(s, x), kFirstRun);
 }
 
-TEST(FoundationSettings, FileEndingAfterItem11_6) {
+TEST(SettingsFile, FileEndingAfterItem11_6) {
     TempDir home;
     write_file(home.path / "KEST.DAT", "7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,-1,0,2\r\n");
     StateBlock m = entry_state();
@@ -64,7 +64,7 @@ TEST(FoundationSettings, FileEndingAfterItem11_6) {
     EXPECT_NE(settings_text(o, x).find("53,3,3,-1,0,2,-1,"), std::string::npos);
 }
 
-TEST(FoundationSettings, Line12WithOnlyTwoItems) {
+TEST(SettingsFile, Line12WithOnlyTwoItems) {
     TempDir home;
     write_file(home.path / "KEST.DAT",
                "7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1,1,-1,0,-1,-1,0,0,-1\r\n-1,-1\r\n");
@@ -79,7 +79,7 @@ TEST(FoundationSettings, Line12WithOnlyTwoItems) {
     EXPECT_EQ(s.printerSetupCodes, "");
 }
 
-TEST(FoundationSettings, ShortOrBadFilesAreFatal) {
+TEST(SettingsFile, ShortOrBadFilesAreFatal) {
     struct Case { std::string text; int code; };
     const Case cases[] = {
         {"7\r\n0\r\n66\r\n60\r\n15\r\n18\r\n176\r\n177\r\n223\r\n185\r\n53,3,3,0,-1\r\n", kErrInputPastEnd},
@@ -108,7 +108,7 @@ TEST(FoundationSettings, ShortOrBadFilesAreFatal) {
     }
 }
 
-TEST(FoundationSettings, ItemsMayBreakAnywhereAndQuotedTextHoldsCommas) {
+TEST(SettingsFile, ItemsMayBreakAnywhereAndQuotedTextHoldsCommas) {
     TempDir home;
     write_file(home.path / "kest.dat",
                "7,-1,66,60,15,18,176,177,223,185\n53\n3,3,0,-1,1,-1,0,-1,-1,0,0,0,  0,-1,\" 7.50\",\"900.05\",\"#,\",\"\x1b@,x\"");
@@ -124,7 +124,7 @@ TEST(FoundationSettings, ItemsMayBreakAnywhereAndQuotedTextHoldsCommas) {
     EXPECT_EQ(s.printerSetupCodes, "\x1b@,x");
 }
 
-TEST(FoundationSettings, ColourFlagReaders) {
+TEST(SettingsFile, ColourFlagReaders) {
     // second number -2: the launcher sets the flag, the main module leaves it
     TempDir home;
     write_file(home.path / "KEST.DAT", std::string("7\r\n-2") + (kFirstRun + 4));
@@ -141,7 +141,7 @@ TEST(FoundationSettings, ColourFlagReaders) {
     EXPECT_EQ(s.colorTable[1], 7);
 }
 
-TEST(FoundationSettings, PrinterCodesThatBreakTheTextFormRoundTrip) {
+TEST(SettingsFile, PrinterCodesThatBreakTheTextFormRoundTrip) {
     TempDir home;
     StateBlock s = entry_state();
     read_settings_main(s, home.path);  // no file: created and filled
@@ -158,7 +158,7 @@ TEST(FoundationSettings, PrinterCodesThatBreakTheTextFormRoundTrip) {
     EXPECT_EQ(back.reportBottomMargin, 4);
 }
 
-TEST(FoundationSettings, CurrencyQuoteRoundTripsInTheCodeForm) {
+TEST(SettingsFile, CurrencyQuoteRoundTripsInTheCodeForm) {
     TempDir home;
     StateBlock s = entry_state();
     read_settings_main(s, home.path);
@@ -175,7 +175,7 @@ TEST(FoundationSettings, CurrencyQuoteRoundTripsInTheCodeForm) {
     EXPECT_EQ(back.printerSetupCodes, "\x1b" "E");
 }
 
-TEST(FoundationSettings, HugeFilesAreReadOnlyAsFarAsTheItems) {
+TEST(SettingsFile, HugeFilesAreReadOnlyAsFarAsTheItems) {
     // a complete file followed by a hole of many gigabytes: reading it all
     // would never end; the readers need only the first few hundred bytes
     for (const char* name : {"KEST.DAT", "KESTPATH.DAT"}) {
@@ -196,7 +196,7 @@ TEST(FoundationSettings, HugeFilesAreReadOnlyAsFarAsTheItems) {
     }
 }
 
-TEST(FoundationSettings, StartupPathFile) {
+TEST(SettingsFile, StartupPathFile) {
     TempDir home;
     EXPECT_EQ(read_startup_path_main(home.path).dir, "");
     write_file(home.path / "KESTPATH.DAT", "C:\\BOOKS\\\r\nFAMILY\r\n");

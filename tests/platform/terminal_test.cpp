@@ -17,7 +17,7 @@ std::string run_stdout(const std::string& cmd) { return run_command(cmd, false).
 
 }  // namespace
 
-TEST(FoundationTerminal, KestrlDrawsInATmuxPane) {
+TEST(TerminalPane, KestrlDrawsInATmuxPane) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TempDir home;
     const std::string sock = (home.path / "tmux.sock").string();

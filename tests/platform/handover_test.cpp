@@ -45,7 +45,7 @@ std::set<std::string> visited_names() {
 
 // A field added to the state block but not to visit_fields would silently
 // fall back to its start value at every hand-over.
-TEST(FoundationHandover, EveryFieldOfTheStateBlockIsHandedOver) {
+TEST(Handover, EveryFieldOfTheStateBlockIsHandedOver) {
     const auto ledger = visited_names<kes::OpenLedger>();
     EXPECT_EQ(ledger.size(), member_count<kes::OpenLedger>());
     auto all = visited_names<kes::StateBlock>();
@@ -56,7 +56,7 @@ TEST(FoundationHandover, EveryFieldOfTheStateBlockIsHandedOver) {
     EXPECT_EQ(all.size() + 1 + 1, member_count<kes::StateBlock>());
 }
 
-TEST(FoundationHandover, StateBlockScreenAndKeysArriveUnchanged) {
+TEST(Handover, StateBlockScreenAndKeysArriveUnchanged) {
     TempDir progs, work;
     // the probe and its copy as the module it hands over to
     fs::copy_file(PROBE_PATH, progs.path / "PROBE");
@@ -84,7 +84,7 @@ TEST(FoundationHandover, StateBlockScreenAndKeysArriveUnchanged) {
     EXPECT_EQ(left, 0u);
 }
 
-TEST(FoundationHandover, OnATerminalTypeAheadAndSettingsSurviveTheHandOver) {
+TEST(Handover, OnATerminalTypeAheadAndSettingsSurviveTheHandOver) {
     TempDir progs, work;
     fs::copy_file(PROBE_PATH, progs.path / "PROBE");
     fs::copy_file(PROBE_PATH, progs.path / "PROBE.OVL");
@@ -112,7 +112,7 @@ TEST(FoundationHandover, OnATerminalTypeAheadAndSettingsSurviveTheHandOver) {
     EXPECT_TRUE((t.c_lflag & ICANON) && (t.c_lflag & ECHO));
 }
 
-TEST(FoundationHandover, KestrlHandsItsStateBlockToTheMainModule) {
+TEST(Handover, KestrlHandsItsStateBlockToTheMainModule) {
     TempDir progs, home;
     // the real launcher, with the probe standing in for the main module
     fs::copy_file(bin_dir() / "KESTRL", progs.path / "KESTRL");
@@ -139,7 +139,7 @@ TEST(FoundationHandover, KestrlHandsItsStateBlockToTheMainModule) {
     EXPECT_EQ(got.signTable[8], 1);
 }
 
-TEST(FoundationHandover, MissingModuleIsError53) {
+TEST(Handover, MissingModuleIsError53) {
     TempDir progs, work;
     fs::copy_file(PROBE_PATH, progs.path / "PROBE");
     const std::string out = (work.path / "probe").string();
@@ -149,7 +149,7 @@ TEST(FoundationHandover, MissingModuleIsError53) {
     EXPECT_FALSE(fs::exists(out + ".received"));
 }
 
-TEST(FoundationStart, FirstRunWritesTheSettingsFile) {
+TEST(LauncherStart, FirstRunWritesTheSettingsFile) {
     TempDir home;
     RunResult r = run_script(bin_dir() / "KESTRL", home.path, "");
     EXPECT_EQ(r.status, 0) << r.stderrText;
@@ -158,7 +158,7 @@ TEST(FoundationStart, FirstRunWritesTheSettingsFile) {
               "53,3,3,0,-1,1,-1,0,-1,-1,0,0,-1\r\n0,0,\"0\",\"\",\"$$\",\"\"\r\n");
 }
 
-TEST(FoundationHandover, UnknownKeyNameStopsTheRun) {
+TEST(Handover, UnknownKeyNameStopsTheRun) {
     TempDir progs, work;
     fs::copy_file(PROBE_PATH, progs.path / "PROBE");
     fs::copy_file(PROBE_PATH, progs.path / "PROBE.OVL");
@@ -168,7 +168,7 @@ TEST(FoundationHandover, UnknownKeyNameStopsTheRun) {
     EXPECT_NE(r.stderrText.find("position 3"), std::string::npos) << r.stderrText;
 }
 
-TEST(FoundationStart, ShortSettingsFileEndsInTheFatalScreen) {
+TEST(LauncherStart, ShortSettingsFileEndsInTheFatalScreen) {
     TempDir home;
     const std::string shortFile = "7\r\n0\r\n66\r\n60\r\n15\r\n";
     write_file(home.path / "KEST.DAT", shortFile);
@@ -183,7 +183,7 @@ TEST(FoundationStart, ShortSettingsFileEndsInTheFatalScreen) {
 // range, the run's own, and the ledger as it was at the hand-over. The
 // probe hands over to PROBE.OVL, here a script that may change things on
 // the way and then runs the probe.
-TEST(FoundationHandover, AMutatedOrStalePayloadIsRefused) {
+TEST(Handover, AMutatedOrStalePayloadIsRefused) {
     struct Case {
         const char* what;
         const char* mutate;   // PROBE_MUTATE

@@ -16,7 +16,7 @@ namespace {
 
 std::string row_text(int row, int col, int n) { return read_text(col - 1, row - 1, n, false); }
 
-struct FoundationScreen : ::testing::Test {
+struct ScreenServices : ::testing::Test {
     void SetUp() override {
         fill_start_values(state());
         for (int i = 1; i <= 12; ++i) state().colorTable[static_cast<std::size_t>(i)] = 7;
@@ -27,7 +27,7 @@ struct FoundationScreen : ::testing::Test {
 
 }  // namespace
 
-TEST_F(FoundationScreen, TextStopsAtNulAndRecordsItsLength) {
+TEST_F(ScreenServices, TextStopsAtNulAndRecordsItsLength) {
     print_at(3, 10, 0x1E, std::string("AB\0CD", 5));
     EXPECT_EQ(row_text(3, 10, 4), "AB  ");
     EXPECT_EQ(print_position().lastPrintLength, 2);
@@ -36,7 +36,7 @@ TEST_F(FoundationScreen, TextStopsAtNulAndRecordsItsLength) {
     EXPECT_EQ(read_text(0, 4, 3, true), "XYZ");
 }
 
-TEST_F(FoundationScreen, ShowValueBlanksTheBracketsAndPads) {
+TEST_F(ScreenServices, ShowValueBlanksTheBracketsAndPads) {
     print_at(4, 9, 7, "[      ]");
     show_value(4, 10, "12", 6);
     EXPECT_EQ(row_text(4, 9, 8), " 12     ");
@@ -44,7 +44,7 @@ TEST_F(FoundationScreen, ShowValueBlanksTheBracketsAndPads) {
     EXPECT_EQ(Console::get().at(3, 8).attr, 7);     // colour 1 where the bracket was
 }
 
-TEST_F(FoundationScreen, ScrollUpDownAndBlank) {
+TEST_F(ScreenServices, ScrollUpDownAndBlank) {
     for (int r = 1; r <= 5; ++r) print_at(r, 1, 7, std::string(1, static_cast<char>('0' + r)));
     scroll_window(0, 0, 0, 4, 0x70, 1, 0);
     EXPECT_EQ(read_text(0, 0, 5, true), "2345 ");
@@ -55,7 +55,7 @@ TEST_F(FoundationScreen, ScrollUpDownAndBlank) {
     EXPECT_EQ(read_text(0, 0, 5, true), "     ");
 }
 
-TEST_F(FoundationScreen, ListFilesSevenToARow) {
+TEST_F(ScreenServices, ListFilesSevenToARow) {
     TempDir d;
     for (int i = 1; i <= 15; ++i) write_file(d.path / ("L" + std::to_string(100 + i) + ".GL"), "");
     write_file(d.path / "OTHER.TXT", "");
@@ -69,7 +69,7 @@ TEST_F(FoundationScreen, ListFilesSevenToARow) {
     EXPECT_EQ(list_files("C:\\NOWHERE", "GL", 20), kDosPathNotFound);
 }
 
-TEST_F(FoundationScreen, DrivesAndCurrentPath) {
+TEST_F(ScreenServices, DrivesAndCurrentPath) {
     TempDir c, b;
     std::filesystem::create_directories(c.path / "data" / "books");
     const std::string old = std::filesystem::current_path().string();
