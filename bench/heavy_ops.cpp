@@ -193,6 +193,7 @@ struct Op {
     fs::path run;                       // where the run works
     std::vector<std::string> argv, env;  // the start, in the home directory
     std::function<bool()> result;       // the operation's result is there
+    fs::path openKeys;                  // the keys of the ledger's open alone, for the programs
 };
 
 int live_transactions(const fs::path& dir, const std::string& name, int* closed = nullptr) {
@@ -256,7 +257,8 @@ bool heavy_operations(const fs::path& base, const fs::path& home, const HeavyBoo
         F->close();
         ops.push_back({"purge of January to October (KESTRL, KESTRLC1 from the keys)", books.purge, run,
                        {(kBin / "KESTRL").string()}, script_env(k),
-                       [=] { return live_transactions(run, "BIG") == after && checked(run, "BIG"); }});
+                       [=] { return live_transactions(run, "BIG") == after && checked(run, "BIG"); },
+                       keys("purge-open", dos(run) + open)});
     }
     {
         const fs::path run = base / "close" / "books";
@@ -266,7 +268,8 @@ bool heavy_operations(const fs::path& base, const fs::path& home, const HeavyBoo
                        [=] {
                            int closed = 0;
                            return live_transactions(run, "BIG", &closed) > 0 && closed == 5 && checked(run, "BIG");
-                       }});
+                       },
+                       keys("close-open", dos(run) + open)});
     }
     {
         const fs::path run = base / "year" / "books";
@@ -280,7 +283,8 @@ bool heavy_operations(const fs::path& base, const fs::path& home, const HeavyBoo
                                aside = aside || e.path().filename().string().rfind(".KESNEW", 0) == 0;
                            return live_transactions(run, "NEXT", &closed) >= 0 && closed == 0 && !aside &&
                                   checked(run, "NEXT");
-                       }});
+                       },
+                       keys("year-open", dos(run) + open)});
     }
     {
         // 500 statement rows into the open months May and June
@@ -326,10 +330,21 @@ bool heavy_operations(const fs::path& base, const fs::path& home, const HeavyBoo
     }
 
     std::vector<Scenario> sc;
+    std::vector<int> opAt(ops.size(), -1), floorAt(ops.size(), -1), openAt(ops.size(), -1);
     for (size_t i = 0; i < ops.size(); ++i) {
-        Op op = ops[i];
+        const Op op = ops[i];
+        opAt[i] = static_cast<int>(sc.size());
         sc.push_back({op.name, [op, home] { return spawn(op.argv, op.env, home); }, op.result,
                       [op, &fresh] { fresh(op.master, op.run); }});
+        if (!op.openKeys.empty()) {
+            // the same start and open of the same books, and nothing else
+            const int live = live_transactions(op.master, "BIG");
+            openAt[i] = static_cast<int>(sc.size());
+            sc.push_back({"  the open alone (the same programs and books, to the main menu)",
+                          [op, home] { return spawn(op.argv, script_env(op.openKeys), home); },
+                          [op, live] { return live_transactions(op.run, "BIG") == live; },
+                          [op, &fresh] { fresh(op.master, op.run); }});
+        }
         if (!writes[i].traced) continue;
         const fs::path dir = base / ("floor" + std::to_string(i));
         const Writes& w = writes[i];
@@ -338,6 +353,7 @@ bool heavy_operations(const fs::path& base, const fs::path& home, const HeavyBoo
         const std::vector<std::string> steps = floor_steps(w, dir);
         argv.insert(argv.end(), steps.begin(), steps.end());
         const std::vector<Writes::File> files = w.files;
+        floorAt[i] = static_cast<int>(sc.size());
         sc.push_back({"  its floor", [argv, home] { return spawn(argv, environment({}), home); },
                       [dir, files, removed = w.removals] {
                           // the files the floor made and kept are there with their sizes
@@ -367,29 +383,31 @@ bool heavy_operations(const fs::path& base, const fs::path& home, const HeavyBoo
                 "number of new files, each written whole in one write with the bytes the operation wrote to\n"
                 "that file, the same fsync and fdatasync calls on them, renames, removals, directories made\n"
                 "and removed, directory fsyncs. Nothing read, nothing computed.\n", rounds);
-    size_t at = 0;
+    auto line = [&](const Scenario& x) {
+        std::printf("  %-76s %8.2f ms%s\n", x.name.c_str(), x.median_ms(), x.failed ? "  FAILED" : "");
+        ok = ok && !x.failed;
+    };
     for (size_t i = 0; i < ops.size(); ++i) {
-        const Scenario& op = sc[at++];
-        std::printf("  %-76s %8.2f ms%s\n", op.name.c_str(), op.median_ms(), op.failed ? "  FAILED" : "");
-        ok = ok && !op.failed;
-        if (!writes[i].traced) {
+        const Scenario& op = sc[static_cast<size_t>(opAt[i])];
+        const std::string shortName = op.name.substr(0, op.name.find(" ("));
+        line(op);
+        if (openAt[i] >= 0) line(sc[static_cast<size_t>(openAt[i])]);
+        if (floorAt[i] < 0) {
             std::printf("    its floor: not measured (%s)\n", haveStrace ? "the traced run failed" : "no strace");
-            goals.push_back({"heavy operation / floor of its writes", "not measured", "at most 2"});
+            goals.push_back({shortName + " / its floor", "not measured", "at most 2"});
             continue;
         }
-        const Scenario& fl = sc[at++];
-        ok = ok && !fl.failed;
-        std::printf("    writes: ");
+        const Scenario& fl = sc[static_cast<size_t>(floorAt[i])];
+        std::printf("    what it writes: ");
         for (size_t f = 0; f < writes[i].files.size(); ++f) {
             const auto& x = writes[i].files[f];
             std::printf("%s%s %llu B", f ? ", " : "", fs::path(x.path).filename().c_str(), x.bytes);
             if (x.fsyncs) std::printf(" %d fsync", x.fsyncs);
             if (x.fdatasyncs) std::printf(" %d fdatasync", x.fdatasyncs);
         }
-        std::printf("\n    its floor: %s %8.2f ms%s\n", describe(writes[i]).c_str(), fl.median_ms(),
-                    fl.failed ? "  FAILED" : "");
-        const std::string short_name = op.name.substr(0, op.name.find(" ("));
-        goals.push_back({short_name + " / its floor", ratio(op, fl), "at most 2"});
+        std::printf("\n    its floor: %s\n", describe(writes[i]).c_str());
+        line(fl);
+        goals.push_back({shortName + " / its floor", ratio(op, fl), "at most 2"});
     }
     return ok;
 }
