@@ -208,6 +208,29 @@ int whole_process(const fs::path& ledgerDir, const std::function<double()>& inPr
                                        kBin / "kes_floor", tbAlone, home / "KEST.DAT", "/usr/bin/ledger", journal};
         for (const char* f : kLedgerFiles) files.push_back(alone / f);
         std::vector<Scenario> cold = {rounds[static_cast<size_t>(at[kQuiet])], rounds[static_cast<size_t>(at[kFloor])]};
+        cold[0].name = "open + trial balance to disk, a quiet directory, the build's programs";
+        cold[1].name = "bare floor, the build's kes_floor";
+        // the programs as installed: stripped copies in one directory, where
+        // they find one another, beside a stripped floor program
+        const fs::path stripped = base / "stripped";
+        fs::create_directories(stripped);
+        bool haveStripped = ::access("/usr/bin/strip", X_OK) == 0;
+        for (const char* p : {"KESTRL", "KESTRLC1.OVL", "KESTRLC2.OVL", "KESTRLC3.OVL", "KESTRLC4.OVL", "kes_floor"}) {
+            if (!haveStripped) break;
+            haveStripped = spawn({"/usr/bin/strip", "-o", (stripped / p).string(), (kBin / p).string()},
+                                 environment({}), base).status == 0;
+            files.push_back(stripped / p);
+        }
+        if (haveStripped) {
+            cold.push_back({"open + trial balance to disk, a quiet directory, stripped copies of the programs",
+                            [&] { fresh(alone); return spawn({(stripped / "KESTRL").string()}, script_env(tbAlone), home); },
+                            [&] { return has_size(alone / "TB.TXT", tbSize); }});
+            std::vector<std::string> strippedFloor = floorArgs;
+            strippedFloor[0] = (stripped / "kes_floor").string();
+            cold.push_back({"bare floor, a stripped copy of kes_floor",
+                            [&, strippedFloor] { fs::remove(floorReport); return spawn(strippedFloor, environment({}), home); },
+                            [&] { return has_size(floorReport, tbSize); }});
+        }
         if (haveLedger) cold.push_back(rounds[static_cast<size_t>(at[kLedger])]);
         for (auto& s : cold) {
             s.ms.clear();
@@ -220,15 +243,20 @@ int whole_process(const fs::path& ledgerDir, const std::function<double()>& inPr
                     "(%s):\n", coldRuns,
                     mode == ColdMode::DropCaches
                         ? "sync, then 3 written to /proc/sys/vm/drop_caches: every program, library and file"
-                        : "posix_fadvise DONTNEED on KESTREL's three programs, the floor program, the six files,\n"
+                        : "posix_fadvise DONTNEED on KESTREL's programs, the floor programs, the six files,\n"
                           "the key file and settings, ledger's program and the journal; not ledger's libraries");
         print_scenarios(cold);
+        if (!haveStripped) std::printf("  stripped copies: not measured (strip(1) is missing or failed)\n");
         if (!dropped) std::printf("  the cache could not be dropped before every run: the figures are not cold\n");
-        goals.push_back({"cold open + trial balance / cold bare floor", dropped ? ratio(cold[0], cold[1]) : "FAILED",
-                         "at most 2"});
-        if (haveLedger)
-            goals.push_back({"cold ledger bal / cold open + trial balance", dropped ? ratio(cold[2], cold[0]) : "FAILED",
-                             "(no goal)"});
+        auto coldRatio = [&](size_t a, size_t b) { return dropped ? ratio(cold[a], cold[b]) : std::string("FAILED"); };
+        goals.push_back({"cold open + trial balance / cold bare floor", coldRatio(0, 1), "at most 2"});
+        if (haveStripped)
+            goals.push_back({"  the same, stripped copies of both", coldRatio(2, 3), "at most 2"});
+        if (haveLedger) {
+            goals.push_back({"cold ledger bal / cold open + trial balance", coldRatio(cold.size() - 1, 0), "(no goal)"});
+            if (haveStripped)
+                goals.push_back({"  the same, stripped copies", coldRatio(cold.size() - 1, 2), "(no goal)"});
+        }
         failed = failed || any_failed(cold) || !dropped;
     }
 
