@@ -246,18 +246,22 @@ bool heavy_operations(const fs::path& base, const fs::path& home, const HeavyBoo
         // purge: the transactions up to the end of October (month 10) go
         const fs::path run = base / "purge" / "books";
         const fs::path k = keys("purge", dos(run) + open + "UPO");
-        auto F = std::make_unique<LedgerFiles>();
-        auto L = std::make_unique<OpenLedger>();
-        OpenOptions o;
-        o.readOnly = true;
-        open_ledger_files(books.purge, "BIG", *F, *L, o);
-        int after = 0;
-        for (int s = 1; s <= L->transactionSlots; ++s)
-            after += L->transactionDays[static_cast<size_t>(s)] > L->monthEnds[10];
-        F->close();
+        // the transactions dated after October stay (-1: the books did not open, the run fails)
+        int after = -1;
+        try {
+            auto F = std::make_unique<LedgerFiles>();
+            auto L = std::make_unique<OpenLedger>();
+            OpenOptions o;
+            o.readOnly = true;
+            open_ledger_files(books.purge, "BIG", *F, *L, o);
+            after = 0;
+            for (int s = 1; s <= L->transactionSlots; ++s)
+                after += L->transactionDays[static_cast<size_t>(s)] > L->monthEnds[10];
+        } catch (const std::exception&) {
+        }
         ops.push_back({"purge of January to October (KESTRL, KESTRLC1 from the keys)", books.purge, run,
                        {(kBin / "KESTRL").string()}, script_env(k),
-                       [=] { return live_transactions(run, "BIG") == after && checked(run, "BIG"); },
+                       [=] { return after >= 0 && live_transactions(run, "BIG") == after && checked(run, "BIG"); },
                        keys("purge-open", dos(run) + open)});
     }
     {
