@@ -101,6 +101,22 @@ int main() {
     const fs::path dir = fs::temp_directory_path() / ("kes_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     start_state(dir);
+    // the books of the heavy operations, each BIG in its own directory
+    bench::HeavyBooks heavy;
+    {
+        struct Books { fs::path bench::HeavyBooks::*dir; const char* name; int transactions, closed; };
+        const Books made[] = {{&bench::HeavyBooks::purge, "purge", 1200, 10},
+                              {&bench::HeavyBooks::close, "close", 1200, 4},
+                              {&bench::HeavyBooks::nextYear, "year", 1200, 12},
+                              {&bench::HeavyBooks::import, "import", 700, 4}};
+        for (const Books& b : made) {
+            heavy.*b.dir = dir / "books" / b.name;
+            fs::create_directories(heavy.*b.dir);
+            LedgerFiles build;
+            auto L = std::make_unique<OpenLedger>();
+            make_sample_ledger(heavy.*b.dir, build, *L, 1993, 300, b.transactions, b.closed);
+        }
+    }
     {
         LedgerFiles build;
         const auto a = Clock::now();
@@ -197,7 +213,7 @@ int main() {
         return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
     };
     const int status = bench::whole_process(dir, openTbOnce, static_cast<std::uintmax_t>(tbSize),
-                                            static_cast<std::uintmax_t>(bsSize));
+                                            static_cast<std::uintmax_t>(bsSize), heavy);
     F.close();
     // KES_BENCH_KEEP=1 leaves the books and key scripts for a closer look
     if (const char* keep = std::getenv("KES_BENCH_KEEP"); keep && *keep == '1')
