@@ -1,6 +1,7 @@
 #include "ledger/index.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -206,36 +207,52 @@ std::optional<std::vector<TriSlot>> parse_transaction_index(const std::string& t
     return out;
 }
 
-static std::string num(double v) {
+// The decimal digits of v at the end of s (the form std::to_string gives).
+static void append_int(std::string& s, long long v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, r.ptr);
+}
+
+static void append_num(std::string& s, double v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e9) {
+        append_int(s, static_cast<long long>(v));
+        return;
+    }
     char buf[32];
-    if (std::floor(v) == v && std::fabs(v) < 1e9) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    else std::snprintf(buf, sizeof buf, "%.7g", v);
-    return buf;
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    s += buf;
 }
 
 std::string format_account_index(const OpenLedger& L) {
     std::string s;
+    s.reserve(static_cast<size_t>(std::max<int>(L.accountCount, 0)) * 20);
     for (int i = 1; i <= L.accountCount && i <= kMaxAccounts; ++i) {
         int rec = L.accountRecords[i];
         int head = (rec > 0 && rec >= 5 && rec <= 304) ? L.accountNewest[rec - 4] : 0;
-        s += num(L.accountNumbers[i]) + "," + std::to_string(rec) + "," + std::to_string(head) + "\r\n";
+        append_num(s, L.accountNumbers[i]);
+        s += ',';
+        append_int(s, rec);
+        s += ',';
+        append_int(s, head);
+        s += "\r\n";
     }
     return s;
 }
 
 std::string format_tri_slots(const std::vector<TriSlot>& slots, TriForm form) {
     std::string s;
+    s.reserve(slots.size() * 32);
     for (const TriSlot& t : slots) {
-        if (form == TriForm::FourLines) {
-            s += std::to_string(t.day) + "\r\n";
-            for (int k = 0; k < 3; ++k)
-                s += std::to_string(t.older[k]) + "," + std::to_string(t.newer[k]) + "\r\n";
-        } else {
-            s += std::to_string(t.day);
-            for (int k = 0; k < 3; ++k)
-                s += "," + std::to_string(t.older[k]) + "," + std::to_string(t.newer[k]);
-            s += "\r\n";
+        append_int(s, t.day);
+        for (int k = 0; k < 3; ++k) {
+            if (form == TriForm::FourLines) s += "\r\n";
+            else s += ',';
+            append_int(s, t.older[k]);
+            s += ',';
+            append_int(s, t.newer[k]);
         }
+        s += "\r\n";
     }
     return s;
 }
