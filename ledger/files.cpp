@@ -12,9 +12,10 @@
 //     number, to the journal NAME.JNL -- as a new file beside the old,
 //     flushed (fsync), renamed into place, directory flushed. This rename is
 //     the commit point: the journal ends with a commit mark and a checksum.
-//  3. The images are then written in place (pwrite of whole records; each
-//     index text replaced atomically by replace_file_atomically), the four
-//     random files are flushed, and the journal is removed.
+//  3. The images are then written in place (one pwrite for each run of
+//     adjacent whole records; each index text replaced atomically by
+//     replace_file_atomically), the random files written since their last
+//     flush are flushed, and the journal is removed.
 //
 // A stop before step 2 completes leaves the old ledger untouched (a stray
 // NAME.JNL.$$$ is ignored). A stop after it leaves a journal: the next open
@@ -83,6 +84,7 @@ void LedgerFiles::close() {
         fd = -1;
     }
     for (fs::path& p : paths_) p.clear();
+    for (bool& u : unsynced_) u = false;
     staged_.clear();
     stagedIndex_.clear();
     stagedText_.clear();
@@ -152,6 +154,7 @@ void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, 
         }
         fds_[i] = fd;
         paths_[i] = std::move(p);
+        unsynced_[i] = !existing;  // a new file: flushed with the first commit
     }
     journalAtOpen_ = journal_pending();
     if (mode == Mode::ReadWrite && journalAtOpen_) {
@@ -291,6 +294,7 @@ void LedgerFiles::write_record(LedgerFile f, int n, const uint8_t* data) {
     ensure_journal_applied();
     drop_images();
     hook("record");
+    unsynced_[i] = true;
     pwrite_all(fds_[i], data, static_cast<size_t>(len), static_cast<off_t>(n - 1) * len, paths_[i]);
     updateLost_ = false;
 }
@@ -321,6 +325,7 @@ void LedgerFiles::write_records(LedgerFile f, int first, int count, const uint8_
 // pwrite (a run stopped before it leaves none of them written).
 void LedgerFiles::write_run(int file, int first, const uint8_t* data, size_t len) {
     hook("record");
+    unsynced_[file] = true;
     pwrite_all(fds_[file], data, len,
                static_cast<off_t>(first - 1) * record_length(static_cast<LedgerFile>(file)), paths_[file]);
 }
@@ -599,16 +604,19 @@ void LedgerFiles::apply_entries(const std::vector<Staged>& entries) {
                      std::string(e.data.begin(), e.data.end()), sync_, kLocIndex);
     }
     if (sync_) {
-        sync_all();
+        sync_files(false);
         sync_dir(dir_);  // the renamed index files, before the journal goes
     }
 }
 
-void LedgerFiles::sync_all() {
+void LedgerFiles::sync_all() { sync_files(true); }
+
+void LedgerFiles::sync_files(bool all) {
     for (int i = 0; i < kRandomFiles; ++i)
-        if (fds_[i] >= 0) {
-            if (::fsync(fds_[i]) != 0) throw_errno(kLocWrite, path_of(static_cast<LedgerFile>(i)).string());
-            io(fault_injection::IoKind::Sync, path_of(static_cast<LedgerFile>(i)));
+        if (fds_[i] >= 0 && (all || unsynced_[i])) {
+            if (::fsync(fds_[i]) != 0) throw_errno(kLocWrite, paths_[i].string());
+            unsynced_[i] = false;
+            io(fault_injection::IoKind::Sync, paths_[i]);
         }
 }
 

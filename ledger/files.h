@@ -125,7 +125,7 @@ public:
     // Off, the ledger still survives a killed process, not a power loss.
     void set_sync(bool on) { sync_ = on; }
     bool sync_enabled() const { return sync_; }
-    void sync_all();  // fsync the four random files
+    void sync_all();  // fsync the four random files (a commit flushes those it wrote)
 
     // Whole-file images for a run of reads: load_images() reads each random
     // file whole (one read per file; a file of more than 4 MiB is left to
@@ -150,6 +150,9 @@ private:
 
     int fds_[kRandomFiles] = {-1, -1, -1, -1};
     fs::path paths_[kRandomFiles];  // the files the descriptors were opened on
+    // written (or created) by this file set since its last fsync
+    bool unsynced_[kRandomFiles] = {false, false, false, false};
+    void sync_files(bool all);
     fs::path dir_;
     std::string name_;
     Mode mode_ = Mode::ReadWrite;
