@@ -36,6 +36,7 @@ MonthCloseResult close_month(LedgerFiles& F, OpenLedger& L, const AccountProgres
     const int end = L.currentMonthEnd;
     MonthCloseResult res;
     res.month = month;
+    LedgerImages images(F);  // every account record is read
 
     return as_one_batch(F, L, [&] {
         // the largest category total of the month, for the width entry
@@ -364,9 +365,19 @@ void carry_budgets(NextYearWork& w) {
     }
 }
 
-// Writes the set: header, categories, accounts, budgets, transactions, indexes.
+// The images of records one after another, for one write of them all.
+struct RecordRun {
+    std::vector<uint8_t> bytes;
+    template <class Bytes>
+    void add(const Bytes& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+    int count(LedgerFile f) const { return static_cast<int>(bytes.size()) / record_length(f); }
+};
+
+// Writes the set: header, categories, accounts, budgets, transactions,
+// indexes; the records of each file with one write.
 void write_next_year_files(const NextYearWork& w, LedgerFiles& W, const LedgerHeader& h) {
     W.write_header(h, true);
+    RecordRun accounts, budgets, transactions;
     for (int c = 1; c <= 4; ++c) {
         const CategoryRecord o = w.F.read_account(c);
         CategoryRecord cr;
@@ -380,14 +391,16 @@ void write_next_year_files(const NextYearWork& w, LedgerFiles& W, const LedgerHe
         cr.monthEnd[1] = from_cents(w.carriedSum[c]);
         cr.current = 0;
         cr.later = 0;
-        W.write_account(c, cr);
+        accounts.add(encode_account(cr));
     }
-    for (size_t i = 0; i < w.records.size(); ++i) W.write_account(kFirstAccountRecord + static_cast<int>(i), w.records[i]);
-    W.write_budget(1, w.totals[1]);
-    W.write_budget(2, w.totals[2]);
-    for (size_t i = 0; i < w.bug.size(); ++i) W.write_budget(3 + static_cast<int>(i), w.bug[i]);
-    for (int i = 1; i <= w.carried_count(); ++i)
-        W.write_record(LedgerFile::Transactions, i, w.trd[static_cast<size_t>(i - 1)].data());
+    for (const AccountRecord& r : w.records) accounts.add(encode_account(r));
+    budgets.add(encode_budget(w.totals[1]));
+    budgets.add(encode_budget(w.totals[2]));
+    for (const BudgetRecord& b : w.bug) budgets.add(encode_budget(b));
+    for (const std::vector<uint8_t>& t : w.trd) transactions.add(t);
+    for (auto [f, run] : {std::pair{LedgerFile::Accounts, &accounts}, std::pair{LedgerFile::Budgets, &budgets},
+                          std::pair{LedgerFile::Transactions, &transactions}})
+        W.write_records(f, 1, run->count(f), run->bytes.data());
     W.write_text(LedgerFile::AccountIndex, format_account_index(w.N));
     W.write_text(LedgerFile::TransactionIndex, format_transaction_index(w.N, TriForm::OneLine));
 }
@@ -409,6 +422,8 @@ NextYearResult open_next_year(const LedgerFiles& F, const OpenLedger& L, const f
         res.status = NextYearResult::Status::Exists;
         return res;
     }
+    // every record of the closed year is read, some more than once
+    LedgerImages images(F);
     NextYearWork w(F, L);
     find_carried_transactions(w);
     res.carriedTransactions = w.carried_count();

@@ -12,9 +12,10 @@
 //     number, to the journal NAME.JNL -- as a new file beside the old,
 //     flushed (fsync), renamed into place, directory flushed. This rename is
 //     the commit point: the journal ends with a commit mark and a checksum.
-//  3. The images are then written in place (pwrite of whole records; each
-//     index text replaced atomically by replace_file_atomically), the four
-//     random files are flushed, and the journal is removed.
+//  3. The images are then written in place (one pwrite for each run of
+//     adjacent whole records; each index text replaced atomically by
+//     replace_file_atomically), the random files written since their last
+//     flush are flushed, and the journal is removed.
 //
 // A stop before step 2 completes leaves the old ledger untouched (a stray
 // NAME.JNL.$$$ is ignored). A stop after it leaves a journal: the next open
@@ -82,6 +83,8 @@ void LedgerFiles::close() {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
+    for (fs::path& p : paths_) p.clear();
+    for (bool& u : unsynced_) u = false;
     staged_.clear();
     stagedIndex_.clear();
     stagedText_.clear();
@@ -113,6 +116,8 @@ void LedgerFiles::clear_pending() {
 }
 
 fs::path LedgerFiles::path_of(LedgerFile f) const {
+    const int i = static_cast<int>(f);
+    if (is_random(i) && fds_[i] >= 0) return paths_[i];
     return path_ci(dir_, name_ + ledger_extension(f));
 }
 
@@ -148,6 +153,8 @@ void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, 
             throw_errno(kLocOpen, p.string());
         }
         fds_[i] = fd;
+        paths_[i] = std::move(p);
+        unsynced_[i] = !existing;  // a new file: flushed with the first commit
     }
     journalAtOpen_ = journal_pending();
     if (mode == Mode::ReadWrite && journalAtOpen_) {
@@ -287,11 +294,43 @@ void LedgerFiles::write_record(LedgerFile f, int n, const uint8_t* data) {
     ensure_journal_applied();
     drop_images();
     hook("record");
-    pwrite_all(fds_[i], data, static_cast<size_t>(len), static_cast<off_t>(n - 1) * len, path_of(f));
+    unsynced_[i] = true;
+    pwrite_all(fds_[i], data, static_cast<size_t>(len), static_cast<off_t>(n - 1) * len, paths_[i]);
     updateLost_ = false;
 }
 
-void LedgerFiles::load_images() {
+void LedgerFiles::write_records(LedgerFile f, int first, int count, const uint8_t* data) {
+    const int i = static_cast<int>(f);
+    const int len = record_length(f);
+    if (count <= 0) return;
+    if (batchDepth_ > 0 || count == 1) {
+        for (int k = 0; k < count; ++k) write_record(f, first + k, data + static_cast<size_t>(k) * len);
+        return;
+    }
+    if (!is_random(i) || fds_[i] < 0)
+        throw DosError(kErrBadFile, kLocWrite, name_, "ledger file not open");
+    if (first < 1 || first > record_count(f) + 1)
+        throw DosError(kErrBadFile, kLocWrite, paths_[i].string(),
+                       paths_[i].filename().string() + ": record " + std::to_string(first) +
+                           " cannot be written (file has " + std::to_string(record_count(f)) + ")");
+    refuse_if_read_only("write a record");
+    updateLost_ = true;
+    ensure_journal_applied();
+    drop_images();
+    write_run(i, first, data, static_cast<size_t>(count) * static_cast<size_t>(len));
+    updateLost_ = false;
+}
+
+// One write step: the records from first on, adjacent in the file, with one
+// pwrite (a run stopped before it leaves none of them written).
+void LedgerFiles::write_run(int file, int first, const uint8_t* data, size_t len) {
+    hook("record");
+    unsynced_[file] = true;
+    pwrite_all(fds_[file], data, len,
+               static_cast<off_t>(first - 1) * record_length(static_cast<LedgerFile>(file)), paths_[file]);
+}
+
+void LedgerFiles::load_images() const {
     drop_images();
     constexpr int64_t kImageLimit = 4 << 20;
     for (int i = 0; i < kRandomFiles; ++i) {
@@ -318,7 +357,7 @@ void LedgerFiles::load_images() {
     imaged_ = true;
 }
 
-void LedgerFiles::drop_images() {
+void LedgerFiles::drop_images() const {
     for (int i = 0; i < kRandomFiles; ++i) {
         hasImage_[i] = false;
         image_[i].clear();
@@ -464,7 +503,12 @@ static uint64_t fnv1a(const char* p, size_t n) {
 }
 
 std::string LedgerFiles::encode_journal() const {
-    std::string s = "KESJNL01";
+    size_t size = 8 + 4 + 14;
+    for (const Staged& e : staged_) size += 9 + e.data.size();
+    for (const auto& [file, text] : stagedText_) size += 9 + text.size();
+    std::string s;
+    s.reserve(size);
+    s = "KESJNL01";
     put_u32(s, static_cast<uint32_t>(staged_.size() + stagedText_.size()));
     for (const Staged& e : staged_) {
         s.push_back(static_cast<char>(e.file));
@@ -539,11 +583,19 @@ void LedgerFiles::apply_entries(const std::vector<Staged>& entries) {
     std::stable_sort(recs.begin(), recs.end(), [](const Staged* a, const Staged* b) {
         return a->file != b->file ? a->file < b->file : a->record < b->record;
     });
-    for (const Staged* e : recs) {
-        auto f = static_cast<LedgerFile>(e->file);
-        hook("record");
-        pwrite_all(fds_[e->file], e->data.data(), e->data.size(),
-                   static_cast<off_t>(e->record - 1) * record_length(f), path_of(f));
+    // each run of adjacent records of a file is one write
+    std::vector<uint8_t> run;
+    for (size_t i = 0; i < recs.size();) {
+        size_t j = i + 1;
+        while (j < recs.size() && recs[j]->file == recs[i]->file && recs[j]->record == recs[j - 1]->record + 1) ++j;
+        if (j == i + 1) {
+            write_run(recs[i]->file, recs[i]->record, recs[i]->data.data(), recs[i]->data.size());
+        } else {
+            run.clear();
+            for (size_t k = i; k < j; ++k) run.insert(run.end(), recs[k]->data.begin(), recs[k]->data.end());
+            write_run(recs[i]->file, recs[i]->record, run.data(), run.size());
+        }
+        i = j;
     }
     for (const Staged& e : entries) {
         if (is_random(e.file)) continue;
@@ -552,16 +604,19 @@ void LedgerFiles::apply_entries(const std::vector<Staged>& entries) {
                      std::string(e.data.begin(), e.data.end()), sync_, kLocIndex);
     }
     if (sync_) {
-        sync_all();
+        sync_files(false);
         sync_dir(dir_);  // the renamed index files, before the journal goes
     }
 }
 
-void LedgerFiles::sync_all() {
+void LedgerFiles::sync_all() { sync_files(true); }
+
+void LedgerFiles::sync_files(bool all) {
     for (int i = 0; i < kRandomFiles; ++i)
-        if (fds_[i] >= 0) {
-            if (::fsync(fds_[i]) != 0) throw_errno(kLocWrite, path_of(static_cast<LedgerFile>(i)).string());
-            io(fault_injection::IoKind::Sync, path_of(static_cast<LedgerFile>(i)));
+        if (fds_[i] >= 0 && (all || unsynced_[i])) {
+            if (::fsync(fds_[i]) != 0) throw_errno(kLocWrite, paths_[i].string());
+            unsynced_[i] = false;
+            io(fault_injection::IoKind::Sync, paths_[i]);
         }
 }
 

@@ -61,7 +61,8 @@ public:
     bool read_only() const { return mode_ == Mode::ReadOnly; }
     const fs::path& dir() const { return dir_; }
     const std::string& name() const { return name_; }
-    // existing file of that extension (any case) or dir/UPPER(name+ext)
+    // existing file of that extension (any case) or dir/UPPER(name+ext);
+    // for the four random files, the file open() opened (found once)
     fs::path path_of(LedgerFile f) const;
     fs::path journal_path() const;
 
@@ -75,6 +76,9 @@ public:
     // write_record accepts n up to record_count + 1.
     void read_record(LedgerFile f, int n, uint8_t* out) const;
     void write_record(LedgerFile f, int n, const uint8_t* data);
+    // count adjacent records from first, their images one after another in
+    // data: outside a batch one pwrite for them all, in a batch each staged
+    void write_records(LedgerFile f, int first, int count, const uint8_t* data);
 
     LedgerHeader read_header() const;
     // mainModuleMapping false: bytes 173..255 of record 1 are left as they are.
@@ -121,16 +125,19 @@ public:
     // Off, the ledger still survives a killed process, not a power loss.
     void set_sync(bool on) { sync_ = on; }
     bool sync_enabled() const { return sync_; }
-    void sync_all();  // fsync the four random files
+    void sync_all();  // fsync the four random files (a commit flushes those it wrote)
 
     // Whole-file images for a run of reads: load_images() reads each random
     // file whole (one read per file; a file of more than 4 MiB is left to
     // record reads), and until drop_images() read_record, record_count and
     // file_size are served from memory. Any write that reaches the disk, a
     // journal replay and close() drop them first, so they never stand for
-    // anything but the files. The open's validation and check use them.
-    void load_images();
-    void drop_images();
+    // anything but the files. The open's validation and check use them, and
+    // so do the operations that read many records (purge, close, next year,
+    // import). The images are a cache of the files: loading and dropping
+    // them changes nothing a reader sees.
+    void load_images() const;
+    void drop_images() const;
     bool images_loaded() const { return imaged_; }
 
 private:
@@ -142,6 +149,10 @@ private:
     void ensure_journal_applied();
 
     int fds_[kRandomFiles] = {-1, -1, -1, -1};
+    fs::path paths_[kRandomFiles];  // the files the descriptors were opened on
+    // written (or created) by this file set since its last fsync
+    bool unsynced_[kRandomFiles] = {false, false, false, false};
+    void sync_files(bool all);
     fs::path dir_;
     std::string name_;
     Mode mode_ = Mode::ReadWrite;
@@ -164,20 +175,27 @@ private:
     bool journalAtOpen_ = false;
     bool committed_ = false;
     bool updateLost_ = false;
-    bool imaged_ = false;
-    bool hasImage_[kRandomFiles] = {false, false, false, false};
-    std::vector<uint8_t> image_[kRandomFiles];
+    mutable bool imaged_ = false;
+    mutable bool hasImage_[kRandomFiles] = {false, false, false, false};
+    mutable std::vector<uint8_t> image_[kRandomFiles];
+    void write_run(int file, int first, const uint8_t* data, size_t len);
 };
 
-// Images loaded for the guard's lifetime (see LedgerFiles::load_images).
+// Images loaded for the guard's lifetime (see LedgerFiles::load_images);
+// images already loaded are left to whoever loaded them.
 class LedgerImages {
 public:
-    explicit LedgerImages(LedgerFiles& f) : f_(f) { f_.load_images(); }
-    ~LedgerImages() { f_.drop_images(); }
+    explicit LedgerImages(const LedgerFiles& f) : f_(f), own_(!f.images_loaded()) {
+        if (own_) f_.load_images();
+    }
+    ~LedgerImages() {
+        if (own_) f_.drop_images();
+    }
     LedgerImages(const LedgerImages&) = delete;
     LedgerImages& operator=(const LedgerImages&) = delete;
 private:
-    LedgerFiles& f_;
+    const LedgerFiles& f_;
+    bool own_;
 };
 
 // RAII batch: commits when commit() is called, aborts otherwise.

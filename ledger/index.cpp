@@ -1,6 +1,7 @@
 #include "ledger/index.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -206,37 +207,59 @@ std::optional<std::vector<TriSlot>> parse_transaction_index(const std::string& t
     return out;
 }
 
-static std::string num(double v) {
-    char buf[32];
-    if (std::floor(v) == v && std::fabs(v) < 1e9) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    else std::snprintf(buf, sizeof buf, "%.7g", v);
-    return buf;
-}
+// The decimal digits of v at p (the form std::to_string gives); the end.
+static char* put_int(char* p, long long v) { return std::to_chars(p, p + 20, v).ptr; }
+constexpr size_t kIntRoom = 20;  // digits and sign of any long long
 
+// The texts are written into one string sized for the longest numbers and
+// cut to what was written.
 std::string format_account_index(const OpenLedger& L) {
-    std::string s;
-    for (int i = 1; i <= L.accountCount && i <= kMaxAccounts; ++i) {
+    const int n = std::clamp<int>(L.accountCount, 0, kMaxAccounts);
+    std::string s(static_cast<size_t>(n) * (40 + 2 * kIntRoom + 4), '\0');
+    char* p = s.data();
+    for (int i = 1; i <= n; ++i) {
         int rec = L.accountRecords[i];
         int head = (rec > 0 && rec >= 5 && rec <= 304) ? L.accountNewest[rec - 4] : 0;
-        s += num(L.accountNumbers[i]) + "," + std::to_string(rec) + "," + std::to_string(head) + "\r\n";
+        const double v = L.accountNumbers[i];
+        if (std::floor(v) == v && std::fabs(v) < 1e9) {
+            p = put_int(p, static_cast<long long>(v));
+        } else {
+            char buf[40];
+            const int len = std::snprintf(buf, sizeof buf, "%.7g", v);
+            std::memcpy(p, buf, static_cast<size_t>(len));
+            p += len;
+        }
+        *p++ = ',';
+        p = put_int(p, rec);
+        *p++ = ',';
+        p = put_int(p, head);
+        *p++ = '\r';
+        *p++ = '\n';
     }
+    s.resize(static_cast<size_t>(p - s.data()));
     return s;
 }
 
 std::string format_tri_slots(const std::vector<TriSlot>& slots, TriForm form) {
-    std::string s;
+    std::string s(slots.size() * (7 * kIntRoom + 12), '\0');
+    char* p = s.data();
     for (const TriSlot& t : slots) {
-        if (form == TriForm::FourLines) {
-            s += std::to_string(t.day) + "\r\n";
-            for (int k = 0; k < 3; ++k)
-                s += std::to_string(t.older[k]) + "," + std::to_string(t.newer[k]) + "\r\n";
-        } else {
-            s += std::to_string(t.day);
-            for (int k = 0; k < 3; ++k)
-                s += "," + std::to_string(t.older[k]) + "," + std::to_string(t.newer[k]);
-            s += "\r\n";
+        p = put_int(p, t.day);
+        for (int k = 0; k < 3; ++k) {
+            if (form == TriForm::FourLines) {
+                *p++ = '\r';
+                *p++ = '\n';
+            } else {
+                *p++ = ',';
+            }
+            p = put_int(p, t.older[k]);
+            *p++ = ',';
+            p = put_int(p, t.newer[k]);
         }
+        *p++ = '\r';
+        *p++ = '\n';
     }
+    s.resize(static_cast<size_t>(p - s.data()));
     return s;
 }
 

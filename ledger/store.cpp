@@ -757,6 +757,7 @@ void change_transaction_text(LedgerFiles& F, OpenLedger& L, int r, const std::st
 int purge_transactions(LedgerFiles& F, OpenLedger& L, int purgeLimit, const PurgeProgress& progress) {
     if (purgeLimit > static_cast<int>(L.currentMonthStart))
         throw std::invalid_argument("only transactions of closed months can be purged");
+    LedgerImages images(F);  // the freed transactions and every account record are read
     return run_batch(F, L, [&]() { return purge_in_batch(F, L, purgeLimit, progress); });
 }
 

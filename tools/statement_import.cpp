@@ -911,6 +911,7 @@ ImportPlan plan_import(LedgerFiles& F, const OpenLedger& L, const std::string& s
         // agrees where both have one
         struct OnFile { int slot, day; int64_t cents; double check; std::string description; bool used; };
         std::vector<OnFile> onFile;
+        const LedgerImages images(F);  // one read per file, not per transaction
         for (int s = 1; s <= L.transactionSlots; ++s) {
             if (L.transactionDays[s] <= 0) continue;
             const TransactionRecord t = F.read_transaction(s);
@@ -1064,6 +1065,7 @@ int apply_import(LedgerFiles& F, OpenLedger& L, const ImportPlan& P) {
     if (P.refused()) throw std::runtime_error("the import is refused; nothing was posted");
     if (!transaction_room_for(L, P.to_post())) throw std::runtime_error("the transaction file is full; nothing was posted");
     int posted = 0;
+    LedgerImages images(F);  // each line reads and writes its accounts' records
     LedgerBatch batch(F);
     for (const ImportLine& l : P.lines) {
         if (l.duplicate) continue;

@@ -30,6 +30,12 @@ TEST(LedgerMbf, ReadVectors) {
     EXPECT_EQ(from_mbf(B({0x71, 0x3d, 0x0a, 0xd7, 0xff, 0x23, 0x74, 0x94})), 999999.99);
     EXPECT_EQ(from_mbf(B({0x9a, 0x99, 0x99, 0x99, 0x99, 0x99, 0xc5, 0x84})), -12.35);
     EXPECT_EQ(from_mbf(B({0x12, 0x34, 0, 0, 0, 0xff, 0xff, 0x00})), 0.0);  // exponent 0 = zero
+    // the ends of the exponent range; 56 one bits round up to the next power of two
+    EXPECT_EQ(from_mbf(B({0, 0, 0, 0, 0, 0, 0x00, 0x01})), std::ldexp(1.0, -128));
+    EXPECT_EQ(from_mbf(B({0, 0, 0, 0, 0, 0, 0x80, 0x01})), -std::ldexp(1.0, -128));
+    EXPECT_EQ(from_mbf(B({0, 0, 0, 0, 0, 0, 0x00, 0xff})), std::ldexp(1.0, 126));
+    EXPECT_EQ(from_mbf(B({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f, 0xff})), std::ldexp(1.0, 127));
+    EXPECT_EQ(from_mbf(B({0x01, 0, 0, 0, 0, 0, 0x00, 0x01})), std::ldexp(1.0, -128));  // the last bit rounds off
 }
 
 TEST(LedgerMbf, BothWays) {

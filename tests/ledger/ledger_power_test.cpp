@@ -190,3 +190,50 @@ TEST(LedgerPowerLoss, EveryCutOfEntryCloseAndPurgeOpensAsBeforeOrAfter) {
         EXPECT_GT(sawNew, 0);
     }
 }
+
+// A commit writes each run of adjacent records of a file with one write,
+// and flushes every file it wrote, and only those, before the journal goes.
+TEST(LedgerPowerLoss, ACommitWritesEachRunOnceAndFlushesTheFilesItWrote) {
+    TempDir d;
+    {
+        LedgerFiles F;
+        OpenLedger L;
+        make_ledger(d.path, "RW", F, L);
+        add(F, L, "800", 100);
+        add(F, L, "500", 1200);
+        for (int i = 1; i <= 6; ++i) tx(F, L, 1, i, "500", "800", i);
+        tx(F, L, 2, 10, "500", "800", 3, "KEPT");
+        close_month(F, L);
+    }
+    LedgerFiles F;
+    OpenLedger L;
+    open_ledger_files(d.path, "RW", F, L);
+    g_events.clear();
+    fault_injection::set_io_hook(record_io);
+    // slots 1..6 freed: one run of the transaction file
+    EXPECT_EQ(purge_transactions(F, L, purge_limit_of_month(L, 1)), 6);
+    fault_injection::set_io_hook(nullptr);
+    std::map<std::string, std::vector<std::pair<long long, long long>>> writes;  // file -> [from, to)
+    std::set<std::string> synced;
+    bool journalGone = false;
+    for (const IoEvent& e : g_events) {
+        const std::string n = name_of(e.path);
+        if (e.kind == IoKind::Write && n.find(".JNL") == std::string::npos) {
+            EXPECT_FALSE(journalGone) << n;
+            writes[n].push_back({e.offset, e.offset + static_cast<long long>(e.data.size())});
+        }
+        if (e.kind == IoKind::Sync && !journalGone) synced.insert(n);
+        if (e.kind == IoKind::Unlink && n == "RW.JNL") journalGone = true;
+    }
+    EXPECT_TRUE(journalGone);
+    ASSERT_EQ(writes["RW.TRD"].size(), 1u);
+    EXPECT_EQ(writes["RW.TRD"][0], (std::pair<long long, long long>{0, 6 * kTransactionLength}));
+    for (const auto& [file, runs] : writes) {
+        for (const auto& a : runs)
+            for (const auto& b : runs) EXPECT_NE(a.second, b.first) << file << ": two writes of one run";
+        EXPECT_EQ(synced.count(file), 1u) << file << " written but not flushed before the journal went";
+    }
+    for (const char* random : {"RW.GL", "RW.ACD", "RW.BUG", "RW.TRD"})
+        if (!writes.count(random)) EXPECT_EQ(synced.count(random), 0u) << random << " flushed with nothing written";
+    EXPECT_EQ(writes.count("RW.BUG"), 0u);
+}
