@@ -297,6 +297,9 @@ std::string file_dialog(const FileDialogTexts& t) {
         clear_message();
         while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
         print_at(kListTitleRow, 1, colour(1), t.listTitle);
+        // the list shows the directory as it is now (files other programs
+        // made meanwhile too)
+        if (const auto host = dos_to_host(dir)) refresh_listing(*host);
         // count the files to place the name prompt two rows below the list
         const int n = count_listed_files(dir, t.extension);
         list_files(dir, t.extension, kListRow);

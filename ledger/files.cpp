@@ -147,6 +147,7 @@ void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, 
             errno = e;
             throw_errno(kLocOpen, p.string());
         }
+        if (!existing) listing_added(p);
         fds_[i] = fd;
     }
     journalAtOpen_ = journal_pending();
@@ -602,8 +603,9 @@ void LedgerFiles::commit_batch() {
     try {
         apply_entries(entries);
         hook("unjournal");
-        io(fault_injection::IoKind::Unlink, journal_path());
-        ::unlink(journal_path().c_str());
+        const fs::path jp = journal_path();
+        io(fault_injection::IoKind::Unlink, jp);
+        if (::unlink(jp.c_str()) == 0) listing_removed(jp);
         // the removal must be durable before any later write: a journal that
         // came back after a power loss would be replayed over newer records
         if (sync_) sync_dir(dir_);
@@ -641,7 +643,7 @@ bool LedgerFiles::replay_journal() {
     apply_entries(entries);
     hook("unjournal");
     io(fault_injection::IoKind::Unlink, *jp);
-    ::unlink(jp->c_str());
+    if (::unlink(jp->c_str()) == 0) listing_removed(*jp);
     if (sync_) sync_dir(dir_);
     return true;
 }
