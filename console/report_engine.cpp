@@ -302,7 +302,7 @@ std::string file_dialog(const FileDialogTexts& t) {
         if (const auto host = dos_to_host(dir)) refresh_listing(*host);
         // count the files to place the name prompt two rows below the list
         const int n = count_listed_files(dir, t.extension);
-        list_files(dir, t.extension, kListRow);
+        list_files(dir, t.extension, kListRow, kListLastRow);
         const int promptRow = std::min(name_prompt_row(n), 24);
         NameStep step;
         step.row = promptRow;

@@ -178,7 +178,7 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
             refresh_listing(*host);
             recover_new_ledger_sets(*host);
         }
-        const int rc = list_files(dir, d.extension, kListRow);
+        const int rc = list_files(dir, d.extension, kListRow, kListLastRow);
         if (rc == kDosPathNotFound) {
             show_message(kMsgPathNotFound);
             defaultText = dir;
