@@ -189,13 +189,14 @@ TEST(DirListingRun, EachProgramReadsTheCrowdedLedgerDirectoryOnce) {
     ASSERT_TRUE(fs::exists(data / "TB.TXT"));
 
     // program of each process, the directory each descriptor was opened on,
-    // and the directories read, per program
+    // and the directories read, per program (strace pads a short process
+    // number with spaces)
     std::map<std::string, std::string> program;
     std::map<std::string, std::string> openDir;
     std::map<std::string, int> reads;
-    const std::regex exec(R"re(^(\d+) execve\("([^"]*)\".* = 0$)re");
-    const std::regex open(R"re(^(\d+) openat\(AT_FDCWD, "([^"]*)", [^)]*O_DIRECTORY[^)]*\) = (\d+)$)re");
-    const std::regex dents(R"re(^(\d+) getdents64\((\d+),.*)re");
+    const std::regex exec(R"re(^(\d+)\s+execve\("([^"]*)\".* = 0$)re");
+    const std::regex open(R"re(^(\d+)\s+openat\(AT_FDCWD, "([^"]*)", [^)]*O_DIRECTORY[^)]*\) = (\d+)$)re");
+    const std::regex dents(R"re(^(\d+)\s+getdents64\((\d+),.*)re");
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
