@@ -43,7 +43,7 @@ void finish(const fs::path& dir, const fs::path& staging, const std::string& nam
     // replayed over the new ledger) and names differing only in case
     std::vector<fs::path> clear;
     for_each_listed(dir, [&](std::string_view f, unsigned char) {
-        if (f.size() < name.size() || f.size() > name.size() + 4) return;  // NAME.EXT only
+        if (f.size() < name.size() + 3 || f.size() > name.size() + 4) return;  // NAME.EXT only
         const std::string up = upper_ascii(std::string(f));
         if (up == name + kJournalExtension) {
             clear.push_back(dir / std::string(f));

@@ -176,6 +176,9 @@ Listing* listing_of(const fs::path& dir, Need need) {
         (need == Need::Kept || l->settled))
         return l;
     if (!l) {
+        // a program looks into a few directories; one that walks through
+        // many keeps the latest
+        if (listings().size() >= 32) listings().erase(listings().begin());
         listings().push_back(std::make_unique<Listing>());
         l = listings().back().get();
         l->dev = st.st_dev;

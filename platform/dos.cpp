@@ -404,14 +404,14 @@ int dos_find_file(FindRecord& rec, const std::string& pattern, bool first) {
     rec.dir = *dir;
     const std::string pat = upper_ascii(p.parts.back());
     std::vector<std::string> links;  // entries whose type needs a look at what they name
-    const bool listed = for_each_listed(*dir, [&](std::string_view name, unsigned char type) {
+    // a directory that cannot be read lists nothing, as one without matches
+    for_each_listed(*dir, [&](std::string_view name, unsigned char type) {
         if (name.empty() || name[0] == '.') return;
         if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return;
         if (!dos_match(pat, name)) return;
         if (type == DT_REG) rec.matches.push_back(upper_ascii(std::string(name)));
         else links.emplace_back(name);
     });
-    if (!listed) return kDosPathNotFound;
     for (const std::string& name : links) {
         std::error_code ec;
         if (fs::is_regular_file(*dir / name, ec)) rec.matches.push_back(upper_ascii(name));
