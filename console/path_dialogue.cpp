@@ -38,7 +38,7 @@ FieldSpec path_field(const std::string& prompt, const std::string& text) {
 }
 
 int name_prompt_row(int listed) {
-    const int rows = std::max(1, (listed + 6) / 7);
+    const int rows = std::clamp((listed + 6) / 7, 1, kListLastRow - kListRow + 1);
     return kListRow + rows - 1 + 2;
 }
 

@@ -16,13 +16,16 @@ namespace kes {
 constexpr int kPathRow = 2;       // the path prompt and its field
 constexpr int kListTitleRow = 3;  // the title of the file list
 constexpr int kListRow = 5;       // first row of the file list
+// last row of the file list: the name prompt two rows below it stays above
+// the message line (18 rows of seven names; a longer list shows those)
+constexpr int kListLastRow = 22;
 
 // The path field after `prompt` on the path row: 50 cells, scrolling over a
 // host path of any length, holding `text` to start with.
 FieldSpec path_field(const std::string& prompt, const std::string& text);
 
 // Row of the name prompt below a list of `listed` names (an empty list
-// takes one row).
+// takes one row, a list longer than its area the area's rows).
 int name_prompt_row(int listed);
 
 // The 8-cell name field after `prompt` on `row`.

@@ -241,9 +241,12 @@ std::string file_dialog(const FileDialogTexts& t) {
         clear_message();
         while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
         print_at(kListTitleRow, 1, colour(1), t.listTitle);
+        // the list shows the directory as it is now (files other programs
+        // made meanwhile too)
+        if (const auto host = dos_to_host(dir)) refresh_listing(*host);
         // count the files to place the name prompt two rows below the list
         const int n = count_listed_files(dir, t.extension);
-        list_files(dir, t.extension, kListRow);
+        list_files(dir, t.extension, kListRow, kListLastRow);
         const int promptRow = std::min(name_prompt_row(n), 24);
         NameStep step;
         step.row = promptRow;

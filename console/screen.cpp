@@ -165,7 +165,7 @@ std::string list_pattern(const std::string& dir, const std::string& ext) {
 }
 }  // namespace
 
-int list_files(const std::string& dir, const std::string& ext, int firstRow) {
+int list_files(const std::string& dir, const std::string& ext, int firstRow, int lastRow) {
     static const int kColumns[7] = {2, 12, 22, 32, 42, 52, 62};
     const std::string pattern = list_pattern(dir, ext);
     FindRecord rec;
@@ -175,7 +175,7 @@ int list_files(const std::string& dir, const std::string& ext, int firstRow) {
     while (rc == kDosOk) {
         // a name that could not be typed at the prompt is not offered
         if (typeable_file_name(rec.name, ext)) {
-            print_at(row, kColumns[column], colour(1), rec.name.substr(0, rec.name.find('.')));
+            if (row <= lastRow) print_at(row, kColumns[column], colour(1), rec.name.substr(0, rec.name.find('.')));
             if (++column == 7) {
                 column = 0;
                 ++row;

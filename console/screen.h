@@ -54,10 +54,10 @@ bool file_name_characters(const std::string& name);
 // the extension ext.
 bool typeable_file_name(const std::string& fileName, const std::string& ext);
 // Lists the typeable names (without extension) of the files with extension
-// ext in dir, seven to a row from firstRow. Returns the last find result
-// (3: the directory does not exist).
-int list_files(const std::string& dir, const std::string& ext, int firstRow);
-// The number of names list_files shows.
+// ext in dir, seven to a row from firstRow; the names past lastRow are not
+// shown. Returns the last find result (3: the directory does not exist).
+int list_files(const std::string& dir, const std::string& ext, int firstRow, int lastRow = kRows);
+// The number of names list_files finds (shown or not).
 int count_listed_files(const std::string& dir, const std::string& ext);
 int change_drive_and_dir(const std::string& path);
 // "C:\DIR"; sets ok false for an invalid drive.

@@ -112,6 +112,7 @@ std::filesystem::path ensure_file(const std::filesystem::path& home, const char*
     const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) throw_errno(kLocSettings, name);
     ::close(fd);
+    listing_added(p);
     return p;
 }
 
@@ -405,27 +406,29 @@ void write_settings_and_startup_path(StateBlock& s, const SettingsExtras& x, con
     try {
         write_settings(s, x, home);
     } catch (...) {
-        std::filesystem::remove(aside, ec);
+        if (std::filesystem::remove(aside, ec)) listing_removed(aside);
         throw;
     }
     if (p->dir.empty()) {
-        if (f) std::filesystem::remove(*f, ec);
+        if (f && std::filesystem::remove(*f, ec)) listing_removed(*f);
         return;
     }
     fault_injection::write_step("replace-rename");
     if (::rename(aside.c_str(), target.c_str()) != 0) {
         const int e = errno;
-        std::filesystem::remove(aside, ec);
+        if (std::filesystem::remove(aside, ec)) listing_removed(aside);
         errno = e;
         throw_errno(kLocSettings, target.string());
     }
+    listing_removed(aside);
+    listing_added(target);
 }
 
 void write_startup_path(const StartupPath& p, const std::filesystem::path& home) {
     const auto f = find_ci(home, kPathName);
     if (p.dir.empty()) {
         std::error_code ec;
-        if (f) std::filesystem::remove(*f, ec);
+        if (f && std::filesystem::remove(*f, ec)) listing_removed(*f);
         return;
     }
     // replaced whole: a stop while writing leaves the old path or the new one

@@ -152,6 +152,7 @@ void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, 
             errno = e;
             throw_errno(kLocOpen, p.string());
         }
+        if (!existing) listing_added(p);
         fds_[i] = fd;
         paths_[i] = std::move(p);
         unsynced_[i] = !existing;  // a new file: flushed with the first commit
@@ -657,8 +658,9 @@ void LedgerFiles::commit_batch() {
     try {
         apply_entries(entries);
         hook("unjournal");
-        io(fault_injection::IoKind::Unlink, journal_path());
-        ::unlink(journal_path().c_str());
+        const fs::path jp = journal_path();
+        io(fault_injection::IoKind::Unlink, jp);
+        if (::unlink(jp.c_str()) == 0) listing_removed(jp);
         // the removal must be durable before any later write: a journal that
         // came back after a power loss would be replayed over newer records
         if (sync_) sync_dir(dir_);
@@ -696,7 +698,7 @@ bool LedgerFiles::replay_journal() {
     apply_entries(entries);
     hook("unjournal");
     io(fault_injection::IoKind::Unlink, *jp);
-    ::unlink(jp->c_str());
+    if (::unlink(jp->c_str()) == 0) listing_removed(*jp);
     if (sync_) sync_dir(dir_);
     return true;
 }

@@ -125,10 +125,13 @@ Taken take_name_lock(const std::filesystem::path& p) {
                 fd = ::open(p.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
             } else if (::unlink(p.c_str()) != 0) {
                 return {};
+            } else {
+                listing_removed(p);
             }
         }
         if (fd < 0) {
             fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+            if (fd >= 0) listing_added(p);
             if (fd < 0 && errno == EEXIST) continue;
             if (fd < 0 && refused_write(errno)) return {LockResult::Locked, -1, Kind::Viewing};
             if (fd < 0) return {};
@@ -213,7 +216,8 @@ void unlock_ledger() {
     if (g_lock.fd >= 0) {
         // the provisional lock file goes while still locked: a run that
         // opened it meanwhile finds it gone from its name and makes a new one
-        if (g_lock.kind == Kind::Provisional && same_file(g_lock.fd, g_lock.path)) ::unlink(g_lock.path.c_str());
+        if (g_lock.kind == Kind::Provisional && same_file(g_lock.fd, g_lock.path) && ::unlink(g_lock.path.c_str()) == 0)
+            listing_removed(g_lock.path);
         ::close(g_lock.fd);  // closing the description ends the lock
     }
     g_lock = {};
@@ -288,19 +292,22 @@ bool remove_stale_lock_file(const std::filesystem::path& dir, const std::string&
     if (ofd_write_lock(fd) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, *p))
         removed = ::unlink(p->c_str()) == 0;
     ::close(fd);
+    if (removed) listing_removed(*p);
     return removed;
 }
 
 int remove_stale_lock_files(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string f = upper_ascii(it->path().filename().string());
-        if (f.size() <= 4 || f.compare(f.size() - 4, 4, ".LCK") != 0) continue;
+    std::vector<std::string> found;
+    for_each_listed(dir, [&](std::string_view f, unsigned char) {
+        if (f.size() > 4 && upper_ascii(std::string(f.substr(f.size() - 4))) == ".LCK") found.emplace_back(f);
+    });
+    for (const std::string& file : found) {
         // the lock files of this system are empty: another program's .LCK
         // with something in it is not ours to remove
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) continue;
+        if (::lstat((dir / file).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) continue;
+        const std::string f = upper_ascii(file);
         names.push_back(f.substr(0, f.size() - 4));
     }
     int removed = 0;

@@ -33,26 +33,29 @@ void sync_dir(const fs::path& dir, bool sync) {
 
 void rename_or_throw(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) throw_errno(kLocWrite, to.string());
+    listing_removed(from);
+    listing_added(to);
 }
 
 // Moves what is left of a complete staging set into dir and removes it.
 void finish(const fs::path& dir, const fs::path& staging, const std::string& name, bool sync) {
     // files of the name that are not the new set's: a journal (it would be
     // replayed over the new ledger) and names differing only in case
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string f = it->path().filename().string();
-        const std::string up = upper_ascii(f);
+    std::vector<fs::path> clear;
+    for_each_listed(dir, [&](std::string_view f, unsigned char) {
+        if (f.size() < name.size() + 3 || f.size() > name.size() + 4) return;  // NAME.EXT only
+        const std::string up = upper_ascii(std::string(f));
         if (up == name + kJournalExtension) {
-            fault_injection::write_step("newset-clear");
-            fs::remove(it->path());
-            continue;
+            clear.push_back(dir / std::string(f));
+            return;
         }
         for (LedgerFile lf : kInstallOrder)
-            if (up == name + ledger_extension(lf) && f != up && fs::exists(staging / up)) {
-                fault_injection::write_step("newset-clear");
-                fs::remove(it->path());
-            }
+            if (up == name + ledger_extension(lf) && f != up && fs::exists(staging / up)) clear.push_back(dir / std::string(f));
+    });
+    for (const fs::path& p : clear) {
+        fault_injection::write_step("newset-clear");
+        fs::remove(p);
+        listing_removed(p);
     }
     for (LedgerFile lf : kInstallOrder) {
         const std::string file = name + ledger_extension(lf);
@@ -64,6 +67,7 @@ void finish(const fs::path& dir, const fs::path& staging, const std::string& nam
     sync_dir(dir, sync);
     fault_injection::write_step("newset-remove");
     fs::remove_all(staging);
+    listing_removed(staging);
 }
 
 }  // namespace
@@ -93,17 +97,16 @@ bool new_ledger_set_pending(const fs::path& dir, const std::string& name) {
 
 int recover_new_ledger_sets(const fs::path& dir) {
     int completed = 0;
-    std::error_code ec;
     std::vector<fs::path> sets;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string f = it->path().filename().string();
-        // only a directory of the user's own: a set planted by another user
-        // (or a link to one) is never put in place
+    for_each_listed(dir, [&](std::string_view f, unsigned char) {
+        if (f.starts_with(kStagingPrefix)) sets.push_back(dir / std::string(f));
+    });
+    // only a directory of the user's own: a set planted by another user (or
+    // a link to one) is never put in place
+    std::erase_if(sets, [](const fs::path& s) {
         struct stat st {};
-        if (f.rfind(kStagingPrefix, 0) == 0 && ::lstat(it->path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            sets.push_back(it->path());
-    }
+        return ::lstat(s.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid();
+    });
     for (const fs::path& s : sets) {
         const std::string name = s.filename().string().substr(std::char_traits<char>::length(kStagingPrefix));
         if (!name.empty() && fs::exists(s / kCompleteMark)) {
@@ -112,6 +115,7 @@ int recover_new_ledger_sets(const fs::path& dir) {
         } else {
             fault_injection::write_step("newset-remove");
             fs::remove_all(s);
+            listing_removed(s);
         }
     }
     return completed;
@@ -126,6 +130,7 @@ NewLedgerSet::NewLedgerSet(const fs::path& dir, const std::string& name, bool sy
     if (!fs::create_directory(staging_, ec) || ec)
         throw DosError(dos_code_from_errno(ec.value()), kLocOpen, staging_.string(),
                        staging_.string() + ": " + ec.message());
+    listing_added(staging_);
     files_.open(staging_, name_, LedgerFiles::Mode::ReadWrite, true);
     files_.set_sync(sync_);
 }
@@ -136,6 +141,7 @@ NewLedgerSet::~NewLedgerSet() {
         files_.close();
         std::error_code ec;
         fs::remove_all(staging_, ec);
+        listing_removed(staging_);
     } catch (...) {
     }
 }

@@ -212,12 +212,13 @@ void finish_interrupted_new_set(const fs::path& dir, const std::string& name) {
 // user's file at such a name is left alone), and a lock file left behind.
 void remove_leftover_temporaries(const fs::path& dir, const std::string& name) {
     const std::string upper = upper_ascii(name);
-    std::error_code ec;
     std::vector<fs::path> leftovers;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (is_leftover_name(upper_ascii(it->path().filename().string()), upper)) leftovers.push_back(it->path());
+    for_each_listed(dir, [&](std::string_view f, unsigned char) {
+        if (f.ends_with(".$$$") && is_leftover_name(upper_ascii(std::string(f)), upper))
+            leftovers.push_back(dir / std::string(f));
+    });
     for (const fs::path& p : leftovers)
-        if (is_own_leftover(p)) ::unlink(p.c_str());
+        if (is_own_leftover(p) && ::unlink(p.c_str()) == 0) listing_removed(p);
     remove_stale_lock_file(dir, name);
 }
 
@@ -616,8 +617,14 @@ OpenSummary create_ledger(const fs::path& dir, const std::string& name, const Ne
     const std::string base = upper_ascii(name);
     // remove old files of the name (any case), then write every file whole
     for (int i = 0; i < 6; ++i)
-        if (auto p = find_ci(dir, base + ledger_extension(static_cast<LedgerFile>(i)))) fs::remove(*p);
-    if (auto p = find_ci(dir, base + kJournalExtension)) fs::remove(*p);
+        if (auto p = find_ci(dir, base + ledger_extension(static_cast<LedgerFile>(i)))) {
+            fs::remove(*p);
+            listing_removed(*p);
+        }
+    if (auto p = find_ci(dir, base + kJournalExtension)) {
+        fs::remove(*p);
+        listing_removed(*p);
+    }
 
     LedgerFiles W;
     W.open(dir, base, LedgerFiles::Mode::ReadWrite, true);

@@ -107,9 +107,14 @@ PathAndName choose_path_and_name(const PathDialogue& d) {
         }
         drop_presets();
         print_at(kListTitleRow, 1, colour(2), fit_middle(d.listTitle + " IN " + dir, 79));
-        // a new ledger a stopped run left half in place is finished or removed first
-        if (const auto host = dos_to_host(dir)) recover_new_ledger_sets(*host);
-        const int rc = list_files(dir, d.extension, kListRow);
+        // the list shows the directory as it is now (files other programs
+        // made meanwhile too); a new ledger a stopped run left half in place
+        // is finished or removed first
+        if (const auto host = dos_to_host(dir)) {
+            refresh_listing(*host);
+            recover_new_ledger_sets(*host);
+        }
+        const int rc = list_files(dir, d.extension, kListRow, kListLastRow);
         if (rc == kDosPathNotFound) {
             show_message(kMsgPathNotFound);
             path.text = dir;

@@ -1,5 +1,6 @@
 #include "platform/dos.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,27 +170,20 @@ Parsed parse(const std::string& dosPath) {
 }
 
 // The entry of dir named by the DOS component c: its name as typed or in
-// its usual case forms (a stat each), else, listing the directory once, a
-// name equal to it ignoring ASCII case, else a name whose DOS form
-// (non-ASCII letters in code page 437) is c. dirGone tells a directory that
-// cannot be listed from one without such an entry.
+// its usual case forms (a stat each), else, from the program's listing of
+// the directory, a name equal to it ignoring ASCII case, else a name whose
+// DOS form (non-ASCII letters in code page 437) is c. dirGone tells a
+// directory that cannot be listed from one without such an entry.
 std::optional<fs::path> find_dos(const fs::path& dir, const std::string& c, bool* dirGone = nullptr) {
     if (dirGone) *dirGone = false;
     if (auto p = find_case_forms(dir, c)) return p;
+    if (auto p = find_listed(dir, c)) return p;
     const std::string want = upper_ascii(c);
-    std::optional<fs::path> byGlyph;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
-        if (dirGone) *dirGone = true;
-        return std::nullopt;
-    }
-    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (upper_ascii(name) == want) return it->path();
-        if (!byGlyph && dos_component(name) == want) byGlyph = it->path();
-    }
-    return byGlyph;
+    bool unreadable = false;
+    auto p = find_listed_wide(dir, [&](std::string_view name) { return dos_component(std::string(name)) == want; },
+                              &unreadable);
+    if (dirGone) *dirGone = unreadable;
+    return p;
 }
 
 // Directories resolved during the run: host directory and component as
@@ -262,11 +256,21 @@ std::string lower_dos_dir(const Drive& dr, const fs::path& dir) {
     return out;
 }
 
-// Case-insensitive wildcard match of one name ('*' any run, '?' one char).
-bool glob(const std::string& pat, const std::string& name) {
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Case-insensitive wildcard match of one name against an upper-case pattern
+// ('*' any run, '?' one char).
+bool glob(std::string_view pat, std::string_view name) {
+    // what follows the last '*' must end the name: most names of a crowded
+    // directory are turned down here
+    const size_t lastStar = pat.rfind('*');
+    const std::string_view tail = lastStar == std::string::npos ? pat : pat.substr(lastStar + 1);
+    if (name.size() < tail.size() || (lastStar == std::string::npos && name.size() != pat.size())) return false;
+    for (size_t i = 0, from = name.size() - tail.size(); i < tail.size(); ++i)
+        if (tail[i] != '?' && tail[i] != upper_char(name[from + i])) return false;
     size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
+        if (p < pat.size() && (pat[p] == '?' || pat[p] == upper_char(name[n]))) {
             ++p;
             ++n;
         } else if (p < pat.size() && pat[p] == '*') {
@@ -283,15 +287,16 @@ bool glob(const std::string& pat, const std::string& name) {
     return p == pat.size();
 }
 
-// DOS matching of NAME.EXT: "X.*" also matches a name without extension,
+// DOS matching of NAME.EXT (in any case) against an upper-case pattern:
+// "X.*" also matches a name without extension,
 // "X." matches only names without one.
-bool dos_match(const std::string& patUpper, const std::string& nameUpper) {
-    const bool hasDot = nameUpper.find('.') != std::string::npos;
-    if (patUpper.size() >= 2 && patUpper.compare(patUpper.size() - 2, 2, ".*") == 0 && !hasDot)
-        return glob(patUpper.substr(0, patUpper.size() - 2), nameUpper);
+bool dos_match(std::string_view patUpper, std::string_view name) {
+    auto hasDot = [&] { return name.find('.') != std::string::npos; };
+    if (patUpper.size() >= 2 && patUpper.compare(patUpper.size() - 2, 2, ".*") == 0 && !hasDot())
+        return glob(patUpper.substr(0, patUpper.size() - 2), name);
     if (!patUpper.empty() && patUpper.back() == '.')
-        return !hasDot && glob(patUpper.substr(0, patUpper.size() - 1), nameUpper);
-    return glob(patUpper, nameUpper);
+        return !hasDot() && glob(patUpper.substr(0, patUpper.size() - 1), name);
+    return glob(patUpper, name);
 }
 
 void put_path(std::string& out, const fs::path& p) {
@@ -398,14 +403,18 @@ int dos_find_file(FindRecord& rec, const std::string& pattern, bool first) {
     if (!dir) return kDosPathNotFound;
     rec.dir = *dir;
     const std::string pat = upper_ascii(p.parts.back());
-    std::error_code ec;
-    for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        std::error_code fec;
-        if (!it->is_regular_file(fec)) continue;
-        const std::string up = upper_ascii(name);
-        if (dos_match(pat, up)) rec.matches.push_back(up);
+    std::vector<std::string> links;  // entries whose type needs a look at what they name
+    // a directory that cannot be read lists nothing, as one without matches
+    for_each_listed(*dir, [&](std::string_view name, unsigned char type) {
+        if (name.empty() || name[0] == '.') return;
+        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return;
+        if (!dos_match(pat, name)) return;
+        if (type == DT_REG) rec.matches.push_back(upper_ascii(std::string(name)));
+        else links.emplace_back(name);
+    });
+    for (const std::string& name : links) {
+        std::error_code ec;
+        if (fs::is_regular_file(*dir / name, ec)) rec.matches.push_back(upper_ascii(name));
     }
     std::sort(rec.matches.begin(), rec.matches.end());
     if (rec.matches.empty())

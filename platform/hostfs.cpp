@@ -40,15 +40,9 @@ std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& 
 }
 
 std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name) {
-    // a stat per form, where listing the directory costs in proportion to
-    // its entries
+    // a stat per form first: the names this system makes are found so
     if (auto p = find_case_forms(dir, name)) return p;
-    const std::string want = upper_ascii(name);
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (upper_ascii(it->path().filename().string()) == want) return it->path();
-    }
-    return std::nullopt;
+    return find_listed(dir, name);
 }
 
 fs::path path_ci(const fs::path& dir, const std::string& name) {
@@ -185,7 +179,10 @@ fs::path output_file_target(const fs::path& p, int location) {
 int open_output_file(const fs::path& p, int flags, int location) {
     const fs::path target = output_file_target(p, location);
     const int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+        if (flags & O_CREAT) listing_added(target);
+        return fd;
+    }
     if (errno == ELOOP) refuse_link(p, location);  // a link put there meanwhile
     if ((flags & O_ACCMODE) == O_RDONLY && errno == ENOENT) return -1;
     throw_errno(location, p.string());
@@ -239,6 +236,7 @@ void replace_file_atomically(const fs::path& target, const std::string& data, in
         errno = e;
         throw_errno(location, target.string());
     }
+    listing_added(target);
 }
 
 }  // namespace kes

@@ -2,8 +2,10 @@
 // crash-safe whole-file replacement.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -12,11 +14,47 @@ namespace kes {
 namespace fs = std::filesystem;
 
 // The entry of dir whose name equals name ignoring ASCII case, if any: the
-// name as given wins, then its upper-case and its lower-case form; the
-// directory is listed only when none of those exists.
+// name as given wins, then its upper-case and its lower-case form; only when
+// none of those exists is the program's listing of dir consulted.
 std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name);
 // The first of dir/name, dir/UPPER(name), dir/lower(name) that exists.
 std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name);
+
+// The program's listing of each directory it looks into. A directory is
+// listed once, when a lookup first needs it, and the listing is kept for the
+// rest of the run: it is listed again only when the directory's times show
+// a change the program did not make itself, when a listed entry turns out
+// to be gone, or when a screen that shows the directory needs it current. The program's own creations, renames and removals update
+// it (listing_added, listing_removed).
+//
+// The entry of dir whose name equals name ignoring ASCII case (the first one
+// listed), checked to be still there.
+std::optional<fs::path> find_listed(const fs::path& dir, const std::string& name);
+// The first entry of dir whose name has bytes above ASCII and satisfies
+// match, checked to be still there; unreadable tells a directory that
+// cannot be listed.
+std::optional<fs::path> find_listed_wide(const fs::path& dir, const std::function<bool(std::string_view name)>& match,
+                                         bool* unreadable = nullptr);
+// Calls f with the name and the d_type (DT_REG, DT_DIR, DT_LNK, or DT_UNKNOWN
+// where the file system does not tell) of each entry of dir but "." and "..",
+// from the listing (made now when fresh). f must not change the directory
+// or look into it: collect what it finds and act afterwards. False when dir
+// cannot be listed.
+bool for_each_listed(const fs::path& dir, const std::function<void(std::string_view name, unsigned char type)>& f,
+                     bool fresh = false);
+// Makes the listing of dir current: what a screen showing it does, so that
+// the user sees files made by others meanwhile. The kept listing stays only
+// when the directory's times show that nothing changed since it was read;
+// else dir is listed afresh, and later lookups use that listing.
+void refresh_listing(const fs::path& dir);
+// The program made (or renamed something to) p, or removed (or renamed
+// away) p: a listing of its directory is updated to match.
+void listing_added(const fs::path& p);
+void listing_removed(const fs::path& p);
+// Called with each directory as it is read from the file system (tests
+// count them). nullptr: no hook.
+using ListingHook = void (*)(const fs::path& dir);
+void set_listing_hook(ListingHook hook);
 
 // find_ci, or dir/UPPER(name) when nothing matches: the path a file of that
 // name is opened or created at.

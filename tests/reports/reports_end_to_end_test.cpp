@@ -203,3 +203,32 @@ TEST(ReportsEndToEnd, SelectionsSavedLoadedAndAMissingFile) {
     EXPECT_TRUE(has(r.snaps[4], "REPORTS MENU"));
     EXPECT_TRUE(has(r.snaps[4], "SELECT ACCOUNTS"));
 }
+
+// A directory holding more names than the list's area (rows 5 to 22, seven
+// names a row): the list shows the first 126 and the name prompt stays on
+// row 24, above the message line, in the ledger dialogue and in the
+// output-file dialogue; a name typed there is taken as usual.
+TEST(ReportsEndToEnd, LongFileListsKeepTheNamePromptOnScreen) {
+    Books books;
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(1000 + i);
+        write_file(books.data() / ("L" + n + ".GL"), std::string(256, 'x'));
+        write_file(books.data() / ("F" + n + ".TXT"), "x");
+    }
+    const RunResult r = books.run("C:\\DATA{Enter}{snap}SMALL{Enter}{Space}RT{F10}{F10}J{Enter}{snap}TB{Enter}{Enter}");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_GE(r.snaps.size(), 2u) << r.stderrText;
+    struct Screen { const Snapshot& s; const char* first; const char* last; const char* prompt; };
+    const Screen screens[] = {{r.snaps[0], "L1000", "L1125", "LEDGER FILE NAME? "},
+                              {r.snaps[1], "F1000", "F1125", "OUTPUT FILE NAME? "}};
+    for (const Screen& c : screens) {
+        SCOPED_TRACE(c.prompt);
+        EXPECT_EQ(c.s.text(5, 2, 5), c.first) << c.s.screen();
+        EXPECT_EQ(c.s.text(22, 62, 5), c.last);
+        EXPECT_EQ(c.s.text(23, 1, 80), std::string(80, ' '));
+        EXPECT_EQ(c.s.text(24, 1, 18), c.prompt);
+        EXPECT_EQ(c.s.text(25, 1, 80), std::string(80, ' '));
+    }
+    EXPECT_FALSE(has(r.snaps[0], "SMALL"));  // past the area
+    EXPECT_TRUE(fs::exists(books.data() / "TB.TXT"));
+}
