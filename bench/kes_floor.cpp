@@ -13,7 +13,9 @@
 //   -u FILE        remove FILE
 //   -M DIR         make the directory DIR
 //   -R DIR         remove the (empty) directory DIR
+//   -l DIR         read every entry of the directory DIR (as a file list does)
 // Exits non-zero at the first step that fails.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +78,13 @@ int main(int argc, char** argv) {
             if (::unlink(arg()) != 0) return 10;
         } else if (op == "-M") {
             if (::mkdir(arg(), 0755) != 0) return 11;
+        } else if (op == "-l") {
+            DIR* d = ::opendir(arg());
+            if (!d) return 13;
+            size_t names = 0;
+            while (::readdir(d)) ++names;
+            ::closedir(d);
+            if (names == 0) return 13;
         } else if (op == "-R") {
             if (::rmdir(arg()) != 0) return 12;
         } else {

@@ -139,7 +139,7 @@ int whole_process(const fs::path& ledgerDir, const std::function<double()>& inPr
     floorArgs.insert(floorArgs.end(), {"-w", floorReport.string(), std::to_string(tbSize)});
 
     std::vector<Scenario> sc;
-    enum { kQuiet, kBeside, kInside, kTbBs, kFloor, kChain, kLedger, kHledger, kInProcess };
+    enum { kQuiet, kBeside, kInside, kTbBs, kFloor, kChain, kLedger, kHledger, kInProcess, kInsideFloor };
     sc.push_back({"open + trial balance to disk, a quiet directory (nothing else in it or beside it)",
                   [&] { fresh(alone); return kestrel(tbAlone); }, [&] { return has_size(alone / "TB.TXT", tbSize); }});
     sc.push_back({"open + trial balance to disk, 20000 files beside the ledger's directory",
@@ -162,6 +162,14 @@ int whole_process(const fs::path& ledgerDir, const std::function<double()>& inPr
                   printed});
     sc.push_back({"in-process verified open + trial balance to disk (as above), taken in turn with these",
                   [&] { Sample r; r.ms = inProcessOpenTb(); r.status = 0; return r; }});
+    // the floor of the crowded directory: the bare floor with the 20000-file
+    // directory read whole twice, as the two screens that list it do (the
+    // ledger dialogue in KESTRLC1, the output-file dialogue in KESTRLC3)
+    std::vector<std::string> insideFloorArgs = floorArgs;
+    insideFloorArgs.insert(insideFloorArgs.end(), {"-l", inside.string(), "-l", inside.string()});
+    sc.push_back({"bare floor + 2 reads of the 20000-file directory (one per screen that lists it)",
+                  [&] { fs::remove(floorReport); return spawn(insideFloorArgs, environment({}), home); },
+                  [&] { return has_size(floorReport, tbSize); }});
     // the programs that are missing are left out of the rounds
     std::vector<Scenario> rounds;
     std::vector<int> at(sc.size(), -1);
@@ -195,6 +203,20 @@ int whole_process(const fs::path& ledgerDir, const std::function<double()>& inPr
     goals.push_back({"open + trial balance / bare floor", ratio(quiet, fig(kFloor)), "at most 1.5"});
     goals.push_back({"20000 files beside / quiet directory", ratio(fig(kBeside), quiet), "(no goal; about 1)"});
     goals.push_back({"20000 files inside / quiet directory", ratio(fig(kInside), quiet), "at most 1.2"});
+    {
+        // the least that ratio can be while both screens list the directory:
+        // the quiet run plus the two reads the floor measured
+        const Scenario &in = fig(kInsideFloor), &bare = fig(kFloor);
+        std::string least = "FAILED";
+        if (!in.failed && !bare.failed && !quiet.failed && quiet.median_ms() > 0) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f",
+                          (quiet.median_ms() + in.median_ms() - bare.median_ms()) / quiet.median_ms());
+            least = buf;
+        }
+        goals.push_back({"  the least it can be: quiet + two directory reads", least,
+                         "(the two screens that list it)"});
+    }
     bool failed = any_failed(rounds);
 
     // cold: the page cache emptied before each run
