@@ -294,6 +294,7 @@ private:
         sidePos[2].assign(static_cast<size_t>(slots) + 1, 0);
         const int lastDay = L.monthEnds[13];
         namespace T = transaction_field;
+        const std::string_view freeDate = kFreeDate;
         for (int r = 1; r <= slots && r <= trdRecords; ++r) {
             // the fields are read in place in the record's image
             TransactionBytes b;
@@ -309,7 +310,7 @@ private:
             const double amount = get_mbf(b.data(), T::amount);
             seen.cents = to_cents(amount);
             auto at = [r] { return "transaction " + std::to_string(r); };
-            if (date == kFreeDate) { fault(at() + " has a fiscal day but is dated 00-00 (free)"); continue; }
+            if (date == freeDate) { fault(at() + " has a fiscal day but is dated 00-00 (free)"); continue; }
             auto md = parse_month_day(date, L.februaryDays);
             if (!md) fault(at() + " has an unreadable date '" + std::string(date) + "'");
             else {
@@ -561,17 +562,22 @@ private:
                     if (b < 3 || b > L.budgetCount || b > bugRecords) fault("account " + key + " names budget record " + std::to_string(b) + ", outside the budget file");
                     else {
                         if (budgetUsed[static_cast<size_t>(b)]++) fault("budget record " + std::to_string(b) + " belongs to two accounts");
-                        BudgetRecord br = F.read_budget(b);
-                        if (br.owner != L.accountRecords[i] || br.key != key)
+                        // the owner, the key and the budgets, read in place
+                        BudgetBytes bb;
+                        F.read_record(LedgerFile::Budgets, b, bb.data());
+                        namespace B = budget_field;
+                        if (get_i16(bb.data(), B::owner) != L.accountRecords[i] || get_text_view(bb.data(), B::key) != key)
                             fault("budget record " + std::to_string(b) + " does not belong to account " + key);
+                        double budget[13] = {};
+                        for (int m = 1; m <= 12; ++m) budget[m] = get_mbf(bb.data(), B::budget, m - 1);
                         for (int m = 1; m <= 12; ++m)
-                            if (!(std::fabs(br.budget[m]) < 1e11)) {
+                            if (!(std::fabs(budget[m]) < 1e11)) {
                                 fault("account " + key + "'s budget of month " + std::to_string(m) + " is not a number");
                                 break;
                             }
                         // the category's budget totals, checked in the next step
                         if (is_main_account(static_cast<int>(L.accountNumbers[i])))
-                            for (int m = 1; m <= 12; ++m) mainBudgets[c][m] += to_cents(br.budget[m]);
+                            for (int m = 1; m <= 12; ++m) mainBudgets[c][m] += to_cents(budget[m]);
                     }
                 }
             } else if (r.budgetRecord != 0) {
