@@ -25,7 +25,7 @@ double from_mbf(const uint8_t* b) {
     const uint64_t mant = (uint64_t{1} << 55) | f;  // 56 significant bits
     // The conversion to double rounds to nearest (ties to even); scaling by
     // 2^(e - 184), itself a normal double, is exact because the result is a
-    // normal double too (2^-128 .. 2^128). The power of two is built from
+    // normal double too (2^-128 .. 2^127). The power of two is built from
     // its bits: this runs for every amount of every record read.
     const uint64_t scaleBits = static_cast<uint64_t>(e - 129 - 55 + 1023) << 52;
     double scale;
