@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -96,11 +95,23 @@ std::vector<Item> split_items(const std::string& data) {
 // the readers take.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
+// Read with plain system calls: every program reads the settings as it
+// starts, and a file stream would first set up the C++ locale (a tenth of a
+// start). A file that cannot be opened or read reads as empty.
 std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::string data(kMaxFileBytes, '\0');
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(in ? data.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::string data;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return data;
+    // in small steps: a string of the limit's size would be cleared (and
+    // its pages touched) for a file of a few hundred bytes
+    char buf[4096];
+    while (data.size() < kMaxFileBytes) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMaxFileBytes - data.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     return data;
 }
 

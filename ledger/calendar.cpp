@@ -20,7 +20,13 @@ MonthTable month_start_days(int febDays) {
 
 int day_of_year(int month, int day, int febDays) {
     if (month < 1 || month > 12) return 0;
-    return month_start_days(febDays)[month] + day - 1;
+    // month_start_days without building the table: the first day of each
+    // month in a year of a 28-day February, the months after February moved
+    // by the February's extra days (as 16-bit sums, like the table)
+    static constexpr int16_t kStart28[13] = {0, 1, 32, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
+    const int16_t start = month > 2 ? static_cast<int16_t>(kStart28[month] + static_cast<int16_t>(febDays) - 28)
+                                    : kStart28[month];
+    return start + day - 1;
 }
 
 int fiscal_day(int month, int day, int fiscalStartDay, int febDays) {
@@ -102,7 +108,7 @@ int fiscal_month_of_day(const MonthEndTable& monthEnds, int t) {
     return 0;
 }
 
-std::optional<MonthDay> parse_month_day(const std::string& s, int febDays) {
+std::optional<MonthDay> parse_month_day(std::string_view s, int febDays) {
     if (s.size() < 5 || s[2] != '-') return std::nullopt;
     auto dig = [](char c) { return c >= '0' && c <= '9'; };
     if (!dig(s[0]) || !dig(s[1]) || !dig(s[3]) || !dig(s[4])) return std::nullopt;

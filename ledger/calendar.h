@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ledger/ledger_state.h"
 
@@ -63,7 +64,7 @@ int calendar_month_of_fiscal_month(const OpenLedger& L, int k);
 // First and last calendar day of fiscal month k.
 MonthDay fiscal_month_start(const OpenLedger& L, int k);
 MonthDay fiscal_month_end(const OpenLedger& L, int k);
-std::optional<MonthDay> parse_month_day(const std::string& text, int febDays = 29);
+std::optional<MonthDay> parse_month_day(std::string_view text, int febDays = 29);
 
 // "MM-DD".
 std::string format_month_day(int month, int day);

@@ -1,7 +1,6 @@
 #include "ledger/chart.h"
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 #include "ledger/calendar.h"
@@ -54,9 +53,12 @@ int account_number_of_key(const std::string& key) {
 
 std::string key_of_account_number(int number) {
     if (number < 0 || number > 99999) return "";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%03d.%02d", number / 100, number % 100);
-    return buf;
+    // "MMM.SS" digit by digit: the open's check makes one for every account
+    const int m = number / 100, sub = number % 100;
+    const char key[6] = {static_cast<char>('0' + m / 100), static_cast<char>('0' + m / 10 % 10),
+                         static_cast<char>('0' + m % 10), '.',
+                         static_cast<char>('0' + sub / 10), static_cast<char>('0' + sub % 10)};
+    return std::string(key, sizeof key);
 }
 
 int category_of(const OpenLedger& L, int mainNumber) {

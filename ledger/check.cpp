@@ -1,10 +1,12 @@
 #include "ledger/check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
+#include <cstring>
+#include <string_view>
 
 #include "ledger/calendar.h"
 #include "ledger/chart.h"
@@ -20,11 +22,12 @@ namespace {
 
 // An account key (at most six characters) as one number: its bytes and
 // its length. Longer texts, which no key is, get a number no key has.
-uint64_t packed_key(const std::string& k) {
+uint64_t packed_key(std::string_view k) {
     if (k.size() > 7) return ~uint64_t{0};
-    uint64_t v = k.size();
-    for (size_t i = 0; i < k.size(); ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(k[i])) << (8 * (i + 1));
-    return v;
+    uint64_t bytes = 0;  // the bytes in the low seven bytes, in memory order
+    std::memcpy(&bytes, k.data(), k.size());
+    if constexpr (std::endian::native == std::endian::big) bytes >>= 8;
+    return bytes | static_cast<uint64_t>(k.size()) << 56;
 }
 
 // Positions by packed key: open addressing in a table of twice the most
@@ -53,22 +56,27 @@ private:
 };
 static_assert(2 * kMaxAccounts < 1024);
 
-// The fields of a transaction record the check reads.
-struct SlotFields {
-    std::string date, firstKey, secondKey;
-    double amount = 0;
-    double checkNumber = 0;  // as 8 bytes (format versions from 251)
+// The fields of an account record the check reads, taken from its image
+// (the description and the image itself are never needed).
+struct AccountFields {
+    std::string key;
+    int16_t openCount = 0, oldestLink = 0, closedCount = 0, activeFrom = 1, budgetRecord = 0;
+    double broughtForward = 0, current = 0, later = 0, budgetOrOpening = 0;
+    std::array<double, 13> monthEnd{};  // [1..12]
 };
-SlotFields read_slot_fields(const LedgerFiles& F, int r) {
-    TransactionBytes b;
-    F.read_record(LedgerFile::Transactions, r, b.data());
-    SlotFields t;
-    t.date = get_text(b.data(), transaction_field::date);
-    t.firstKey = get_text(b.data(), transaction_field::firstKey);
-    t.secondKey = get_text(b.data(), transaction_field::secondKey);
-    t.amount = get_mbf(b.data(), transaction_field::amount);
-    t.checkNumber = get_mbf(b.data(), transaction_field::checkNumber);
-    return t;
+void read_account_fields(const uint8_t* p, AccountFields& r) {
+    namespace A = account_field;
+    r.key.assign(get_text_view(p, A::key));
+    r.openCount = get_i16(p, A::openCount);
+    r.broughtForward = get_mbf(p, A::broughtForward);
+    r.current = get_mbf(p, A::current);
+    r.later = get_mbf(p, A::later);
+    r.oldestLink = get_i16(p, A::oldestLink);
+    r.closedCount = get_i16(p, A::closedCount);
+    r.activeFrom = get_i16(p, A::activeFrom);
+    r.budgetOrOpening = get_mbf(p, A::budgetOrOpening);
+    r.budgetRecord = get_i16(p, A::budgetRecord);
+    for (int m = 1; m <= 12; ++m) r.monthEnd[m] = get_mbf(p, A::monthEnd, m - 1);
 }
 
 // The check, one step per part of the ledger. Each step returns false when
@@ -104,13 +112,16 @@ private:
     int slots = 0, trdRecords = 0, acdRecords = 0, bugRecords = 0;
     int live = 0;
     KeyTable posOfKey;  // looked up for every transaction side
-    std::vector<AccountRecord> acc = std::vector<AccountRecord>(kMaxAccounts + 2);
+    std::vector<AccountFields> acc = std::vector<AccountFields>(kMaxAccounts + 2);
     std::vector<int> catOf = std::vector<int>(kMaxAccounts + 2, 0);
     // only the date and the amount of each record are needed after its own
     // checks; keeping just those keeps the check's memory small
     struct SlotSeen {
-        std::string date;
-        double amount = 0;
+        char date[transaction_field::date.size] = {};  // without its trailing spaces
+        uint8_t dateLength = 0;
+        int64_t cents = 0;  // the amount of a live slot
+        std::string date_text() const { return std::string(date, dateLength); }
+        bool free_dated() const { return std::string_view(date, dateLength) == kFreeDate; }
     };
     std::vector<SlotSeen> tr;
     std::vector<int> sidePos[3];
@@ -230,8 +241,8 @@ private:
             }
             if (usedRecords[static_cast<size_t>(arec)]++)
                 fault("account record " + std::to_string(arec) + " is named by two index entries");
-            AccountRecord r;
-            try { r = F.read_account(arec); } catch (const DosError& e) { fault(e.what()); continue; }
+            AccountBytes b;
+            try { F.read_record(LedgerFile::Accounts, arec, b.data()); } catch (const DosError& e) { fault(e.what()); continue; }
             if (i <= live) {
                 if (rec < 0) {
                     fault("index entry " + std::to_string(i) + " among the live accounts is a recyclable entry");
@@ -246,6 +257,8 @@ private:
                 if (i > 1 && !(L.accountNumbers[i - 1] < fnum))
                     fault("index entries " + std::to_string(i - 1) + " and " + std::to_string(i) + " are not in rising order");
                 std::string key = key_of_account_number(num);
+                AccountFields& r = acc[i];
+                read_account_fields(b.data(), r);
                 if (r.key != key)
                     fault("index entry " + std::to_string(i) + " (" + key + ") points to record " + std::to_string(arec) +
                           " holding account '" + r.key + "'");
@@ -255,18 +268,19 @@ private:
                     if (L.categoryFirst[k] > 0 && L.categoryFirst[k] <= i && i <= L.categoryLast[k]) cpos = k;
                 if (c == 0 || c != cpos)
                     fault("account " + key + " at position " + std::to_string(i) + " lies outside its category's run");
-                if (r.categoryDigit != static_cast<char>('0' + c))
-                    fault("account " + key + " has category digit '" + std::string(1, r.categoryDigit) + "'");
+                const char digit = static_cast<char>(get_byte(b.data(), account_field::categoryDigit));
+                if (digit != static_cast<char>('0' + c))
+                    fault("account " + key + " has category digit '" + std::string(1, digit) + "'");
                 if (!is_main_account(num) && lookup_account(L, (num / 100) * 100) == 0)
                     fault("sub-account " + key + " has no main account");
                 posOfKey.put(packed_key(key), i);
-                acc[i] = std::move(r);
                 catOf[i] = c;
             } else {
                 if (rec > 0) fault("index entry " + std::to_string(i) + " after the live accounts is not a recyclable entry");
-                if (r.key != "DELETE")
+                const std::string_view held = get_text_view(b.data(), account_field::key);
+                if (held != "DELETE")
                     fault("recyclable index entry " + std::to_string(i) + " holds record " + std::to_string(arec) +
-                          " whose key is '" + r.key + "', not DELETE");
+                          " whose key is '" + std::string(held) + "', not DELETE");
                 if (L.accountNewest[arec - 4] != 0)
                     fault("removed account record " + std::to_string(arec) + " still has a newest-transaction link");
             }
@@ -279,35 +293,45 @@ private:
         sidePos[1].assign(static_cast<size_t>(slots) + 1, 0);
         sidePos[2].assign(static_cast<size_t>(slots) + 1, 0);
         const int lastDay = L.monthEnds[13];
+        namespace T = transaction_field;
+        const std::string_view freeDate = kFreeDate;
         for (int r = 1; r <= slots && r <= trdRecords; ++r) {
-            SlotFields t;
-            try { t = read_slot_fields(F, r); } catch (const DosError& e) { fault(e.what()); return false; }
-            tr[r].date = t.date;
-            tr[r].amount = t.amount;
+            // the fields are read in place in the record's image
+            TransactionBytes b;
+            try { F.read_record(LedgerFile::Transactions, r, b.data()); } catch (const DosError& e) { fault(e.what()); return false; }
+            const std::string_view date = get_text_view(b.data(), T::date);
+            SlotSeen& seen = tr[r];
+            std::memcpy(seen.date, date.data(), date.size());
+            seen.dateLength = static_cast<uint8_t>(date.size());
             int day = L.transactionDays[r];
             if (day < 0) { fault("slot " + std::to_string(r) + " has a negative fiscal day"); continue; }
             if (day == 0) continue;
             ++liveCount;
+            const double amount = get_mbf(b.data(), T::amount);
+            seen.cents = to_cents(amount);
             auto at = [r] { return "transaction " + std::to_string(r); };
-            if (t.date == kFreeDate) { fault(at() + " has a fiscal day but is dated 00-00 (free)"); continue; }
-            auto md = parse_month_day(t.date, L.februaryDays);
-            if (!md) fault(at() + " has an unreadable date '" + t.date + "'");
+            if (date == freeDate) { fault(at() + " has a fiscal day but is dated 00-00 (free)"); continue; }
+            auto md = parse_month_day(date, L.februaryDays);
+            if (!md) fault(at() + " has an unreadable date '" + std::string(date) + "'");
             else {
                 int fd = fiscal_day(md->month, md->day, L.fiscalStartDay, L.februaryDays);
                 if (day != fd && day != fd + L.daysInYear)
-                    fault(at() + " dated " + t.date + " has fiscal day " + std::to_string(day) + " instead of " + std::to_string(fd));
+                    fault(at() + " dated " + std::string(date) + " has fiscal day " + std::to_string(day) + " instead of " +
+                          std::to_string(fd));
             }
             if (day > lastDay) fault(at() + " has fiscal day " + std::to_string(day) + ", after the end of fiscal month 13");
-            if (!(t.amount > 0) || t.amount > 1e12 || round_cents(t.amount) != t.amount)
+            // a whole number of cents: the amount is the value of its cents
+            if (!(amount > 0) || amount > 1e12 || from_cents(seen.cents) != amount)
                 fault(at() + " has an amount that is not a positive number of cents");
-            if (t.firstKey.empty() && t.secondKey.empty()) fault(at() + " names no account");
-            if (L.formatVersion >= kFormatVersionCheck8 && !(std::fabs(t.checkNumber) < 1e15))
+            const std::string_view keys[3] = {{}, get_text_view(b.data(), T::firstKey), get_text_view(b.data(), T::secondKey)};
+            if (keys[1].empty() && keys[2].empty()) fault(at() + " names no account");
+            if (L.formatVersion >= kFormatVersionCheck8 && !(std::fabs(get_mbf(b.data(), T::checkNumber)) < 1e15))
                 fault(at() + " has a check number that is not a number");
             for (int side = 1; side <= 2; ++side) {
-                const std::string& k = side == 1 ? t.firstKey : t.secondKey;
+                const std::string_view k = keys[side];
                 if (k.empty()) continue;
                 const int pos = posOfKey.get(packed_key(k));
-                if (pos == 0) fault(at() + " names account '" + k + "', which is not in the chart");
+                if (pos == 0) fault(at() + " names account '" + std::string(k) + "', which is not in the chart");
                 else sidePos[side][r] = pos;
             }
             if (full()) return false;
@@ -360,8 +384,8 @@ private:
             seen[p] = 1;
             ++count;
             if (L.transactionDays[p] != 0) fault("slot " + std::to_string(p) + " is on the free list but holds a transaction");
-            else if (tr[p].date != kFreeDate && !opt.allowUndatedFreeRecords)
-                fault("free slot " + std::to_string(p) + " is dated '" + tr[p].date + "', not 00-00");
+            else if (!tr[p].free_dated() && !opt.allowUndatedFreeRecords)
+                fault("free slot " + std::to_string(p) + " is dated '" + tr[p].date_text() + "', not 00-00");
             if (prev != 0 && L.transactionBackLinks[1][p] != prev)
                 fault("free slot " + std::to_string(p) + " does not link back to " + std::to_string(prev));
             prev = p;
@@ -426,9 +450,11 @@ private:
     PurgedMonths purged;
     int64_t catMonth[5][14] = {};
     int64_t ledgerMonth[14] = {};  // the ledger balance's change by posting month
+    int64_t mainBudgets[5][13] = {};  // by category and month: its main accounts' budgets
     int closed = 0;
 
     void post_the_transactions_on_file() {
+        closed = closed_months(L);
         ex.assign(static_cast<size_t>(live) + 1, Expect{});
         history.assign(static_cast<size_t>(live) + 1, AccountHistory{});
         for (int i = 1; i <= live; ++i) {
@@ -437,17 +463,17 @@ private:
             h.mainIndex = mp > 0 && mp != i ? mp : 0;
             if (catOf[i] == 0) continue;
             h.opening = is_income_or_expense(catOf[i]) ? 0 : to_cents(acc[i].budgetOrOpening);
+            // the balances of the closed months, all that the steps compare
             for (int m = 1; m <= 12; ++m) {
                 h.monthEndReadable[m] = std::fabs(acc[i].monthEnd[m]) < 1e11;
-                h.monthEnd[m] = to_cents(acc[i].monthEnd[m]);
+                if (m <= closed) h.monthEnd[m] = to_cents(acc[i].monthEnd[m]);
             }
             h.storedClosedCount = acc[i].closedCount;
         }
-        closed = closed_months(L);
         for (int r = 1; r <= slots; ++r) {
             if (L.transactionDays[r] <= 0) continue;
             int t = L.transactionDays[r];
-            int64_t A = to_cents(tr[r].amount);
+            int64_t A = tr[r].cents;
             PostingPeriod pp = posting_period(L, t);
             for (int side = 1; side <= 2; ++side) {
                 int p = sidePos[side][r];
@@ -492,7 +518,7 @@ private:
         budgetUsed.assign(static_cast<size_t>(std::max(bugRecords, 0)) + 1, 0);
         for (int i = 1; i <= live; ++i) {
             if (catOf[i] == 0) continue;
-            const AccountRecord& r = acc[i];
+            const AccountFields& r = acc[i];
             int c = catOf[i];
             const std::string& key = r.key;
             const bool carried = purged.carries(static_cast<size_t>(i));
@@ -508,9 +534,9 @@ private:
                     fault("account " + key + " month-end balance of month " + std::to_string(m) + " is not a number");
                 if (carried && m <= purged.through) { run = history[i].monthEnd[m]; continue; }
                 run += history[i].posted[m];
-                if (to_cents(r.monthEnd[m]) != run)
+                if (history[i].monthEnd[m] != run)
                     fault("account " + key + " month-end balance of month " + std::to_string(m) + " is " +
-                          cents_text(to_cents(r.monthEnd[m])) + " but should be " + cents_text(run));
+                          cents_text(history[i].monthEnd[m]) + " but should be " + cents_text(run));
             }
             cmp("balance brought forward", r.broughtForward, run);
             cmp("current-month activity", r.current, ex[i].cur);
@@ -536,14 +562,22 @@ private:
                     if (b < 3 || b > L.budgetCount || b > bugRecords) fault("account " + key + " names budget record " + std::to_string(b) + ", outside the budget file");
                     else {
                         if (budgetUsed[static_cast<size_t>(b)]++) fault("budget record " + std::to_string(b) + " belongs to two accounts");
-                        BudgetRecord br = F.read_budget(b);
-                        if (br.owner != L.accountRecords[i] || br.key != key)
+                        // the owner, the key and the budgets, read in place
+                        BudgetBytes bb;
+                        F.read_record(LedgerFile::Budgets, b, bb.data());
+                        namespace B = budget_field;
+                        if (get_i16(bb.data(), B::owner) != L.accountRecords[i] || get_text_view(bb.data(), B::key) != key)
                             fault("budget record " + std::to_string(b) + " does not belong to account " + key);
+                        double budget[13] = {};
+                        for (int m = 1; m <= 12; ++m) budget[m] = get_mbf(bb.data(), B::budget, m - 1);
                         for (int m = 1; m <= 12; ++m)
-                            if (!(std::fabs(br.budget[m]) < 1e11)) {
+                            if (!(std::fabs(budget[m]) < 1e11)) {
                                 fault("account " + key + "'s budget of month " + std::to_string(m) + " is not a number");
                                 break;
                             }
+                        // the category's budget totals, checked in the next step
+                        if (is_main_account(static_cast<int>(L.accountNumbers[i])))
+                            for (int m = 1; m <= 12; ++m) mainBudgets[c][m] += to_cents(budget[m]);
                     }
                 }
             } else if (r.budgetRecord != 0) {
@@ -563,16 +597,10 @@ private:
                 fault(std::string("category ") + kCategoryNames[c] + " names budget record " +
                       std::to_string(cr.budgetRecord) + " instead of " + std::to_string(wantBudget));
             // BudgetRecords 1 and 2: the monthly budgets of the main accounts
-            // (each already carries its sub-accounts' budgets)
+            // (each already carries its sub-accounts' budgets), summed as
+            // the step before read them
             if (is_income_or_expense(c) && bugRecords >= c) {
-                int64_t want[13] = {};
-                for (int i = 1; i <= live; ++i) {
-                    if (catOf[i] != c || !is_main_account(static_cast<int>(L.accountNumbers[i]))) continue;
-                    const int b = acc[i].budgetRecord;
-                    if (b < 3 || b > L.budgetCount || b > bugRecords) continue;
-                    const BudgetRecord br = F.read_budget(b);
-                    for (int m = 1; m <= 12; ++m) want[m] += to_cents(br.budget[m]);
-                }
+                const int64_t* want = mainBudgets[c];
                 const BudgetRecord total = F.read_budget(c);
                 for (int m = 1; m <= 12; ++m)
                     if (to_cents(total.budget[m]) != want[m])
@@ -600,19 +628,19 @@ private:
     }
 
     void budget_free_list_is_sound() {
-        std::set<int> seen;
+        std::vector<char> seen(static_cast<size_t>(std::max(bugRecords, 0)) + 1, 0);
         int b = L.budgetFreeHead;
         bool walked = true;
         while (b != 0) {
             if (b < 3 || b > L.budgetCount || b > bugRecords) { fault("the budget free list leads to record " + std::to_string(b) + ", outside the budget file"); walked = false; break; }
-            if (!seen.insert(b).second) { fault("the budget free list loops"); walked = false; break; }
+            if (seen[static_cast<size_t>(b)]++) { fault("the budget free list loops"); walked = false; break; }
             if (budgetUsed[static_cast<size_t>(b)]) fault("budget record " + std::to_string(b) + " is both free and in use");
             b = F.read_budget(b).owner;
         }
         // every budget record is an account's or free
         if (walked)
             for (int r = 3; r <= L.budgetCount && r <= bugRecords; ++r)
-                if (!budgetUsed[static_cast<size_t>(r)] && !seen.count(r)) {
+                if (!budgetUsed[static_cast<size_t>(r)] && !seen[static_cast<size_t>(r)]) {
                     fault("budget record " + std::to_string(r) + " is neither an account's nor on the free list");
                     if (full()) return;
                 }

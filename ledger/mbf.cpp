@@ -1,5 +1,6 @@
 #include "ledger/mbf.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,18 +15,22 @@ MbfRangeError::MbfRangeError(double v)
 double from_mbf(const uint8_t* b) {
     const int e = b[7];
     if (e == 0) return 0.0;
-    uint64_t f = 0;
-    for (int i = 6; i >= 0; --i) f = (f << 8) | b[i];
+    // bytes 0..6 little-endian, loaded as one word
+    uint64_t w;
+    std::memcpy(&w, b, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    uint64_t f = w & ((uint64_t{1} << 56) - 1);
     const bool negative = (f >> 55) & 1;  // top bit of byte 6
     f &= (uint64_t{1} << 55) - 1;
     const uint64_t mant = (uint64_t{1} << 55) | f;  // 56 significant bits
-    // The conversion to double rounds to nearest (ties to even); the scaling
-    // by 2^(e-184), itself a normal double built from its bits, is exact
-    // because the result is a normal double (2^-129 .. 2^127).
+    // The conversion to double rounds to nearest (ties to even); scaling by
+    // 2^(e - 184), itself a normal double, is exact because the result is a
+    // normal double too (2^-128 .. 2^127). The power of two is built from
+    // its bits: this runs for every amount of every record read.
     const uint64_t scaleBits = static_cast<uint64_t>(e - 129 - 55 + 1023) << 52;
     double scale;
     std::memcpy(&scale, &scaleBits, sizeof scale);
-    double v = static_cast<double>(mant) * scale;
+    const double v = static_cast<double>(mant) * scale;
     return negative ? -v : v;
 }
 

@@ -40,8 +40,13 @@ bool near_cents(double v, int64_t& out) {
     // of d and of the bound.
     static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    int digits = 1;
-    while (digits < 15 && ac >= kPow10[digits]) ++digits;
+    // digits of c from its binary exponent e (2^e <= ac < 2^(e+1)): t =
+    // floor((e + 1) * log10 2) is the number of digits or one less
+    uint64_t bits;
+    std::memcpy(&bits, &ac, sizeof bits);
+    const int e = static_cast<int>(bits >> 52) - 1023;  // 0..49: ac is at least 1, below 1e15
+    const int t = (e + 1) * 1233 >> 12;                 // 1233 / 4096 is log10 2 to 5 digits
+    const int digits = ac >= kPow10[t] ? t + 1 : t;
     double spacing = kPow10[digits] * 1e-15;  // 10^(digits - 15)
     if (ac == kPow10[digits - 1]) spacing *= 0.1;
     if (!(std::fabs(d) < 0.25 * spacing)) return false;

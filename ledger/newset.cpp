@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
+#include <cerrno>
 
 #include "platform/errors.h"
 #include "platform/hostfs.h"
@@ -75,10 +75,16 @@ void finish(const fs::path& dir, const fs::path& staging, const std::string& nam
 bool ledger_exists(const fs::path& dir, const std::string& name) {
     const auto gl = find_ci(dir, upper_ascii(name) + ledger_extension(LedgerFile::Header));
     if (!gl) return false;
-    std::ifstream in(*gl, std::ios::binary);
+    // the title's bytes, read without a file stream (which would set up the
+    // C++ locale for this alone)
+    const int fd = ::open(gl->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     char b[30] = {};
-    in.read(b, sizeof b);
-    for (int i = 0; i < in.gcount(); ++i)
+    ssize_t got = 0;
+    do got = ::pread(fd, b, sizeof b, 0);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    for (ssize_t i = 0; i < got; ++i)
         if (b[i] != 0) return true;
     return false;
 }

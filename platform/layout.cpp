@@ -54,12 +54,14 @@ void put_u32(uint8_t* rec, const Field& f, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::string get_text(const uint8_t* rec, const Field& f) {
+std::string_view get_text_view(const uint8_t* rec, const Field& f) {
     int width = f.size;
     const uint8_t* p = rec + f.offset;
     while (width > 0 && p[width - 1] == ' ') --width;
-    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(width));
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(width));
 }
+
+std::string get_text(const uint8_t* rec, const Field& f) { return std::string(get_text_view(rec, f)); }
 
 void put_text(uint8_t* rec, const Field& f, const std::string& s) {
     uint8_t* p = rec + f.offset;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kes {
 
@@ -115,6 +116,8 @@ uint32_t get_u32(const uint8_t* rec, const Field& f);
 void put_u32(uint8_t* rec, const Field& f, uint32_t v);
 // A text field without its trailing spaces.
 std::string get_text(const uint8_t* rec, const Field& f);
+// The same text in place in the record image (valid while the image is).
+std::string_view get_text_view(const uint8_t* rec, const Field& f);
 // A text field padded with spaces, cut to its width.
 void put_text(uint8_t* rec, const Field& f, const std::string& s);
 // The field's bytes as they stand, padding included.

@@ -637,9 +637,10 @@ static void close_months(LedgerFiles& F, OpenLedger& L, int n) {
     while (closed_months(L) < n) close_month(F, L);
 }
 
-// The category totals, the digit-overflow table and the active-from month:
-// a sound ledger with budgeted sub-accounts passes; each planted fault is
-// named. The totals count main accounts only (each carries its subs).
+// The category totals, the digit-overflow table and the active-from month,
+// the fields of an account and a transaction record and the budget free
+// list: a sound ledger with budgeted sub-accounts passes; each planted fault
+// is named. The totals count main accounts only (each carries its subs).
 TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
     TempDir d;
     LedgerFiles F;
@@ -653,7 +654,7 @@ TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
     add(F, L, "800.01", 25);
     close_months(F, L, 4);
     int late = add(F, L, "810");  // added in month 5
-    tx(F, L, 5, 2, "500.02", "800.01", 7);
+    const int live = tx(F, L, 5, 2, "500.02", "800.01", 7);
     ASSERT_EQ(join(check_ledger(F, L)), "");
     EXPECT_EQ(F.read_budget(1).budget[3], 150);  // main 100 with its sub: 100 + 50
     EXPECT_EQ(F.read_account(kIncome).budgetOrOpening, 1800);
@@ -661,10 +662,14 @@ TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
 
     const int r100 = L.accountRecords[lookup_account_key(L, "100.00")];
     const int r810 = L.accountRecords[late];
+    const int r50002 = L.accountRecords[lookup_account_key(L, "500.02")];
+    const int budget50002 = F.read_account(r50002).budgetRecord;
+    ASSERT_GE(budget50002, 3);
+    const std::string b50002 = std::to_string(budget50002), t = "transaction " + std::to_string(live);
     struct Case {
         const char* name;
         std::function<void()> plant;
-        const char* expect;
+        std::string expect;
     };
     auto editBudget = [&](int b, int m, double v) {
         BudgetRecord br = F.read_budget(b);
@@ -675,6 +680,16 @@ TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
         AccountRecord r = F.read_account(rec);
         change(r);
         F.write_account(rec, r);
+    };
+    auto editTransaction = [&](auto change) {
+        TransactionRecord r = F.read_transaction(live);
+        change(r);
+        F.write_transaction(live, r);
+    };
+    auto setOwner = [&](int b, int owner) {
+        BudgetRecord br = F.read_budget(b);
+        br.owner = static_cast<int16_t>(owner);
+        F.write_budget(b, br);
     };
     const std::vector<Case> cases = {
         {"income budget total counts the sub-account twice", [&] { editBudget(1, 3, 200); },
@@ -696,6 +711,37 @@ TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
          "account 810.00 is active from month -1, outside 1..5"},
         {"active from a month not yet reached", [&] { editAccount(r810, [](AccountRecord& r) { r.activeFrom = 6; }); },
          "outside 1..5"},
+        // an account record against its index entry and the postings
+        {"category digit", [&] { editAccount(r810, [](AccountRecord& r) { r.categoryDigit = '9'; }); },
+         "account 810.00 has category digit '9'"},
+        {"another key in the record", [&] { editAccount(r810, [](AccountRecord& r) { r.key = "811.00"; }); },
+         "(810.00) points to record " + std::to_string(r810) + " holding account '811.00'"},
+        {"a closed month's balance", [&] { editAccount(r100, [](AccountRecord& r) { r.monthEnd[2] += 1; }); },
+         "account 100.00 month-end balance of month 2 is"},
+        // a transaction record's own fields
+        {"a live transaction dated free", [&] { editTransaction([](TransactionRecord& r) { r.date = kFreeDate; }); },
+         t + " has a fiscal day but is dated 00-00 (free)"},
+        {"an unreadable date", [&] { editTransaction([](TransactionRecord& r) { r.date = "13-40"; }); },
+         t + " has an unreadable date '13-40'"},
+        {"a date of another day", [&] { editTransaction([](TransactionRecord& r) { r.date = "05-09"; }); },
+         t + " dated 05-09 has fiscal day"},
+        {"a fraction of a cent", [&] { editTransaction([](TransactionRecord& r) { r.amount = 7.005; }); },
+         t + " has an amount that is not a positive number of cents"},
+        {"a negative amount", [&] { editTransaction([](TransactionRecord& r) { r.amount = -7; }); },
+         t + " has an amount that is not a positive number of cents"},
+        {"no account on either side", [&] { editTransaction([](TransactionRecord& r) { r.firstKey = r.secondKey = ""; }); },
+         t + " names no account"},
+        {"a key one character short", [&] { editTransaction([](TransactionRecord& r) { r.firstKey = "500.0"; }); },
+         t + " names account '500.0', which is not in the chart"},
+        // the budget records' free list
+        {"an account's budget record heads the free list",
+         [&] { setOwner(budget50002, 0); L.budgetFreeHead = static_cast<int16_t>(budget50002); rewrite_header(F, L); },
+         "budget record " + b50002 + " is both free and in use"},
+        {"a free list that comes back to itself",
+         [&] { setOwner(budget50002, budget50002); L.budgetFreeHead = static_cast<int16_t>(budget50002); rewrite_header(F, L); },
+         "the budget free list loops"},
+        {"a budget record no account names", [&] { editAccount(r50002, [](AccountRecord& r) { r.budgetRecord = 0; }); },
+         "budget record " + b50002 + " is neither an account's nor on the free list"},
     };
     for (const Case& c : cases) {
         // plant on a copy of the sound state, then restore both
@@ -710,6 +756,8 @@ TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
             bug.emplace_back();
             F.read_record(LedgerFile::Budgets, r, bug.back().data());
         }
+        TransactionBytes trd;
+        F.read_record(LedgerFile::Transactions, live, trd.data());
         c.plant();
         std::string faults = join(check_ledger(F, L));
         EXPECT_NE(faults.find(c.expect), std::string::npos) << c.name << ":\n" << faults;
@@ -717,6 +765,7 @@ TEST(LedgerCheck, TotalsDigitTableAndActiveFrom) {
         rewrite_header(F, L);
         for (size_t r = 0; r < acd.size(); ++r) F.write_record(LedgerFile::Accounts, static_cast<int>(r + 1), acd[r].data());
         for (size_t r = 0; r < bug.size(); ++r) F.write_record(LedgerFile::Budgets, static_cast<int>(r + 1), bug[r].data());
+        F.write_record(LedgerFile::Transactions, live, trd.data());
         ASSERT_EQ(join(check_ledger(F, L)), "") << "after " << c.name;
     }
 

@@ -32,6 +32,20 @@ for f in bin/kestrel bin/ledgercheck bin/ledgerrepair bin/ledgerjournal bin/ledg
   grep -qxF "$prefix/$f" "$t/manifest" || fail "$f not in the manifest"
 done
 
+# the programs and the tools are installed stripped (no debug sections, no
+# symbol table) while the build tree keeps its own copies whole; the
+# session and the tools below run the stripped ones
+if command -v readelf >/dev/null; then
+  for f in bin/kestrel libexec/kestrel/KESTRL libexec/kestrel/KESTRLC1.OVL libexec/kestrel/KESTRLC2.OVL \
+           libexec/kestrel/KESTRLC3.OVL libexec/kestrel/KESTRLC4.OVL libexec/kestrel/ledgercheck \
+           libexec/kestrel/ledgerrepair libexec/kestrel/ledgerjournal libexec/kestrel/ledgerimport \
+           libexec/kestrel/kestrel-demo; do
+    sections=$(readelf -S --wide "$prefix/$f") || fail "readelf $f"
+    ! grep -qE '[.](debug_[a-z_]+|symtab)\b' <<<"$sections" || fail "$f installed with debug sections or symbols"
+    readelf -S --wide "$build/bin/$(basename "$f")" | grep -qE '[.]symtab\b' || fail "the build tree's $(basename "$f") was stripped"
+  done
+fi
+
 # --version and --help answer without the screens and make no directory
 export HOME="$t/home" XDG_DATA_HOME="$t/data"
 mkdir -p "$HOME"
