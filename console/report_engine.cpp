@@ -355,7 +355,11 @@ void open_report_output() {
             ::close(fd);
             throw_errno(kReportLocation, path);
         }
-        std::setvbuf(r.file, nullptr, _IOFBF, 64 << 10);  // a report in a few writes, not one per 4 KiB
+        // a report in a few writes, not one per 4 KiB: the C library takes
+        // a size only with a buffer of the caller's own (one report file is
+        // open at a time)
+        static char buffer[64 << 10];
+        std::setvbuf(r.file, buffer, _IOFBF, sizeof buffer);
     } else {
         printer_open();
         r.printerOpen = true;

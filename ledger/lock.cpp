@@ -262,10 +262,13 @@ std::string ledger_files_stamp(const std::filesystem::path& dir, const std::stri
     const std::string upper = upper_ascii(name);
     for (const char* ext : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", kJournalExtension}) {
         struct stat st {};
-        // the case forms only: a listing of the directory for the journal
+        // the upper-case name the ledger writes, else the lower-case one: a
+        // call for each, where a listing of the directory for the journal
         // that is usually absent would cost at every hand-over
-        const auto p = find_case_forms(dir, upper + ext);
-        if (p && ::lstat(p->c_str(), &st) == 0)
+        const std::string file = upper + ext;
+        bool found = ::lstat((dir / file).c_str(), &st) == 0;
+        if (!found && errno == ENOENT) found = ::lstat((dir / lower_ascii(file)).c_str(), &st) == 0;
+        if (found)
             out += std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
         else
