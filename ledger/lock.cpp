@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "ledger/dir_names.h"
 #include "ledger/files.h"
 #include "platform/hostfs.h"
 
@@ -296,16 +297,15 @@ bool remove_stale_lock_file(const std::filesystem::path& dir, const std::string&
 
 int remove_stale_lock_files(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string f = upper_ascii(it->path().filename().string());
-        if (f.size() <= 4 || f.compare(f.size() - 4, 4, ".LCK") != 0) continue;
+    for_each_dir_name(dir, [&](std::string_view f) {
+        if (f.size() <= 4 || !ends_with_ci(f, ".LCK")) return;
         // the lock files of this system are empty: another program's .LCK
         // with something in it is not ours to remove
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) continue;
-        names.push_back(f.substr(0, f.size() - 4));
-    }
+        if (::lstat((dir / f).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
+        const std::string upper = upper_ascii(std::string(f));
+        names.push_back(upper.substr(0, upper.size() - 4));
+    });
     int removed = 0;
     for (const std::string& n : names) removed += remove_stale_lock_file(dir, n) ? 1 : 0;
     return removed;

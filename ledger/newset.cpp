@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ledger/dir_names.h"
 #include "platform/errors.h"
 #include "platform/hostfs.h"
 
@@ -93,17 +94,15 @@ bool new_ledger_set_pending(const fs::path& dir, const std::string& name) {
 
 int recover_new_ledger_sets(const fs::path& dir) {
     int completed = 0;
-    std::error_code ec;
     std::vector<fs::path> sets;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string f = it->path().filename().string();
+    for_each_dir_name(dir, [&](std::string_view f) {
+        if (!f.starts_with(kStagingPrefix)) return;
         // only a directory of the user's own: a set planted by another user
         // (or a link to one) is never put in place
+        const fs::path p = dir / f;
         struct stat st {};
-        if (f.rfind(kStagingPrefix, 0) == 0 && ::lstat(it->path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            sets.push_back(it->path());
-    }
+        if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) sets.push_back(p);
+    });
     for (const fs::path& s : sets) {
         const std::string name = s.filename().string().substr(std::char_traits<char>::length(kStagingPrefix));
         if (!name.empty() && fs::exists(s / kCompleteMark)) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "ledger/chains.h"
+#include "ledger/dir_names.h"
 #include "ledger/chart.h"
 #include "ledger/check.h"
 #include "ledger/index.h"
@@ -212,10 +213,12 @@ void finish_interrupted_new_set(const fs::path& dir, const std::string& name) {
 // user's file at such a name is left alone), and a lock file left behind.
 void remove_leftover_temporaries(const fs::path& dir, const std::string& name) {
     const std::string upper = upper_ascii(name);
-    std::error_code ec;
     std::vector<fs::path> leftovers;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (is_leftover_name(upper_ascii(it->path().filename().string()), upper)) leftovers.push_back(it->path());
+    for_each_dir_name(dir, [&](std::string_view f) {
+        // the ledger's name first and ".$$$" last, as they are written
+        if (!f.ends_with(".$$$") || !starts_with_ci(f, upper)) return;
+        if (is_leftover_name(upper_ascii(std::string(f)), upper)) leftovers.push_back(dir / f);
+    });
     for (const fs::path& p : leftovers)
         if (is_own_leftover(p)) ::unlink(p.c_str());
     remove_stale_lock_file(dir, name);
