@@ -19,9 +19,14 @@ double from_mbf(const uint8_t* b) {
     const bool negative = (f >> 55) & 1;  // top bit of byte 6
     f &= (uint64_t{1} << 55) - 1;
     const uint64_t mant = (uint64_t{1} << 55) | f;  // 56 significant bits
-    // The conversion to double rounds to nearest (ties to even); ldexp is
-    // exact here because the result is a normal double (2^-129 .. 2^127).
-    double v = std::ldexp(static_cast<double>(mant), e - 129 - 55);
+    // The conversion to double rounds to nearest (ties to even); the scaling
+    // by 2^(e - 184), a power of two made from its bits, is exact because the
+    // result is a normal double (2^-128 .. 2^127). The same as ldexp without
+    // its call, for the thousands of amounts each open decodes.
+    const uint64_t scaleBits = static_cast<uint64_t>(e - 129 - 55 + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    double v = static_cast<double>(mant) * scale;
     return negative ? -v : v;
 }
 

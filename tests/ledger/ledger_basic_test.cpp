@@ -47,6 +47,23 @@ TEST(LedgerMbf, BothWays) {
     EXPECT_EQ(to_mbf(-0.0), B({0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// Every exponent byte, from the smallest number to the largest, with the
+// mantissas at both ends and ones that round (56 bits into a double's 53):
+// the value is the mantissa times a power of two, rounded once.
+TEST(LedgerMbf, EveryExponentReadsAsItsPowerOfTwo) {
+    const uint64_t mantissas[] = {0, 1, 0x4, 0x5, 0xc, 0x7fffffffffffff, 0x12345678abcdef};
+    for (int e = 1; e <= 255; ++e)
+        for (uint64_t f : mantissas)
+            for (bool negative : {false, true}) {
+                MbfBytes b{};
+                for (int i = 0; i < 7; ++i) b[i] = static_cast<uint8_t>(f >> (8 * i));
+                if (negative) b[6] |= 0x80;
+                b[7] = static_cast<uint8_t>(e);
+                const double want = std::ldexp(static_cast<double>((uint64_t{1} << 55) | f), e - 184);
+                EXPECT_EQ(from_mbf(b), negative ? -want : want) << "exponent " << e << " mantissa " << f;
+            }
+}
+
 TEST(LedgerMbf, RoundTripExactAndRange) {
     uint64_t seed = 12345;
     for (int i = 0; i < 2000; ++i) {
