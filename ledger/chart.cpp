@@ -54,9 +54,13 @@ int account_number_of_key(const std::string& key) {
 
 std::string key_of_account_number(int number) {
     if (number < 0 || number > 99999) return "";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%03d.%02d", number / 100, number % 100);
-    return buf;
+    // "NNN.CC", the main number in three digits: written digit by digit, as
+    // the open asks for every account's key
+    const int main = number / 100, sub = number % 100;
+    const char key[6] = {static_cast<char>('0' + main / 100), static_cast<char>('0' + main / 10 % 10),
+                         static_cast<char>('0' + main % 10), '.', static_cast<char>('0' + sub / 10),
+                         static_cast<char>('0' + sub % 10)};
+    return std::string(key, sizeof key);
 }
 
 int category_of(const OpenLedger& L, int mainNumber) {

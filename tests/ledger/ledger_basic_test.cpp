@@ -257,6 +257,14 @@ TEST(LedgerChart, AccountKeys) {
     EXPECT_EQ(account_number_of_key("DELETE"), -1);
     EXPECT_EQ(account_number_of_key("000.00"), 0);
     EXPECT_EQ(key_of_account_number(10005), "100.05");
+    // every digit place, the ends of the range and past them
+    const std::pair<int, const char*> keys[] = {{0, "000.00"},     {7, "000.07"},     {90, "000.90"},
+                                                {100, "001.00"},   {2050, "020.50"},  {12345, "123.45"},
+                                                {99999, "999.99"}, {-1, ""},          {100000, ""}};
+    for (const auto& [number, key] : keys) {
+        EXPECT_EQ(key_of_account_number(number), key) << number;
+        if (*key) EXPECT_EQ(account_number_of_key(key), number) << key;
+    }
 }
 
 TEST(LedgerChart, SignTable) {
