@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -96,11 +95,20 @@ std::vector<Item> split_items(const std::string& data) {
 // the readers take.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
+// A file that cannot be opened or read reads as empty; the bytes read
+// before a failure are kept.
 std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::string data(kMaxFileBytes, '\0');
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(in ? data.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::string data;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return data;
+    char buf[4096];
+    while (data.size() < kMaxFileBytes) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMaxFileBytes - data.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     return data;
 }
 
