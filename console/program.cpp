@@ -150,13 +150,14 @@ void start_module(const std::string& moduleFile) {
     // with the settings to restore at the end and the cells it shows, and
     // sends only the cells it changes
     con.flush();
+    // made in this order (the mark last), then put together in one piece
+    const std::string sections[] = {serialize_state(state()), cells_bytes(con.cells()), con.save_state(),
+                                    clock_save_state(),        dos_save_state(),        hand_over_mark(state())};
+    std::size_t size = 0;
+    for (const std::string& s : sections) size += sizeof(uint32_t) + s.size();
     std::string payload;
-    put_section(payload, serialize_state(state()));
-    put_section(payload, cells_bytes(con.cells()));
-    put_section(payload, con.save_state());
-    put_section(payload, clock_save_state());
-    put_section(payload, dos_save_state());
-    put_section(payload, hand_over_mark(state()));
+    payload.reserve(size);
+    for (const std::string& s : sections) put_section(payload, s);
     keep_ledger_lock_across_exec(true);
     try {
         exec_with_payload(moduleFile, payload);

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
+#include <cerrno>
 
 #include "ledger/dir_names.h"
 #include "platform/errors.h"
@@ -72,10 +72,19 @@ void finish(const fs::path& dir, const fs::path& staging, const std::string& nam
 bool ledger_exists(const fs::path& dir, const std::string& name) {
     const auto gl = find_ci(dir, upper_ascii(name) + ledger_extension(LedgerFile::Header));
     if (!gl) return false;
-    std::ifstream in(*gl, std::ios::binary);
+    // the title's first bytes: a header of zeros (or none) holds no ledger
+    const int fd = ::open(gl->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
     char b[30] = {};
-    in.read(b, sizeof b);
-    for (int i = 0; i < in.gcount(); ++i)
+    std::size_t got = 0;
+    while (got < sizeof b) {
+        const ssize_t n = ::read(fd, b + got, sizeof b - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    for (std::size_t i = 0; i < got; ++i)
         if (b[i] != 0) return true;
     return false;
 }

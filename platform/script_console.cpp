@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -95,9 +95,8 @@ public:
 
     std::string save_state() override {
         ensure_loaded();
-        std::ostringstream o;
-        o << pos_ << ' ' << snaps_ << ' ' << beeps_ << ' ' << script_.size() << ' ';
-        return o.str() + script_;
+        return std::to_string(pos_) + ' ' + std::to_string(snaps_) + ' ' + std::to_string(beeps_) + ' ' +
+               std::to_string(script_.size()) + ' ' + script_;
     }
 
     // "POS SNAPS BEEPS LEN SCRIPT": each number in range (a position within
