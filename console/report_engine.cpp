@@ -357,9 +357,12 @@ void open_report_output() {
         }
         // a report in a few writes, not one per 4 KiB: the C library takes
         // a size only with a buffer of the caller's own (one report file is
-        // open at a time)
-        static char buffer[64 << 10];
-        std::setvbuf(r.file, buffer, _IOFBF, sizeof buffer);
+        // open at a time). From the heap, whose pages the program has
+        // touched already, and never freed: a file still open at exit is
+        // flushed after every static object is gone.
+        constexpr std::size_t kBuffer = 64 << 10;
+        static char* const buffer = new char[kBuffer];
+        std::setvbuf(r.file, buffer, _IOFBF, kBuffer);
     } else {
         printer_open();
         r.printerOpen = true;
