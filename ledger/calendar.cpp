@@ -20,7 +20,12 @@ MonthTable month_start_days(int febDays) {
 
 int day_of_year(int month, int day, int febDays) {
     if (month < 1 || month > 12) return 0;
-    return month_start_days(febDays)[month] + day - 1;
+    // the month's first day as month_start_days gives it (in its 16 bits),
+    // without making the table: the open asks for every transaction's date
+    static constexpr int kStart[13] = {0, 1, 32, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
+    const int start =
+        month <= 2 ? kStart[month] : static_cast<int16_t>(kStart[month] + static_cast<int16_t>(febDays) - 28);
+    return start + day - 1;
 }
 
 int fiscal_day(int month, int day, int fiscalStartDay, int febDays) {

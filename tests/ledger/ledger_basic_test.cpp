@@ -207,6 +207,18 @@ TEST(LedgerCalendar, MonthStartDays) {
     EXPECT_EQ(month_start_days(28)[3], 60);
 }
 
+TEST(LedgerCalendar, DayOfYearFollowsTheMonthStarts) {
+    // every month, for the two Februaries and for lengths only a damaged
+    // header holds (the table keeps 16 bits)
+    for (int feb : {28, 29, 0, -5, 100, 40000})
+        for (int m = 1; m <= 12; ++m)
+            for (int d : {1, 15, 31}) EXPECT_EQ(day_of_year(m, d, feb), month_start_days(feb)[m] + d - 1) << feb << " " << m;
+    EXPECT_EQ(day_of_year(3, 1, 29), 61);
+    EXPECT_EQ(day_of_year(12, 31, 28), 365);
+    EXPECT_EQ(day_of_year(0, 1, 28), 0);
+    EXPECT_EQ(day_of_year(13, 1, 28), 0);
+}
+
 TEST(LedgerCalendar, FiscalYears) {
     FiscalYear a = fiscal_year_from_year_end(12, 31, 93);
     EXPECT_EQ(a.openingText, "01-01-93");
