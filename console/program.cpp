@@ -103,7 +103,7 @@ bool program_start(bool launcher) {
     // the content is checked whole before the work file is removed
     std::string st, cells, console, clock, dos, mark;
     // a state block is large: on the heap, not on fresh stack pages
-    const auto receivedBlock = std::make_unique<StateBlock>();
+    const std::unique_ptr<StateBlock> receivedBlock(new StateBlock);  // its own defaults, no zeroing first
     StateBlock& received = *receivedBlock;
     auto payload = take_handover_payload([&](const std::string& data) {
         std::size_t pos = 0;

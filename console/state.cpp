@@ -94,7 +94,7 @@ bool deserialize_state(const std::string& bytes, StateBlock& s) {
     uint32_t magic = 0;
     r.get(magic);
     if (!r.ok || magic != kStateMagic) return false;
-    const auto tmp = std::make_unique<StateBlock>();
+    const std::unique_ptr<StateBlock> tmp(new StateBlock);  // its own defaults, no zeroing first
     visit_fields(*tmp, [&](const char*, auto& field) { r.get(field); });
     if (!r.ok || r.pos != bytes.size()) return false;
     s = std::move(*tmp);
