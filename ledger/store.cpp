@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -361,13 +362,15 @@ IndexFiles read_checked_indexes(const LedgerFiles& F, const LedgerHeader& h, con
 
 // Step: the open ledger's state from the header, the month ends and the
 // indexes, every index entry checked against the files it points into.
-OpenLedger ledger_state_from(const LedgerFiles& F, const OpenLedger& L, const LedgerHeader& h,
-                             const MonthEndTable& ends, const IndexFiles& x, const RecordCounts& n,
-                             OpenSummary& sum) {
+// (On the heap: a state of some 24 KiB would take fresh stack pages.)
+std::unique_ptr<OpenLedger> ledger_state_from(const LedgerFiles& F, const OpenLedger& L, const LedgerHeader& h,
+                                              const MonthEndTable& ends, const IndexFiles& x,
+                                              const RecordCounts& n, OpenSummary& sum) {
     const fs::path aciPath = F.path_of(LedgerFile::AccountIndex);
     const fs::path triPath = F.path_of(LedgerFile::TransactionIndex);
     const int trdRecords = n.transactions;
-    OpenLedger N = L;
+    auto built = std::make_unique<OpenLedger>(L);
+    OpenLedger& N = *built;
     N.accountNumbers.fill(0);
     N.accountRecords.fill(0);
     N.accountNewest.fill(0);
@@ -411,7 +414,7 @@ OpenLedger ledger_state_from(const LedgerFiles& F, const OpenLedger& L, const Le
     N.transactionSlots = static_cast<int16_t>(x.tri.size());
     sum.slots = N.transactionSlots;
     sum.liveTransactions = live;
-    return N;
+    return built;
 }
 
 // Step: the ledger refused unless its records, chains, balances and
@@ -509,7 +512,8 @@ OpenSummary open_ledger_files(const fs::path& dir, const std::string& name, Ledg
         sum.copyMode = is_copy_mode(h);
         const MonthEndTable ends = month_end_table(F, h, opt);
         const IndexFiles indexes = read_checked_indexes(F, h, counts);
-        OpenLedger N = ledger_state_from(F, L, h, ends, indexes, counts, sum);
+        const std::unique_ptr<OpenLedger> built = ledger_state_from(F, L, h, ends, indexes, counts, sum);
+        OpenLedger& N = *built;
         if (!sum.copyMode && opt.verify) refuse_unless_consistent(F, N);
         if (!opt.readOnly) write_open_upgrades(F, N, h, ends, indexes, opt, sum);
         name_open_ledger(N, dir, F);
