@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 
 #include <sys/random.h>
@@ -101,7 +102,9 @@ bool program_start(bool launcher) {
     }
     // the content is checked whole before the work file is removed
     std::string st, cells, console, clock, dos, mark;
-    StateBlock received;
+    // a state block is large: on the heap, not on fresh stack pages
+    const std::unique_ptr<StateBlock> receivedBlock(new StateBlock);  // its own defaults, no zeroing first
+    StateBlock& received = *receivedBlock;
     auto payload = take_handover_payload([&](const std::string& data) {
         std::size_t pos = 0;
         if (!(get_section(data, pos, st) && get_section(data, pos, cells) && get_section(data, pos, console) &&
@@ -150,13 +153,17 @@ void start_module(const std::string& moduleFile) {
     // with the settings to restore at the end and the cells it shows, and
     // sends only the cells it changes
     con.flush();
+    // in one piece: the state block's section written in place (its length
+    // set after), then the others in their order, the mark last
     std::string payload;
-    put_section(payload, serialize_state(state()));
-    put_section(payload, cells_bytes(con.cells()));
-    put_section(payload, con.save_state());
-    put_section(payload, clock_save_state());
-    put_section(payload, dos_save_state());
-    put_section(payload, hand_over_mark(state()));
+    payload.reserve(6 * sizeof(uint32_t) + sizeof(StateBlock) + 4096 + 2 * con.cells().size() + 4096);
+    payload.append(sizeof(uint32_t), '\0');
+    append_state(payload, state());
+    const uint32_t stateSize = static_cast<uint32_t>(payload.size() - sizeof(uint32_t));
+    std::memcpy(payload.data(), &stateSize, sizeof stateSize);
+    const std::string rest[] = {cells_bytes(con.cells()), con.save_state(), clock_save_state(), dos_save_state(),
+                                hand_over_mark(state())};
+    for (const std::string& s : rest) put_section(payload, s);
     keep_ledger_lock_across_exec(true);
     try {
         exec_with_payload(moduleFile, payload);

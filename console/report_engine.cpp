@@ -358,7 +358,14 @@ void open_report_output() {
             ::close(fd);
             throw_errno(kReportLocation, path);
         }
-        std::setvbuf(r.file, nullptr, _IOFBF, 64 << 10);  // a report in a few writes, not one per 4 KiB
+        // a report in a few writes, not one per 4 KiB: the C library takes
+        // a size only with a buffer of the caller's own (one report file is
+        // open at a time). From the heap, whose pages the program has
+        // touched already, and never freed: a file still open at exit is
+        // flushed after every static object is gone.
+        constexpr std::size_t kBuffer = 64 << 10;
+        static char* const buffer = new char[kBuffer];
+        std::setvbuf(r.file, buffer, _IOFBF, kBuffer);
     } else {
         printer_open();
         r.printerOpen = true;

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace kes {
 
 StateBlock& state() {
-    static StateBlock s;
+    // on the heap, made at the first use (after the heap is placed), where
+    // its pages cost less than fresh static ones; it lasts the whole run
+    static StateBlock& s = *new StateBlock;
     return s;
 }
 
@@ -17,7 +20,7 @@ template <class T> struct is_std_array : std::false_type {};
 template <class T, std::size_t N> struct is_std_array<std::array<T, N>> : std::true_type {};
 
 struct Writer {
-    std::string out;
+    std::string& out;
     template <class T>
     void put(const T& v) {
         if constexpr (std::is_arithmetic_v<T>) {
@@ -73,12 +76,17 @@ constexpr uint32_t kStateMagic = 0x4B455331;  // "KES1"
 
 }  // namespace
 
-std::string serialize_state(const StateBlock& s) {
-    Writer w;
-    w.out.reserve(sizeof(StateBlock) + 4096);  // the fields and their strings
+void append_state(std::string& out, const StateBlock& s) {
+    Writer w{out};
     w.put(kStateMagic);
     visit_fields(s, [&](const char*, const auto& field) { w.put(field); });
-    return w.out;
+}
+
+std::string serialize_state(const StateBlock& s) {
+    std::string out;
+    out.reserve(sizeof(StateBlock) + 4096);  // the fields and their strings
+    append_state(out, s);
+    return out;
 }
 
 bool deserialize_state(const std::string& bytes, StateBlock& s) {
@@ -86,10 +94,10 @@ bool deserialize_state(const std::string& bytes, StateBlock& s) {
     uint32_t magic = 0;
     r.get(magic);
     if (!r.ok || magic != kStateMagic) return false;
-    StateBlock tmp;
-    visit_fields(tmp, [&](const char*, auto& field) { r.get(field); });
+    const std::unique_ptr<StateBlock> tmp(new StateBlock);  // its own defaults, no zeroing first
+    visit_fields(*tmp, [&](const char*, auto& field) { r.get(field); });
     if (!r.ok || r.pos != bytes.size()) return false;
-    s = std::move(tmp);
+    s = std::move(*tmp);
     return true;
 }
 

@@ -181,6 +181,8 @@ StateBlock& state();
 
 // Serialises every field bit-exactly (for the hand-over) and back.
 std::string serialize_state(const StateBlock& s);
+// The same bytes appended to out.
+void append_state(std::string& out, const StateBlock& s);
 // Returns false when the bytes are not a complete state block.
 bool deserialize_state(const std::string& bytes, StateBlock& s);
 // True when every count and index of a received state block is within its

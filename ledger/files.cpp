@@ -339,7 +339,7 @@ void LedgerFiles::load_images() const {
         auto f = static_cast<LedgerFile>(i);
         int64_t size = file_size(f);
         if (size > kImageLimit) continue;
-        std::vector<uint8_t> data(static_cast<size_t>(size));
+        std::vector<uint8_t, ByteNoInit> data(static_cast<size_t>(size));
         size_t got = 0;
         while (got < data.size()) {
             ssize_t r = ::pread(fds_[i], data.data() + got, data.size() - got, static_cast<off_t>(got));

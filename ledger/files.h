@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ledger/records.h"
@@ -177,7 +180,18 @@ private:
     bool updateLost_ = false;
     mutable bool imaged_ = false;
     mutable bool hasImage_[kRandomFiles] = {false, false, false, false};
-    mutable std::vector<uint8_t> image_[kRandomFiles];
+    // bytes left uninitialised until read: an image is filled from its file
+    // at once, and zeroing it first would touch every page twice
+    template <class T>
+    struct NoInit : std::allocator<T> {
+        template <class U> struct rebind { using other = NoInit<U>; };
+        NoInit() = default;
+        template <class U> NoInit(const NoInit<U>&) noexcept {}
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... A> void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
+    };
+    using ByteNoInit = NoInit<uint8_t>;
+    mutable std::vector<uint8_t, ByteNoInit> image_[kRandomFiles];
     void write_run(int file, int first, const uint8_t* data, size_t len);
 };
 

@@ -58,6 +58,12 @@ bool scan_numbers(const std::string& text, Sink&& sink, std::string* fault, size
                     if (p >= end) return true;
                     continue;
                 }
+                if (*d == ',') {
+                    // the next field of the line follows (a comma is never the end)
+                    commaPending = true;
+                    p = d + 1;
+                    continue;
+                }
                 q = d;
             }
         }

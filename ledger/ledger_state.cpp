@@ -12,13 +12,17 @@ namespace {
 struct Ranges {
     std::string* why;
     bool ok = true;
+    // the test inline, the message apart: thousands of figures are checked
+    // at every start of a module
     bool in(const char* what, long v, long lo, long hi) {
-        if (ok && (v < lo || v > hi)) {
-            ok = false;
-            if (why) *why = std::string(what) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
-                            std::to_string(hi);
-        }
+        if (ok && (v < lo || v > hi)) [[unlikely]]
+            fail(what, v, lo, hi);
         return ok;
+    }
+    [[gnu::noinline, gnu::cold]] void fail(const char* what, long v, long lo, long hi) {
+        ok = false;
+        if (why) *why = std::string(what) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
+                        std::to_string(hi);
     }
 };
 

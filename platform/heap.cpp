@@ -81,7 +81,10 @@ void place_heap_on_huge_page() {
     [[maybe_unused]] static void* volatile below;
     void* b = std::malloc(boundary - at - 256);
     below = b;
-    std::free(probe);
+    // the probe is held too: freed, it would take the next allocations onto
+    // small pages below the boundary
+    [[maybe_unused]] static void* volatile heldProbe;
+    heldProbe = probe;
     if (reinterpret_cast<uintptr_t>(b) != at) return;  // not where the heap went on: leave it as it is
     const uintptr_t top = reinterpret_cast<uintptr_t>(::sbrk(0));
     if (top >= boundary + kHugePage) ::madvise(reinterpret_cast<void*>(boundary), kHugePage, MADV_HUGEPAGE);

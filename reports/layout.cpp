@@ -44,9 +44,17 @@ std::string inactive_mark(const AccountRecord& r) {
 
 std::string account_text(const ChartEntry& e, bool residual, int descriptionWidth) {
     const size_t w = static_cast<size_t>(std::max(descriptionWidth, 0));
-    std::string desc = e.record.description.substr(0, w);
-    desc.resize(w, ' ');
-    if (residual) return "   .00 " + desc;
+    const std::string& d = e.record.description;
+    // the description cut or padded to its width, after the number
+    auto with_description = [&](std::string out, const char* after) {
+        const size_t n = std::min(d.size(), w);
+        out.reserve(out.size() + w + 3);
+        out.append(d, 0, n);
+        out.append(w - n, ' ');
+        out += after;
+        return out;
+    };
+    if (residual) return with_description("   .00 ", "");
     // A sub-account printed without its main account above it (a partial
     // selection) keeps its whole number, so it cannot be read as a
     // sub-account of the account printed before it.
@@ -54,8 +62,8 @@ std::string account_text(const ChartEntry& e, bool residual, int descriptionWidt
     if (e.is_main()) rc.listedMain = e.main();
     const bool blanking = state().subAccountBlankMain != 0 && (e.is_main() || rc.listedMain == e.main());
     const AccountNumberText n = format_account_number(e.number, 7, blanking);
-    if (n.text.size() > 3 && n.text[3] == ' ') return n.text.substr(0, 4) + desc + "   ";
-    return n.text + desc;
+    if (n.text.size() > 3 && n.text[3] == ' ') return with_description(n.text.substr(0, 4), "   ");
+    return with_description(n.text, "");
 }
 
 bool put_counted(const std::string& line) {

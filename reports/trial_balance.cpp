@@ -14,13 +14,14 @@ namespace kes {
 
 namespace {
 
-std::string amounts(int category, const TbFigures& f) {
-    std::string out;
+// The three figures, each in its debit or credit column, after the line.
+void append_amounts(std::string& line, int category, const TbFigures& f) {
+    const bool credit = credit_side(category);
     for (double v : {f.beginning, f.current, f.ending}) {
-        if (credit_side(category)) out += std::string(13, ' ') + format_amount(v, 13);
-        else out += format_amount(v, 13) + std::string(13, ' ');
+        if (credit) line.append(13, ' ');
+        line += format_amount(v, 13);
+        if (!credit) line.append(13, ' ');
     }
-    return out;
 }
 }  // namespace
 
@@ -38,14 +39,18 @@ bool trial_balance_report(const Chart& chart, int p) {
                       accountHeading + pair + pair + pair))
         return false;
     int lastCategory = 0;
+    std::string line;
+    line.reserve(132);
     for (const TbRow& row : tb.rows) {
         const ChartEntry& e = chart[static_cast<size_t>(row.entry)];
         if (e.category != lastCategory) {
             lastCategory = e.category;
             page_heading();
         }
-        const std::string start = "  " + inactive_mark(e.record) + account_text(e, row.kind == TbRow::Residual);
-        const std::string line = row.kind == TbRow::GroupHead ? start : start + amounts(e.category, row.figures);
+        line.assign("  ");
+        line += inactive_mark(e.record);
+        line += account_text(e, row.kind == TbRow::Residual);
+        if (row.kind != TbRow::GroupHead) append_amounts(line, e.category, row.figures);
         if (!put_line(line)) return false;
     }
     std::string rules(41, ' ');

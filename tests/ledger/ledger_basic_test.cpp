@@ -53,6 +53,23 @@ TEST(LedgerMbf, BothWays) {
     EXPECT_EQ(to_mbf(-0.0), B({0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// Every exponent byte, from the smallest number to the largest, with the
+// mantissas at both ends and ones that round (56 bits into a double's 53):
+// the value is the mantissa times a power of two, rounded once.
+TEST(LedgerMbf, EveryExponentReadsAsItsPowerOfTwo) {
+    const uint64_t mantissas[] = {0, 1, 0x4, 0x5, 0xc, 0x7fffffffffffff, 0x12345678abcdef};
+    for (int e = 1; e <= 255; ++e)
+        for (uint64_t f : mantissas)
+            for (bool negative : {false, true}) {
+                MbfBytes b{};
+                for (int i = 0; i < 7; ++i) b[i] = static_cast<uint8_t>(f >> (8 * i));
+                if (negative) b[6] |= 0x80;
+                b[7] = static_cast<uint8_t>(e);
+                const double want = std::ldexp(static_cast<double>((uint64_t{1} << 55) | f), e - 184);
+                EXPECT_EQ(from_mbf(b), negative ? -want : want) << "exponent " << e << " mantissa " << f;
+            }
+}
+
 TEST(LedgerMbf, RoundTripExactAndRange) {
     uint64_t seed = 12345;
     for (int i = 0; i < 2000; ++i) {
@@ -196,6 +213,18 @@ TEST(LedgerCalendar, MonthStartDays) {
     EXPECT_EQ(month_start_days(28)[3], 60);
 }
 
+TEST(LedgerCalendar, DayOfYearFollowsTheMonthStarts) {
+    // every month, for the two Februaries and for lengths only a damaged
+    // header holds (the table keeps 16 bits)
+    for (int feb : {28, 29, 0, -5, 100, 40000})
+        for (int m = 1; m <= 12; ++m)
+            for (int d : {1, 15, 31}) EXPECT_EQ(day_of_year(m, d, feb), month_start_days(feb)[m] + d - 1) << feb << " " << m;
+    EXPECT_EQ(day_of_year(3, 1, 29), 61);
+    EXPECT_EQ(day_of_year(12, 31, 28), 365);
+    EXPECT_EQ(day_of_year(0, 1, 28), 0);
+    EXPECT_EQ(day_of_year(13, 1, 28), 0);
+}
+
 TEST(LedgerCalendar, FiscalYears) {
     FiscalYear a = fiscal_year_from_year_end(12, 31, 93);
     EXPECT_EQ(a.openingText, "01-01-93");
@@ -246,6 +275,14 @@ TEST(LedgerChart, AccountKeys) {
     EXPECT_EQ(account_number_of_key("DELETE"), -1);
     EXPECT_EQ(account_number_of_key("000.00"), 0);
     EXPECT_EQ(key_of_account_number(10005), "100.05");
+    // every digit place, the ends of the range and past them
+    const std::pair<int, const char*> keys[] = {{0, "000.00"},     {7, "000.07"},     {90, "000.90"},
+                                                {100, "001.00"},   {2050, "020.50"},  {12345, "123.45"},
+                                                {99999, "999.99"}, {-1, ""},          {100000, ""}};
+    for (const auto& [number, key] : keys) {
+        EXPECT_EQ(key_of_account_number(number), key) << number;
+        if (*key) EXPECT_EQ(account_number_of_key(key), number) << key;
+    }
 }
 
 TEST(LedgerChart, SignTable) {

@@ -148,11 +148,13 @@ TEST(HostLock, LockFilesOfStoppedRunsGoWithTheNextChoiceOfALedger) {
     ASSERT_EQ(kes::lock_ledger(home.path, "HELD"), kes::LockResult::Locked);
     ASSERT_TRUE(fs::exists(home.path / "HELD.LCK"));
     write_file(home.path / "NOTES.LCK", "another program's");
+    write_file(home.path / "old.lck", "");  // a stopped run's, named in lower case
     const RunResult r = run_script(bin_dir() / "KESTRL", home.path, "{Enter}BOOKS{Enter}{snap}", env);
     ASSERT_GE(r.snaps.size(), 1u) << r.stderrText;
     EXPECT_EQ(r.snaps[0].text(1, 1, 26), "LEDGER: Household accounts") << r.snaps[0].screen();
     EXPECT_FALSE(fs::exists(home.path / "HALF.LCK"));
     EXPECT_FALSE(fs::exists(home.path / "CON.LCK"));
+    EXPECT_FALSE(fs::exists(home.path / "old.lck"));
     EXPECT_TRUE(fs::exists(home.path / "HELD.LCK"));
     EXPECT_EQ(read_file(home.path / "NOTES.LCK"), "another program's");
     // the name held is still refused to another run
