@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 #include "platform/errors.h"
@@ -155,11 +155,20 @@ int16_t integer(const std::vector<Item>& items, std::size_t k) {
 
 std::string decode_codes(const Item& it) {
     if (it.quoted || it.text.empty() || it.text[0] != '#') return it.text;
+    // whole numbers apart by white space, read up to the first thing that is
+    // not one (or does not fit an int); those of 0..255 are the codes. Read
+    // without a string stream: a stream brings the whole locale machinery
+    // into every program that reads the settings.
     std::string out;
-    std::istringstream in(it.text.substr(1));
-    int code;
-    while (in >> code)
+    const char* p = it.text.c_str() + 1;
+    for (;;) {
+        char* end = nullptr;
+        errno = 0;
+        const long code = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || code < INT_MIN || code > INT_MAX) break;
         if (code >= 0 && code <= 255) out.push_back(static_cast<char>(code));
+        p = end;
+    }
     return out;
 }
 

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "console/editor.h"
 #include "console/menu.h"

@@ -75,6 +75,19 @@ int new_unnamed_file() {
     ::close(fd);
     return high;
 }
+
+// Starts the reading of a regular file into the page cache and returns at
+// once. Opened only for that and closed again: nothing is read through the
+// descriptor, and a FIFO or device put in the file's place is neither
+// waited for nor opened.
+void read_ahead_file(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    ::close(fd);
+}
 }  // namespace
 
 std::filesystem::path program_dir() {
@@ -84,10 +97,15 @@ std::filesystem::path program_dir() {
     return exe.parent_path();
 }
 
+void read_ahead_program(const std::string& programFile) { read_ahead_file(program_dir() / programFile); }
+
 void exec_with_payload(const std::string& programFile, const std::string& payload) {
     const std::filesystem::path target = program_dir() / programFile;
     if (::access(target.c_str(), X_OK) != 0)
         throw DosError(kErrFileNotFound, kLocHandover, programFile, "cannot start " + programFile);
+    // the next program's pages asked for before the payload is made and the
+    // exec reads its headers: on a cold cache its reading starts sooner
+    read_ahead_file(target);
 
     const int fd = new_unnamed_file();
     if (fd < 0) throw_errno(kLocHandover, "hand-over work file");

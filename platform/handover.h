@@ -15,6 +15,13 @@ namespace kes {
 // Directory of the running executable; module files are looked for there.
 std::filesystem::path program_dir();
 
+// Asks the kernel to start reading the program file (e.g. "KESTRLC1.OVL")
+// of the program directory into the page cache, without waiting for it. Only
+// a regular file is read ahead; one that is missing, unreadable or of
+// another kind is passed over: nothing is reported, nothing is left open.
+// exec_with_payload does this for the program it starts.
+void read_ahead_program(const std::string& programFile);
+
 // Writes the payload to a new work file and execs programFile from the
 // program directory. Returns only on failure, by throwing DosError 53 (the
 // work file is closed again).

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "console/help.h"
 #include "console/editor.h"
@@ -218,8 +216,6 @@ bool merge_selection(const OpenLedger& L, Selection& sel, int count, const std::
     // (-1 or 0) separated by a comma, at least one line. Anything else is
     // not a selection file and changes nothing.
     std::vector<std::pair<long, long>> pairs;
-    std::istringstream in(text);
-    std::string line;
     auto whole_number = [](const std::string& t, bool allowSign, long& v) {
         size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
         if (a == std::string::npos) return false;
@@ -230,7 +226,11 @@ bool merge_selection(const OpenLedger& L, Selection& sel, int count, const std::
         v = std::stol(d) * (negative ? -1 : 1);
         return true;
     };
-    while (std::getline(in, line)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const size_t comma = line.find(',');
@@ -285,12 +285,11 @@ std::string load_selection() {
     if (path.empty()) return "";
     auto host = dos_to_host(path);
     ledger_dir_current();
-    std::ifstream in;
-    if (host) in.open(*host, std::ios::binary);
-    if (!host || !in) throw DosError(kErrFileNotFound, kSelLocation, path, "selection file not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!merge_selection(state(), state().accountSelected, module().accountCount, ss.str()))
+    const int fd = host ? ::open(host->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) throw DosError(kErrFileNotFound, kSelLocation, path, "selection file not found");
+    const std::string text = read_all_fd(fd);
+    ::close(fd);
+    if (!merge_selection(state(), state().accountSelected, module().accountCount, text))
         return "FILE " + path + " IS NOT A SELECTION FILE.";
     return "";
 }

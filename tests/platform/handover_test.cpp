@@ -12,6 +12,7 @@
 #include "ledger/store.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/handover.h"
 #include "tests/platform/pty_child.h"
 #include "tests/support/script_run.h"
 
@@ -147,6 +148,50 @@ TEST(Handover, MissingModuleIsError53) {
     // the probe has no trap: the DosError escapes and ends it abnormally
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(fs::exists(out + ".received"));
+}
+
+// The next program's file is read ahead before the exec: a module that is
+// no regular file (a FIFO would block a plain open for reading for ever) is
+// reported as not startable, as a missing one is, and is left as it was.
+TEST(Handover, AModuleThatIsNoRegularFileIsError53AndLeftAlone) {
+    for (const bool fifo : {true, false}) {
+        TempDir progs, work;
+        fs::copy_file(PROBE_PATH, progs.path / "PROBE");
+        const fs::path module = progs.path / "PROBE.OVL";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(module.c_str(), 0755), 0);
+        else
+            fs::create_directory(module);
+        const std::string out = (work.path / "probe").string();
+        RunResult r = run_script(progs.path / "PROBE", work.path, "a", {{"PROBE_OUT", out}});
+        EXPECT_NE(r.status, 0) << (fifo ? "fifo" : "directory");
+        EXPECT_FALSE(fs::exists(out + ".received"));
+        EXPECT_EQ(fs::symlink_status(module).type(), fifo ? fs::file_type::fifo : fs::file_type::directory);
+    }
+}
+
+// The read-ahead itself: whatever is at the name, it returns at once,
+// leaves no descriptor open and changes nothing.
+TEST(Handover, ReadAheadOfAProgramFileLeavesNothingOpen) {
+    TempDir dir;
+    write_file(dir.path / "REGULAR.OVL", std::string(100000, 'x'));
+    ASSERT_EQ(::mkfifo((dir.path / "FIFO.OVL").c_str(), 0644), 0);
+    fs::create_directory(dir.path / "DIR.OVL");
+    fs::create_symlink(dir.path / "FIFO.OVL", dir.path / "LINK.OVL");
+    auto open_descriptors = [] {
+        std::size_t n = 0;
+        for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++n;
+        return n;
+    };
+    const std::size_t before = open_descriptors();
+    // an absolute name is taken as it is, not in the program directory
+    for (const char* name : {"REGULAR.OVL", "FIFO.OVL", "DIR.OVL", "LINK.OVL", "MISSING.OVL"}) {
+        kes::read_ahead_program((dir.path / name).string());
+        EXPECT_EQ(open_descriptors(), before) << name;
+    }
+    EXPECT_EQ(read_file(dir.path / "REGULAR.OVL"), std::string(100000, 'x'));
+    EXPECT_EQ(fs::symlink_status(dir.path / "FIFO.OVL").type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(dir.path / "MISSING.OVL"));
 }
 
 TEST(LauncherStart, FirstRunWritesTheSettingsFile) {

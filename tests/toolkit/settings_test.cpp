@@ -210,3 +210,33 @@ TEST(SettingsFile, StartupPathFile) {
     write_startup_path({"D:\\X", "L1"}, home.path);
     EXPECT_EQ(read_file(home.path / "KESTPATH.DAT"), "D:\\X\r\nL1\r\n");
 }
+
+TEST(SettingsFile, PrinterCodesInTheNumberFormReadUpToTheFirstNonNumber) {
+    // the codes as numbers: those of 0..255 kept, others passed over, the
+    // list ending at the first thing that is not a whole number of int size
+    const struct {
+        const char* item;
+        std::string codes;
+    } cases[] = {
+        {"#27 69", "\x1b" "E"},
+        {"#", ""},
+        {"#27  300 -1 69", "\x1b" "E"},
+        {"#27 +69 0", std::string("\x1b" "E\0", 3)},
+        {"#27 69x 70", "\x1b" "E"},
+        {"#27 - 69", "\x1b"},
+        {"#27 99999999999 69", "\x1b"},
+        {"#27 2147483647 69", "\x1b" "E"},
+        {"#27 2147483648 69", "\x1b"},
+        {"#x27", ""},
+    };
+    for (const auto& c : cases) {
+        TempDir home;
+        std::string text = kFirstRun;
+        const std::string last = ",\"\"\r\n";
+        text.replace(text.size() - last.size(), last.size(), std::string(",") + c.item + "\r\n");
+        write_file(home.path / "KEST.DAT", text);
+        StateBlock s = entry_state();
+        read_settings_main(s, home.path);
+        EXPECT_EQ(s.printerSetupCodes, c.codes) << c.item;
+    }
+}
