@@ -42,7 +42,10 @@ if command -v readelf >/dev/null; then
            libexec/kestrel/kestrel-demo; do
     sections=$(readelf -S --wide "$prefix/$f") || fail "readelf $f"
     ! grep -qE '[.](debug_[a-z_]+|symtab)\b' <<<"$sections" || fail "$f installed with debug sections or symbols"
-    readelf -S --wide "$build/bin/$(basename "$f")" | grep -qE '[.]symtab\b' || fail "the build tree's $(basename "$f") was stripped"
+    # read whole before the match: grep -q leaving a pipe early would fail
+    # readelf with SIGPIPE under pipefail
+    whole=$(readelf -S --wide "$build/bin/$(basename "$f")") || fail "readelf of the build tree's $(basename "$f")"
+    grep -qE '[.]symtab\b' <<<"$whole" || fail "the build tree's $(basename "$f") was stripped"
   done
 fi
 
@@ -51,7 +54,8 @@ export HOME="$t/home" XDG_DATA_HOME="$t/data"
 mkdir -p "$HOME"
 v=$("$prefix/bin/kestrel" --version) || fail "--version status"
 [ "$v" = "kestrel $version" ] || fail "--version said: $v"
-"$prefix/bin/kestrel" --help | grep -q "XDG_DATA_HOME" || fail "--help"
+help=$("$prefix/bin/kestrel" --help) || fail "--help status"
+grep -q "XDG_DATA_HOME" <<<"$help" || fail "--help"
 [ ! -e "$XDG_DATA_HOME" ] || fail "--help made the data directory"
 set +e; "$prefix/bin/kestrel" --bogus 2>/dev/null; st=$?; set -e
 [ $st = 2 ] || fail "a wrong option gave status $st"
@@ -77,7 +81,8 @@ grep -q "MAIN MENU" "$t/screen" || fail "the session did not reach the main menu
 for e in GL ACD BUG TRD ACI TRI; do [ -f "$XDG_DATA_HOME/kestrel/BOOKS.$e" ] || fail "BOOKS.$e not in the data directory"; done
 [ -z "$(ls -A "$t/elsewhere")" ] || fail "files left in the current directory: $(ls -A)"
 [ ! -e "$src/BOOKS.GL" ] && [ ! -e "$src/home/BOOKS.GL" ] || fail "a ledger was written into the checkout"
-"$prefix/bin/ledgercheck" "$XDG_DATA_HOME/kestrel" BOOKS | grep -q "^LEDGER OK" || fail "ledgercheck through its link"
+said=$("$prefix/bin/ledgercheck" "$XDG_DATA_HOME/kestrel" BOOKS) || fail "ledgercheck through its link: status"
+grep -q "^LEDGER OK" <<<"$said" || fail "ledgercheck through its link"
 
 # the demo through the installed tools, opened by kestrel --home in a
 # directory with a blank in its name
