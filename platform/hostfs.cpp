@@ -28,13 +28,17 @@ void io_event(IoEvent event) {
 }
 }  // namespace fault_injection
 
-std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name) {
+std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name, fs::file_status* status) {
     std::error_code ec;
     const std::string forms[3] = {name, upper_ascii(name), lower_ascii(name)};
     for (int i = 0; i < 3; ++i) {
         if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
         fs::path p = dir / forms[i];
-        if (fs::exists(p, ec)) return p;
+        const fs::file_status st = fs::status(p, ec);
+        if (fs::exists(st)) {
+            if (status) *status = st;
+            return p;
+        }
     }
     return std::nullopt;
 }
