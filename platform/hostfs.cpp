@@ -49,6 +49,22 @@ std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name) {
     return find_listed(dir, name);
 }
 
+int open_ci(const fs::path& dir, const std::string& name, int flags, fs::path& found) {
+    const std::string forms[3] = {name, upper_ascii(name), lower_ascii(name)};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
+        found = dir / forms[i];
+        const int fd = ::open(found.c_str(), flags);
+        if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+    }
+    if (auto p = find_listed(dir, name)) {
+        found = *p;
+        return ::open(found.c_str(), flags);
+    }
+    errno = ENOENT;
+    return -1;
+}
+
 fs::path path_ci(const fs::path& dir, const std::string& name) {
     if (auto p = find_ci(dir, name)) return *p;
     return dir / upper_ascii(name);
