@@ -354,6 +354,10 @@ void dos_set_drive(int drive) {
     enter(t.d[drive].cur);
 }
 
+void dos_select_drive(int drive) {
+    if (mapped(drive)) table().current = drive;
+}
+
 bool dos_drive_valid(int drive) { return mapped(drive); }
 
 int dos_get_dir(int drive, std::string& dir) {
