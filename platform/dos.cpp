@@ -390,8 +390,23 @@ std::optional<fs::path> dos_to_host(const std::string& dosPath) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto dir = walk(p, p.parts.size() - 1);
         if (!dir) return std::nullopt;
+        // a directory named so before: one stat tells it is still there,
+        // instead of a try of each case form
+        std::string key = dir->native();
+        key += '\0';
+        key += last;
+        auto& memory = dir_memory();
+        if (auto hit = memory.find(key); hit != memory.end()) {
+            std::error_code ec;
+            if (fs::is_directory(hit->second, ec)) return hit->second;
+            memory.erase(hit);
+        }
         bool dirGone = false;
-        if (auto found = find_dos(*dir, last, &dirGone)) return found;
+        fs::file_status st(fs::file_type::none);
+        if (auto found = find_dos(*dir, last, &dirGone, &st)) {
+            if (fs::is_directory(st)) memory.emplace(std::move(key), *found);
+            return found;
+        }
         if (!dirGone || attempt == 1) return *dir / upper_ascii(last);
         // the directory may have been renamed or removed since it was
         // remembered (or is only unreadable: then as before)
