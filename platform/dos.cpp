@@ -373,9 +373,19 @@ int dos_change_dir(const std::string& path) {
     const Parsed p = parse(path);
     if (!mapped(p.drive)) return kDosPathNotFound;
     if (p.parts.empty() && !p.absolute) return kDosPathNotFound;
+    DriveTable& t = table();
+    if (p.drive == t.current) {
+        // on the current drive the change of directory itself shows that
+        // the directory is there; a failed one is looked up again below
+        bool remembered = false;
+        auto at = walk_once(p, p.parts.size(), remembered);
+        if (at && ::chdir(at->c_str()) == 0) {
+            t.d[p.drive].cur = *at;
+            return kDosOk;
+        }
+    }
     auto dir = walk(p, p.parts.size(), true);
     if (!dir) return kDosPathNotFound;
-    DriveTable& t = table();
     t.d[p.drive].cur = *dir;
     if (p.drive == t.current) enter(*dir);
     return kDosOk;
