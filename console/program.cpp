@@ -83,8 +83,8 @@ std::filesystem::path ledger_dir_of(const StateBlock& s) {
 
 // The run and the ledger's state at the hand-over: a payload taken in
 // another run, or before the ledger changed, does not match it on entry.
-std::string hand_over_mark(const StateBlock& s) {
-    return run_mark() + "\n" + (s.ledgerFile == "NONE" ? std::string("NONE") : ledger_files_stamp(ledger_dir_of(s), s.ledgerFile));
+std::string hand_over_mark(const StateBlock& s, const std::filesystem::path& dir) {
+    return run_mark() + "\n" + (s.ledgerFile == "NONE" ? std::string("NONE") : ledger_files_stamp(dir, s.ledgerFile));
 }
 
 }  // namespace
@@ -130,12 +130,13 @@ bool program_start(bool launcher) {
     // an open ledger is worked on only under its lock, passed on by the
     // program before (or taken again when free)
     StateBlock& s = state();
-    if (hand_over_mark(s) != mark) {
+    // the ledger's directory looked up once for the mark and the lock
+    const std::filesystem::path dir = s.ledgerFile == "NONE" ? std::filesystem::path() : ledger_dir_of(s);
+    if (hand_over_mark(s, dir) != mark) {
         g_refused = "it belongs to another run, or the ledger changed since it was handed over";
         return false;
     }
     if (s.ledgerFile != "NONE") {
-        const std::filesystem::path dir = ledger_dir_of(s);
         // a ledger another run holds is refused; one whose files cannot be
         // locked at all (its directory removed meanwhile) is reported by the
         // module's own opening of its files
@@ -162,7 +163,8 @@ void start_module(const std::string& moduleFile) {
     const uint32_t stateSize = static_cast<uint32_t>(payload.size() - sizeof(uint32_t));
     std::memcpy(payload.data(), &stateSize, sizeof stateSize);
     const std::string rest[] = {cells_bytes(con.cells()), con.save_state(), clock_save_state(), dos_save_state(),
-                                hand_over_mark(state())};
+                                hand_over_mark(state(), state().ledgerFile == "NONE" ? std::filesystem::path()
+                                                                                      : ledger_dir_of(state()))};
     for (const std::string& s : rest) put_section(payload, s);
     keep_ledger_lock_across_exec(true);
     try {

@@ -199,9 +199,16 @@ int change_drive_and_dir(const std::string& path) {
     if (path.empty()) return kDosPathNotFound;
     int letter = static_cast<unsigned char>(path[0]);
     if (letter >= 'a' && letter <= 'z') letter -= 32;
-    set_drive(letter - 65);
     if (path.back() != ':') {
-        if (change_dir(path) == kDosPathNotFound) return kDosPathNotFound;
+        // the drive's own directory is entered only when the path is not
+        // (one change of directory, not two)
+        dos_select_drive(letter - 65);
+        if (change_dir(path) == kDosPathNotFound) {
+            set_drive(letter - 65);
+            return kDosPathNotFound;
+        }
+    } else {
+        set_drive(letter - 65);
     }
     state().currentDrive = static_cast<int16_t>(get_drive() + 1);
     return kDosOk;

@@ -134,18 +134,20 @@ void LedgerFiles::open(const fs::path& dir, const std::string& name, Mode mode, 
     mode_ = mode;
     for (int i = 0; i < kRandomFiles; ++i) {
         auto f = static_cast<LedgerFile>(i);
-        std::optional<fs::path> existing = find_ci(dir_, name_ + ledger_extension(f));
-        fs::path p = existing ? *existing : dir_ / (name_ + ledger_extension(f));
-        int flags = mode == Mode::ReadOnly ? O_RDONLY : O_RDWR;
+        // found by opening it: no stat of its name first
+        const int flags = (mode == Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        fs::path p;
+        int fd = open_ci(dir_, name_ + ledger_extension(f), flags, p);
+        const bool existing = fd >= 0 || errno != ENOENT;
         if (!existing) {
+            p = dir_ / (name_ + ledger_extension(f));
             if (!create || mode == Mode::ReadOnly) {
                 close();
                 throw DosError(kErrFileNotFound, kLocOpen, p.string(),
                                "FILE " + p.filename().string() + " NOT FOUND.");
             }
-            flags |= O_CREAT;
+            fd = ::open(p.c_str(), flags | O_CREAT, 0666);  // a new file: the umask decides
         }
-        int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);  // a new file: the umask decides
         if (fd < 0) {
             int e = errno;
             close();

@@ -267,9 +267,16 @@ std::string ledger_files_stamp(const std::filesystem::path& dir, const std::stri
     for (const char* ext : {".GL", ".ACD", ".BUG", ".TRD", ".ACI", ".TRI", kJournalExtension}) {
         struct stat st {};
         // the case forms only: a listing of the directory for the journal
-        // that is usually absent would cost at every hand-over
-        const auto p = find_case_forms(dir, upper + ext);
-        if (p && ::lstat(p->c_str(), &st) == 0)
+        // that is usually absent would cost at every hand-over; one lstat
+        // per form both finds the file and stamps it
+        const std::string file = upper + ext;
+        const std::string forms[3] = {file, upper_ascii(file), lower_ascii(file)};
+        bool found = false;
+        for (int i = 0; i < 3 && !found; ++i) {
+            if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
+            found = ::lstat((dir / forms[i]).c_str(), &st) == 0;
+        }
+        if (found)
             out += std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
         else

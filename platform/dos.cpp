@@ -122,14 +122,27 @@ void build(DriveTable& t, const std::string& spec) {
     }
 }
 
+struct TableHolder {
+    DriveTable t;
+    bool built = false;
+};
+
+TableHolder& holder() {
+    static TableHolder h;
+    return h;
+}
+
+// Built from the environment on first use, unless a hand-over's table (or
+// dos_configure) came first: a program started by another never looks up
+// the working directory it is about to replace.
 DriveTable& table() {
-    static DriveTable t = [] {
-        DriveTable x;
+    TableHolder& h = holder();
+    if (!h.built) {
         const char* env = std::getenv("KESTREL_DRIVES");
-        build(x, env ? env : "");
-        return x;
-    }();
-    return t;
+        build(h.t, env ? env : "");
+        h.built = true;
+    }
+    return h.t;
 }
 
 void enter(const fs::path& dir) {
@@ -174,9 +187,10 @@ Parsed parse(const std::string& dosPath) {
 // the directory, a name equal to it ignoring ASCII case, else a name whose
 // DOS form (non-ASCII letters in code page 437) is c. dirGone tells a
 // directory that cannot be listed from one without such an entry.
-std::optional<fs::path> find_dos(const fs::path& dir, const std::string& c, bool* dirGone = nullptr) {
+std::optional<fs::path> find_dos(const fs::path& dir, const std::string& c, bool* dirGone = nullptr,
+                                 fs::file_status* status = nullptr) {
     if (dirGone) *dirGone = false;
-    if (auto p = find_case_forms(dir, c)) return p;
+    if (auto p = find_case_forms(dir, c, status)) return p;
     if (auto p = find_listed(dir, c)) return p;
     const std::string want = upper_ascii(c);
     bool unreadable = false;
@@ -222,9 +236,12 @@ std::optional<fs::path> walk_once(const Parsed& p, size_t count, bool& remembere
             remembered = true;
             continue;
         }
-        auto next = find_dos(at, c);
+        // the stat that finds a case form also tells a directory
+        fs::file_status st(fs::file_type::none);
+        auto next = find_dos(at, c, nullptr, &st);
         std::error_code ec;
-        if (!next || !fs::is_directory(*next, ec)) return std::nullopt;
+        if (!next || !(st.type() != fs::file_type::none ? fs::is_directory(st) : fs::is_directory(*next, ec)))
+            return std::nullopt;
         memory.emplace(std::move(key), *next);
         at = *next;
     }
@@ -323,7 +340,10 @@ bool get_path(const std::string& s, size_t& pos, fs::path& p) {
 
 }  // namespace
 
-void dos_configure(const std::string& drives) { build(table(), drives); }
+void dos_configure(const std::string& drives) {
+    build(holder().t, drives);
+    holder().built = true;
+}
 
 int dos_get_drive() { return table().current; }
 
@@ -332,6 +352,10 @@ void dos_set_drive(int drive) {
     DriveTable& t = table();
     t.current = drive;
     enter(t.d[drive].cur);
+}
+
+void dos_select_drive(int drive) {
+    if (mapped(drive)) table().current = drive;
 }
 
 bool dos_drive_valid(int drive) { return mapped(drive); }
@@ -349,9 +373,19 @@ int dos_change_dir(const std::string& path) {
     const Parsed p = parse(path);
     if (!mapped(p.drive)) return kDosPathNotFound;
     if (p.parts.empty() && !p.absolute) return kDosPathNotFound;
+    DriveTable& t = table();
+    if (p.drive == t.current) {
+        // on the current drive the change of directory itself shows that
+        // the directory is there; a failed one is looked up again below
+        bool remembered = false;
+        auto at = walk_once(p, p.parts.size(), remembered);
+        if (at && ::chdir(at->c_str()) == 0) {
+            t.d[p.drive].cur = *at;
+            return kDosOk;
+        }
+    }
     auto dir = walk(p, p.parts.size(), true);
     if (!dir) return kDosPathNotFound;
-    DriveTable& t = table();
     t.d[p.drive].cur = *dir;
     if (p.drive == t.current) enter(*dir);
     return kDosOk;
@@ -366,8 +400,23 @@ std::optional<fs::path> dos_to_host(const std::string& dosPath) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto dir = walk(p, p.parts.size() - 1);
         if (!dir) return std::nullopt;
+        // a directory named so before: one stat tells it is still there,
+        // instead of a try of each case form
+        std::string key = dir->native();
+        key += '\0';
+        key += last;
+        auto& memory = dir_memory();
+        if (auto hit = memory.find(key); hit != memory.end()) {
+            std::error_code ec;
+            if (fs::is_directory(hit->second, ec)) return hit->second;
+            memory.erase(hit);
+        }
         bool dirGone = false;
-        if (auto found = find_dos(*dir, last, &dirGone)) return found;
+        fs::file_status st(fs::file_type::none);
+        if (auto found = find_dos(*dir, last, &dirGone, &st)) {
+            if (fs::is_directory(st)) memory.emplace(std::move(key), *found);
+            return found;
+        }
         if (!dirGone || attempt == 1) return *dir / upper_ascii(last);
         // the directory may have been renamed or removed since it was
         // remembered (or is only unreadable: then as before)
@@ -456,7 +505,8 @@ void dos_restore_state(const std::string& s) {
         dr.mapped = true;
     }
     if (!t.d[t.current].mapped) return;
-    table() = t;
+    holder().t = t;
+    holder().built = true;
     enter(t.d[t.current].cur);
 }
 

@@ -16,6 +16,10 @@ enum DosResult : int { kDosOk = 0, kDosFileNotFound = 2, kDosPathNotFound = 3, k
 // Drive numbers here are 0 = A.
 int dos_get_drive();
 void dos_set_drive(int drive);
+// dos_set_drive without entering the drive's current directory: for a
+// caller that changes the directory next (and calls dos_set_drive when that
+// fails).
+void dos_select_drive(int drive);
 bool dos_drive_valid(int drive);
 // Current directory of a drive (1 = A, 0 = current) without drive letter or
 // leading "\" (empty for the root); result kDosInvalidDrive when not mapped.

@@ -28,13 +28,17 @@ void io_event(IoEvent event) {
 }
 }  // namespace fault_injection
 
-std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name) {
+std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name, fs::file_status* status) {
     std::error_code ec;
     const std::string forms[3] = {name, upper_ascii(name), lower_ascii(name)};
     for (int i = 0; i < 3; ++i) {
         if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
         fs::path p = dir / forms[i];
-        if (fs::exists(p, ec)) return p;
+        const fs::file_status st = fs::status(p, ec);
+        if (fs::exists(st)) {
+            if (status) *status = st;
+            return p;
+        }
     }
     return std::nullopt;
 }
@@ -43,6 +47,22 @@ std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name) {
     // a stat per form first: the names this system makes are found so
     if (auto p = find_case_forms(dir, name)) return p;
     return find_listed(dir, name);
+}
+
+int open_ci(const fs::path& dir, const std::string& name, int flags, fs::path& found) {
+    const std::string forms[3] = {name, upper_ascii(name), lower_ascii(name)};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
+        found = dir / forms[i];
+        const int fd = ::open(found.c_str(), flags);
+        if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+    }
+    if (auto p = find_listed(dir, name)) {
+        found = *p;
+        return ::open(found.c_str(), flags);
+    }
+    errno = ENOENT;
+    return -1;
 }
 
 fs::path path_ci(const fs::path& dir, const std::string& name) {

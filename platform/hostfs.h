@@ -17,8 +17,14 @@ namespace fs = std::filesystem;
 // name as given wins, then its upper-case and its lower-case form; only when
 // none of those exists is the program's listing of dir consulted.
 std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name);
-// The first of dir/name, dir/UPPER(name), dir/lower(name) that exists.
-std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name);
+// Opens (flags, without O_CREAT) the file find_ci finds, trying each case
+// form by opening it rather than by a stat first: the descriptor, and the
+// path in found; -1 with errno set otherwise (ENOENT: no such entry).
+int open_ci(const fs::path& dir, const std::string& name, int flags, fs::path& found);
+// The first of dir/name, dir/UPPER(name), dir/lower(name) that exists;
+// status, when given, gets what the stat that found it said.
+std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name,
+                                        fs::file_status* status = nullptr);
 
 // The program's listing of each directory it looks into. A directory is
 // listed once, when a lookup first needs it, and the listing is kept for the

@@ -141,6 +141,40 @@ TEST_F(DirListing, TheListingFollowsTheProgramsOwnChanges) {
 // Changes made by others: an entry removed or renamed behind the listing's
 // back is never answered from it, and a screen showing the directory sees
 // a file another program made.
+// Opening by name finds what find_ci finds: each case form tried by
+// opening it, a link that leads nowhere passed over, then the listing.
+TEST_F(DirListing, OpenByNameFindsWhatTheLookupFinds) {
+    const fs::path dir = root_ / "forms";
+    fs::create_directories(dir / "Dir.Gl");
+    std::ofstream(dir / "UP.GL") << "upper";
+    std::ofstream(dir / "low.gl") << "lower";
+    std::ofstream(dir / "Mixed.Gl") << "mixed";
+    std::ofstream(dir / "BOTH.GL") << "as typed";
+    std::ofstream(dir / "both.gl") << "lower twin";
+    fs::create_symlink(dir / "nowhere", dir / "LINK.GL");
+    std::ofstream(dir / "link.gl") << "behind a dead link";
+    struct Case { const char* name; const char* content; int err; };
+    const Case cases[] = {
+        {"up.gl", "upper", 0},      {"LOW.GL", "lower", 0},       {"MIXED.GL", "mixed", 0},
+        {"BOTH.GL", "as typed", 0}, {"link.GL", "behind a dead link", 0},
+        {"GONE.GL", nullptr, ENOENT}, {"dir.gl", nullptr, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path found;
+        const int fd = open_ci(dir, c.name, O_RDWR | O_CLOEXEC, found);
+        if (c.content) {
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(read_all_fd(fd), c.content);
+            ::close(fd);
+            EXPECT_EQ(std::optional<fs::path>(found), find_ci(dir, c.name));
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, c.err);
+        }
+    }
+}
+
 TEST_F(DirListing, ChangesByOthersAreNotAnsweredFromAnOldListing) {
     const fs::path dir = crowd(200);
     touch(dir / "Books.Gl");

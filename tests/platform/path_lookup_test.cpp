@@ -100,6 +100,23 @@ TEST_F(PathLookup, ADirectoryRenamedDuringTheRunIsLookedUpAgain) {
     EXPECT_EQ(dos_to_host("D:\\BOOKS\\ANN\\LEDGER.GL"), root_ / "books" / "ann" / "LEDGER.GL");
 }
 
+TEST_F(PathLookup, ADirectoryNamedLastIsLookedUpAgainWhenGone) {
+    fs::create_directories(root_ / "books" / "ann");
+    ASSERT_EQ(dos_to_host("D:\\BOOKS\\ANN"), root_ / "books" / "ann");
+    ASSERT_EQ(dos_to_host("D:\\BOOKS\\ANN"), root_ / "books" / "ann");  // remembered
+    // renamed: found under its new spelling, not the remembered one
+    fs::rename(root_ / "books" / "ann", root_ / "books" / "Ann");
+    EXPECT_EQ(dos_to_host("D:\\BOOKS\\ANN"), root_ / "books" / "Ann");
+    // replaced by a file of the same name: the file, as for any name
+    fs::remove(root_ / "books" / "Ann");
+    touch(root_ / "books" / "ANN");
+    EXPECT_EQ(dos_to_host("D:\\BOOKS\\ANN"), root_ / "books" / "ANN");
+    EXPECT_EQ(dos_to_host("D:\\BOOKS\\ANN\\X"), std::nullopt);
+    // removed: the name as it would be made
+    fs::remove(root_ / "books" / "ANN");
+    EXPECT_EQ(dos_to_host("D:\\BOOKS\\ann"), root_ / "books" / "ANN");
+}
+
 TEST_F(PathLookup, ManyEntriesBesideTheDirectory) {
     const fs::path crowd = root_ / "crowd";
     fs::create_directories(crowd / "Ledger Dir");
