@@ -281,7 +281,9 @@ TEST(LedgerChart, AccountKeys) {
                                                 {99999, "999.99"}, {-1, ""},          {100000, ""}};
     for (const auto& [number, key] : keys) {
         EXPECT_EQ(key_of_account_number(number), key) << number;
-        if (*key) EXPECT_EQ(account_number_of_key(key), number) << key;
+        if (*key) {
+            EXPECT_EQ(account_number_of_key(key), number) << key;
+        }
     }
 }
 

@@ -233,7 +233,10 @@ TEST(LedgerPowerLoss, ACommitWritesEachRunOnceAndFlushesTheFilesItWrote) {
             for (const auto& b : runs) EXPECT_NE(a.second, b.first) << file << ": two writes of one run";
         EXPECT_EQ(synced.count(file), 1u) << file << " written but not flushed before the journal went";
     }
-    for (const char* random : {"RW.GL", "RW.ACD", "RW.BUG", "RW.TRD"})
-        if (!writes.count(random)) EXPECT_EQ(synced.count(random), 0u) << random << " flushed with nothing written";
+    for (const char* random : {"RW.GL", "RW.ACD", "RW.BUG", "RW.TRD"}) {
+        if (!writes.count(random)) {
+            EXPECT_EQ(synced.count(random), 0u) << random << " flushed with nothing written";
+        }
+    }
     EXPECT_EQ(writes.count("RW.BUG"), 0u);
 }
