@@ -119,8 +119,15 @@ std::optional<MonthDay> parse_month_day(std::string_view s, int febDays) {
 }
 
 std::string format_month_day(int month, int day) {
+    const int m = month % 100, d = day % 100;
+    if (m >= 0 && d >= 0) {
+        // "MM-DD" digit by digit: every transaction posted makes one
+        const char t[5] = {static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
+                           static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10)};
+        return std::string(t, sizeof t);
+    }
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d-%02d", month % 100, day % 100);
+    std::snprintf(buf, sizeof buf, "%02d-%02d", m, d);
     return buf;
 }
 

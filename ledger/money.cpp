@@ -151,10 +151,23 @@ bool read_amount(const std::string& typed, double* value) {
 }
 
 std::string cents_text(int64_t cents) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(std::llabs(cents) / 100),
-                  static_cast<long long>(std::llabs(cents) % 100));
-    return buf;
+    // digit by digit from the right (an import writes several per line);
+    // the magnitude taken unsigned, so the most negative count has one too
+    char buf[24];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    uint64_t a = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+    const unsigned c = static_cast<unsigned>(a % 100);
+    a /= 100;
+    *--p = static_cast<char>('0' + c % 10);
+    *--p = static_cast<char>('0' + c / 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + a % 10);
+        a /= 10;
+    } while (a != 0);
+    if (cents < 0) *--p = '-';
+    return std::string(p, static_cast<size_t>(end - p));
 }
 
 }  // namespace kes

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ledger/calendar.h"
@@ -204,6 +206,17 @@ TEST(LedgerMoney, CentsAgreeWithTheDecimalRule) {
         ++checked;
     }
     EXPECT_GT(checked, 50000);
+}
+
+TEST(LedgerMoney, CentsTextAndMonthDayText) {
+    const std::pair<int64_t, const char*> cents[] = {
+        {0, "0.00"},          {5, "0.05"},      {-5, "-0.05"},    {99, "0.99"},     {100, "1.00"},
+        {-100, "-1.00"},      {123456, "1234.56"}, {-123406, "-1234.06"}, {100000000000000LL, "1000000000000.00"},
+        {INT64_MAX, "92233720368547758.07"}, {INT64_MIN, "-92233720368547758.08"}};
+    for (const auto& [c, text] : cents) EXPECT_EQ(cents_text(c), text) << c;
+    const std::tuple<int, int, const char*> days[] = {
+        {1, 5, "01-05"}, {12, 31, "12-31"}, {0, 0, "00-00"}, {112, 131, "12-31"}, {-1, 5, "-1-05"}, {3, -7, "03--7"}};
+    for (const auto& [m, d, text] : days) EXPECT_EQ(format_month_day(m, d), text) << m << " " << d;
 }
 
 TEST(LedgerCalendar, MonthStartDays) {
