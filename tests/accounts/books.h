@@ -13,7 +13,7 @@
 #include "tests/support/script_run.h"
 #include "tools/demo.h"
 
-namespace qa {
+namespace test_books {
 
 namespace fs = std::filesystem;
 
@@ -56,4 +56,4 @@ struct Books {
     }
 };
 
-}  // namespace qa
+}  // namespace test_books

@@ -2,8 +2,8 @@
 // refused value's message is still on the message line.
 #include "books.h"
 
-using qa::Books;
-using qa::kOpen;
+using test_books::Books;
+using test_books::kOpen;
 
 TEST(CopyTransaction, EscWithAMessageShownRedrawsTheList) {
     Books b;

@@ -4,8 +4,8 @@
 // postings.
 #include "books.h"
 
-using qa::Books;
-using qa::kOpen;
+using test_books::Books;
+using test_books::kOpen;
 
 namespace {
 

@@ -21,7 +21,7 @@ const std::vector<std::string> kKeys = {
 
 std::string random_keys(std::mt19937& g) {
     static const char* const kStarts[] = {"AA", "AR", "TA", "TR", "ARI", "ARE", "ARA", "ARL"};
-    std::string keys = qa::kOpen + kStarts[g() % 8];
+    std::string keys = test_books::kOpen + kStarts[g() % 8];
     const int n = 10 + static_cast<int>(g() % 90);
     for (int j = 0; j < n; ++j) {
         keys += kKeys[g() % kKeys.size()];
@@ -35,7 +35,7 @@ void stress(const std::string& kestDat, unsigned seed, int runs) {
     for (int i = 0; i < runs; ++i) {
         const std::string keys = random_keys(g);
         SCOPED_TRACE("keys: " + keys);
-        qa::Books b(kestDat);
+        test_books::Books b(kestDat);
         const kestest::RunResult r = b.run(keys);
         EXPECT_EQ(r.status, 0) << r.stderrText;
         EXPECT_EQ(r.stderrText.find("runtime error"), std::string::npos) << r.stderrText;
@@ -48,8 +48,8 @@ void stress(const std::string& kestDat, unsigned seed, int runs) {
 
 }  // namespace
 
-TEST(KeyStress, UsualSettings) { stress(qa::settings(), 20261015, 25); }
+TEST(KeyStress, UsualSettings) { stress(test_books::settings(), 20261015, 25); }
 
 TEST(KeyStress, DayFirstDatesClosedMonthEditingNoMainPosting) {
-    stress(qa::settings("53,3,3,-1,-1,1,-1,0,0,-1,-1,0,0"), 20261016, 25);
+    stress(test_books::settings("53,3,3,-1,-1,1,-1,0,0,-1,-1,0,0"), 20261016, 25);
 }

@@ -4,8 +4,8 @@
 #include "tests/accounts/books.h"
 
 using namespace kes;
-using qa::Books;
-using qa::kOpen;
+using test_books::Books;
+using test_books::kOpen;
 
 namespace {
 

@@ -3,8 +3,8 @@
 // on the demo books.
 #include "tests/accounts/books.h"
 
-using qa::Books;
-using qa::kOpen;
+using test_books::Books;
+using test_books::kOpen;
 
 namespace {
 

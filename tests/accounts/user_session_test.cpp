@@ -11,8 +11,8 @@
 #include "books.h"
 
 using namespace kes;
-using qa::Books;
-using qa::kOpen;
+using test_books::Books;
+using test_books::kOpen;
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(UserSession, AMonthOfWorkKeepsEveryBalanceRight) {
 // (a closed month) with its tax split moves the closed months' figures from
 // March on, and deleting it from the list puts every figure back.
 TEST(UserSession, DayFirstBillInAClosedMonthAndItsDeletion) {
-    Books b(qa::settings("53,3,3,-1,-1,1,-1,0,0,-1,-1,0,0"));
+    Books b(test_books::settings("53,3,3,-1,-1,1,-1,0,0,-1,-1,0,0"));
     auto month_ends = [&](const std::string& key) {
         LedgerFiles F;
         OpenLedger L;

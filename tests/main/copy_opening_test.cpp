@@ -18,7 +18,7 @@ std::map<std::string, std::string> set_of(const fs::path& dir, const std::string
 
 }  // namespace
 
-TEST(QaCopyOpening, DecliningTheTitleKeepsTheCopy) {
+TEST(CopyOpening, DecliningTheTitleKeepsTheCopy) {
     Home home;
     {
         kes::LedgerFiles F;

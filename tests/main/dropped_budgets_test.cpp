@@ -62,7 +62,7 @@ void expect_budgets_without_mail(const fs::path& dir, const std::string& name) {
 
 }  // namespace
 
-TEST(QaDroppedSubAccount, ItsBudgetLeavesTheCopyAndNextYear) {
+TEST(DroppedSubAccount, ItsBudgetLeavesTheCopyAndNextYear) {
     Home home;
     books(home.dir.path);
     // the chart copied with its budgets, then December closed and next

@@ -17,20 +17,7 @@ namespace {
 void books(const fs::path& dir) {
     kes::LedgerFiles F;
     kes::OpenLedger L;
-    kes::test::make_ledger(dir, "OLD", F, L, kes::test::household_ledger());
-    ASSERT_GT(add_account(F, L, "100", 1200, "SALES", 100), 0);
-    ASSERT_GT(add_account(F, L, "100.01", 600, "SHOP", 50), 0);
-    ASSERT_GT(add_account(F, L, "400", 240, "RENT", 20), 0);
-    ASSERT_GT(add_account(F, L, "800", 1000, "BANK"), 0);
-    ASSERT_GT(add_account(F, L, "900", 400, "LOAN"), 0);
-    for (int m = 1; m <= 4; ++m) {
-        char d[8];
-        std::snprintf(d, sizeof d, "%02d-10", m);
-        ASSERT_GT(add_transaction(F, L, d, "800.00", "100.01", 10 + m, "SALE"), 0);
-        std::snprintf(d, sizeof d, "%02d-20", m);
-        ASSERT_GT(add_transaction(F, L, d, "400.00", "800.00", 5, "RENT"), 0);
-        if (m < 4) kes::close_month(F, L);
-    }
+    sales_and_rent_books(dir, F, L, 4, 3);
 }
 
 std::string random_keys(std::mt19937& g) {
@@ -48,7 +35,7 @@ std::string random_keys(std::mt19937& g) {
 
 }  // namespace
 
-TEST(QaKeyStress, MainUtilitiesAndOptions) {
+TEST(MainKeyStress, MainUtilitiesAndOptions) {
     TempDir base;
     books(base.path);
     std::mt19937 g(20261222);

@@ -32,19 +32,7 @@ std::vector<std::string> report_lines(QueueBackend& q, const std::filesystem::pa
     });
 }
 
-struct ReportsSmallLedger : ::testing::Test {
-    kestest::TempDir dir;
-    LedgerFiles F;
-    QueueBackend* q = nullptr;
-    void SetUp() override {
-        setup_state(dir.path.string());
-        make_small_ledger(dir.path, F, state());
-        state().ledgerDir = "C:\\";
-        q = &use_queue_console();
-        browse() = BrowseBuffer{};
-        reports_module_load(F);
-        select_all_accounts();
-    }
+struct ReportsSmallLedger : SmallLedgerReports {
     std::vector<std::string> disk_report(bool trial, int p) { return report_lines(*q, dir.path, trial, p); }
 };
 

@@ -1,6 +1,8 @@
 // In-process screen tests: a console backend fed from a key list, and the
 // state block set up as the launcher and main module leave it.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -8,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/report_engine.h"
 #include "console/screen.h"
 #include "console/settings.h"
 #include "console/state.h"
@@ -15,6 +18,9 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/printer.h"
+#include "reports/module.h"
+#include "tests/reports/ledger_builder.h"
+#include "tests/support/script_run.h"
 
 namespace kes::testing_reports {
 
@@ -87,5 +93,22 @@ inline std::string screen_row(int row) {
     for (int c = 0; c < kCols; ++c) out += static_cast<char>(Console::get().at(row - 1, c).ch);
     return out;
 }
+
+// The small ledger opened as the reports module opens it, every account
+// selected, the keys taken from a queue.
+struct SmallLedgerReports : ::testing::Test {
+    kestest::TempDir dir;
+    LedgerFiles F;
+    QueueBackend* q = nullptr;
+    void SetUp() override {
+        setup_state(dir.path.string());
+        make_small_ledger(dir.path, F, state());
+        state().ledgerDir = "C:\\";
+        q = &use_queue_console();
+        browse() = BrowseBuffer{};
+        reports_module_load(F);
+        select_all_accounts();
+    }
+};
 
 }  // namespace kes::testing_reports

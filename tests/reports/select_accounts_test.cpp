@@ -14,19 +14,7 @@ using namespace kes::testing_reports;
 
 namespace {
 
-struct SelectAccounts : ::testing::Test {
-    kestest::TempDir dir;
-    LedgerFiles F;
-    QueueBackend* q = nullptr;
-    void SetUp() override {
-        setup_state(dir.path.string());
-        make_small_ledger(dir.path, F, state());
-        state().ledgerDir = "C:\\";
-        q = &use_queue_console();
-        browse() = BrowseBuffer{};
-        reports_module_load(F);
-        select_all_accounts();
-    }
+struct SelectAccounts : SmallLedgerReports {
     // F5 or F6, the directory as offered, the name typed
     void dialogue(int key, const std::string& name) {
         q->keys = {key, kKeyEnter};

@@ -30,20 +30,8 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
 void december_ledger(const fs::path& dir) {
     kes::LedgerFiles F;
     kes::OpenLedger L;
-    kes::test::make_ledger(dir, "OLD", F, L, kes::test::household_ledger());
-    ASSERT_GT(add_account(F, L, "100", 1200, "SALES", 100), 0);
-    ASSERT_GT(add_account(F, L, "100.01", 600, "SHOP", 50), 0);
-    ASSERT_GT(add_account(F, L, "400", 240, "RENT", 20), 0);
-    ASSERT_GT(add_account(F, L, "800", 1000, "BANK"), 0);
-    ASSERT_GT(add_account(F, L, "900", 400, "LOAN"), 0);
-    for (int m = 1; m <= 11; ++m) {
-        char d[8];
-        std::snprintf(d, sizeof d, "%02d-10", m);
-        ASSERT_GT(add_transaction(F, L, d, "800.00", "100.01", 10 + m, "SALE"), 0);
-        std::snprintf(d, sizeof d, "%02d-20", m);
-        ASSERT_GT(add_transaction(F, L, d, "400.00", "800.00", 5, "RENT"), 0);
-        kes::close_month(F, L);
-    }
+    sales_and_rent_books(dir, F, L, 11, 11);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_GT(add_transaction(F, L, "12-05", "800.00", "100.00", 7, "DEC SALE"), 0);
     kes::TransactionRecord t;
     t.date = "01-04";
@@ -66,7 +54,7 @@ void december_ledger(const fs::path& dir) {
 // ledger, which carries the January transactions, is sound, and the repair
 // tool finds nothing to change in it (nor in the closed ledger) and writes
 // no backup.
-TEST(QaLedgerTools, RepairLeavesNextYearsLedgerAlone) {
+TEST(ToolsAtYearEnd, RepairLeavesNextYearsLedgerAlone) {
     Home home;
     december_ledger(home.dir.path);
     const RunResult r = home.run(open_keys("OLD") + "C{Enter}O{Enter}NEW{Enter}");
@@ -95,7 +83,7 @@ TEST(QaLedgerTools, RepairLeavesNextYearsLedgerAlone) {
 // the import, whose lines would otherwise stay behind in the old year once
 // next year's ledger is open. Into December, the month 12 still open, the
 // same statement posts.
-TEST(QaLedgerTools, ImportRefusesAClosedYear) {
+TEST(ToolsAtYearEnd, ImportRefusesAClosedYear) {
     Home home;
     december_ledger(home.dir.path);
     write_file(home.dir.path / "st.csv", "Date,Description,Amount\n1994-01-12,TAKINGS,10.00\n1993-12-20,CHARGES,-1.50\n");

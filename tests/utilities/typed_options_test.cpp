@@ -5,8 +5,8 @@
 #include "tests/accounts/books.h"
 
 using namespace kes;
-using qa::Books;
-using qa::kOpen;
+using test_books::Books;
+using test_books::kOpen;
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string message_row(const kestest::Snapshot& s, int row) {
 
 // KEST.DAT with the tax item line (12) given.
 std::string settings_with(const std::string& line12) {
-    const std::string all = qa::settings();
+    const std::string all = test_books::settings();
     const std::size_t cut = all.rfind("\r\n", all.size() - 3);
     return all.substr(0, cut + 2) + line12 + "\r\n";
 }

@@ -1,14 +1,14 @@
-// qa_books DIR demo|december|closed|empty|one|big|mid: writes one of the quality-check
+// report_books DIR demo|december|closed|empty|one|big|mid: writes one of the report
 // ledgers into DIR (for checks by hand and the key-script stress run).
 #include <cstdio>
 #include <cstring>
 
-#include "tests/reports/qa_books.h"
+#include "tests/reports/report_books.h"
 
 int main(int argc, char** argv) {
-    using kes::qa::Books;
+    using kes::test_books::Books;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: qa_books DIR demo|december|closed|empty|one|big|mid\n");
+        std::fprintf(stderr, "usage: report_books DIR demo|december|closed|empty|one|big|mid\n");
         return 2;
     }
     const char* k = argv[2];
@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
                        : !std::strcmp(k, "big")   ? Books::Big
                        : !std::strcmp(k, "mid")   ? Books::MidMonth
                                                   : Books::Demo;
-    std::printf("%s\n", kes::qa::make_books(argv[1], kind).c_str());
+    std::printf("%s\n", kes::test_books::make_books(argv[1], kind).c_str());
     return 0;
 }

@@ -11,11 +11,11 @@
 #include <random>
 #include <vector>
 
-#include "tests/reports/qa_books.h"
+#include "tests/reports/report_books.h"
 #include "tests/support/script_run.h"
 
 using namespace kestest;
-using kes::qa::Books;
+using kes::test_books::Books;
 
 namespace {
 
@@ -47,7 +47,7 @@ const std::vector<std::string>& all_settings() {
 struct Master {
     TempDir dir;
     std::string name;
-    explicit Master(Books kind) { name = kes::qa::make_books(dir.path, kind); }
+    explicit Master(Books kind) { name = kes::test_books::make_books(dir.path, kind); }
 };
 
 void stress(unsigned seed, int runs) {
@@ -92,4 +92,4 @@ int runs() {
 
 }  // namespace
 
-TEST(QaReportsKeyStress, SeededRandomKeysThroughTheReportsModule) { stress(20261222u, runs()); }
+TEST(ReportsKeyStress, SeededRandomKeysThroughTheReportsModule) { stress(20261222u, runs()); }

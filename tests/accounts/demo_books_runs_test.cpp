@@ -1,11 +1,12 @@
-// Smaller mends beside the typing ones, through the real programs on the
-// demo books: the chart copy onto the open ledger through a linked
-// directory.
+// Runs of the real programs on the demo books: the chart copy onto the
+// open ledger through a linked directory, an account active from month
+// zero, the budget bar in monochrome, the damaged-ledger screen and the
+// dBase export onto a file of other fields.
 #include "tests/accounts/books.h"
 #include "tests/support/readers.h"
 
-using qa::Books;
-using qa::kOpen;
+using test_books::Books;
+using test_books::kOpen;
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,7 +28,7 @@ std::map<std::string, std::string> ledger_bytes(const Books& b) {
 
 }  // namespace
 
-TEST(TypedMends, CopyChartOntoTheOpenLedgerThroughALinkedDirectory) {
+TEST(DemoBooksRuns, CopyChartOntoTheOpenLedgerThroughALinkedDirectory) {
     Books b;
     fs::create_directory_symlink(b.data(), b.home.path / "LINK");
     const auto before = ledger_bytes(b);
@@ -59,7 +60,7 @@ std::pair<int, kes::AccountRecord> account_of(const Books& b, const std::string&
 
 // An account stored as active from month 0 (as older files hold it) opens;
 // the year-to-date report writes the month back as 1.
-TEST(TypedMends, AccountActiveFromMonthZeroOpensAndTheReportWritesOne) {
+TEST(DemoBooksRuns, AccountActiveFromMonthZeroOpensAndTheReportWritesOne) {
     Books b;
     auto [n, a] = account_of(b, "100.01");
     ASSERT_GE(a.activeFrom, 1);
@@ -86,7 +87,7 @@ TEST(TypedMends, AccountActiveFromMonthZeroOpensAndTheReportWritesOne) {
 // On a monochrome display (the demo settings' colour flag 0) the text of an
 // account in the account-category bar graph shows what lies under it: plain
 // text, the actual bar and the budget bar each look different.
-TEST(TypedMends, MonochromeBudgetBarUnderTheTextIsVisible) {
+TEST(DemoBooksRuns, MonochromeBudgetBarUnderTheTextIsVisible) {
     Books b;
     {
         // OFFICE SUPPLIES: a budget far above its few purchases, so that the
@@ -126,7 +127,7 @@ TEST(TypedMends, MonochromeBudgetBarUnderTheTextIsVisible) {
 
 // The damaged-ledger screen names each fault once: the first one is the
 // reason, the others follow it.
-TEST(TypedMends, DamagedLedgerScreenPrintsItsReasonOnce) {
+TEST(DemoBooksRuns, DamagedLedgerScreenPrintsItsReasonOnce) {
     for (int damaged : {1, 2}) {
         SCOPED_TRACE(damaged);
         Books b;
@@ -177,7 +178,7 @@ std::string line_of(const std::string& report, const std::string& head) {
 // A transactions export onto an existing dBASE III file of another layout
 // (the accounts export) is refused and leaves the file as it was; onto its
 // own layout it adds the records after the ones there.
-TEST(TypedMends, DbaseTransactionsExportRefusesAFileOfOtherFields) {
+TEST(DemoBooksRuns, DbaseTransactionsExportRefusesAFileOfOtherFields) {
     KESTEST_NEED_DBFREAD();
     Books b;
     auto r = b.run(kOpen + "UA3{Enter}BOOKS{Enter}{Esc}QX");

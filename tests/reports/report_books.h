@@ -1,11 +1,11 @@
-// Ledgers for the quality checks of the reports module: the demo books as
+// Ledgers for the user's runs of the reports module: the demo books as
 // they are, the demo books with the year closed, an empty ledger and a
 // ledger of one account, a full ledger. All made through the ledger store.
 #pragma once
 #include <filesystem>
 #include <string>
 
-namespace kes::qa {
+namespace kes::test_books {
 
 enum class Books { Demo, DemoDecember, DemoYearClosed, Empty, OneAccount, Big, MidMonth };
 
@@ -15,4 +15,4 @@ enum class Books { Demo, DemoDecember, DemoYearClosed, Empty, OneAccount, Big, M
 // Returns the ledger's name.
 std::string make_books(const std::filesystem::path& dir, Books kind);
 
-}  // namespace kes::qa
+}  // namespace kes::test_books

@@ -13,11 +13,11 @@
 
 #include "ledger/files.h"
 #include "ledger/records.h"
-#include "tests/reports/qa_books.h"
+#include "tests/reports/report_books.h"
 #include "tests/support/script_run.h"
 
 using namespace kestest;
-using kes::qa::Books;
+using kes::test_books::Books;
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Home {
     std::string name;
     explicit Home(Books kind) {
         fs::create_directory(data());
-        name = kes::qa::make_books(data(), kind);
+        name = kes::test_books::make_books(data(), kind);
         write_file(home.path / "KEST.DAT", kSettings);
     }
     fs::path data() const { return home.path / "DATA"; }
@@ -175,7 +175,7 @@ void expect_amounts(const std::string& line, size_t from, const std::vector<doub
 
 // The demo books (October current, November entered ahead): every report of
 // the REPORTS menu to the printer in one run.
-TEST(QaReports, EveryReportToThePrinterAgreesWithTheRecords) {
+TEST(ReportsAgainstRecords, EveryReportToThePrinterAgreesWithTheRecords) {
     Home h(Books::Demo);
     const RunResult r = h.run(
         "R{F10}LC{Enter}QF{Enter}JOC{Enter}QQTO{Enter}QBO{Enter}QIO{Enter}QMO{Enter}QN{Enter}"
@@ -286,7 +286,7 @@ TEST(QaReports, EveryReportToThePrinterAgreesWithTheRecords) {
 
 // The year closed: December's trial balance and balance sheet, the flow of
 // cash and the year-to-date table over all twelve months.
-TEST(QaReports, ClosedYearReportsAgreeWithTheRecords) {
+TEST(ReportsAgainstRecords, ClosedYearReportsAgreeWithTheRecords) {
     Home h(Books::DemoYearClosed);
     const RunResult r = h.run("R{F10}F{Enter}TD{Enter}QBD{Enter}QY{Enter}");
     ASSERT_EQ(r.status, 0) << r.stderrText;
@@ -320,7 +320,7 @@ TEST(QaReports, ClosedYearReportsAgreeWithTheRecords) {
 // Sub-accounts excluded give the same totals; a partial selection (a main
 // account unselected with its sub-accounts kept, another account
 // unselected) leaves out exactly the unselected account's figures.
-TEST(QaReports, SubAccountsAndPartialSelectionKeepTheTotalsRight) {
+TEST(ReportsAgainstRecords, SubAccountsAndPartialSelectionKeepTheTotalsRight) {
     Home h(Books::Demo);
     // 100.00 SALES is the first account, 110.00 REPAIR SERVICES the fifth
     const RunResult r = h.run("R{F10}IO{Enter}Q{F9}IO{Enter}Q{F9}S{F2}{Down}{Down}{Down}{Down}{F2}{Esc}IO{Enter}Q"
@@ -351,7 +351,7 @@ TEST(QaReports, SubAccountsAndPartialSelectionKeepTheTotalsRight) {
 
 // The month charts printed: each month's actual figure in whole units is
 // the category activity of that month; no page heading or footer.
-TEST(QaReports, PrintedMonthChartsShowTheRecordsFigures) {
+TEST(ReportsAgainstRecords, PrintedMonthChartsShowTheRecordsFigures) {
     Home h(Books::Demo);
     const RunResult r = h.run("B{F10}{F8}I{F8}{F8}{F8}E{F8}{F8}{F8}N{F8}{F8}{F8}FW");
     ASSERT_EQ(r.status, 0) << r.stderrText;

@@ -1,4 +1,4 @@
-#include "tests/reports/qa_books.h"
+#include "tests/reports/report_books.h"
 
 #include <stdexcept>
 
@@ -9,7 +9,7 @@
 #include "tests/reports/ledger_builder.h"
 #include "tools/demo.h"
 
-namespace kes::qa {
+namespace kes::test_books {
 
 std::string make_books(const std::filesystem::path& dir, Books kind) {
     LedgerFiles F;
@@ -68,4 +68,4 @@ std::string make_books(const std::filesystem::path& dir, Books kind) {
     throw std::logic_error("unknown books");
 }
 
-}  // namespace kes::qa
+}  // namespace kes::test_books
