@@ -102,16 +102,9 @@ std::string read_file(const std::filesystem::path& p) {
     std::string data;
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return data;
-    // in small steps: a string of the limit's size would be cleared (and
-    // its pages touched) for a file of a few hundred bytes
-    char buf[4096];
-    while (data.size() < kMaxFileBytes) {
-        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMaxFileBytes - data.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
+    read_fd_to_end(fd, data, kMaxFileBytes);  // what was read before a failure is kept
     ::close(fd);
+    if (data.size() > kMaxFileBytes) data.resize(kMaxFileBytes);
     return data;
 }
 

@@ -100,7 +100,11 @@ bool read_fd_to_end(int fd, std::string& data, size_t limit) {
     size_t have = start;
     for (;;) {
         if (have == data.size()) {
-            data.resize(have + room);
+            // never room past one byte beyond the limit (reached: the read
+            // ends below), so a huge file read to a small limit is not
+            // allocated whole
+            const size_t r = limit == SIZE_MAX ? room : std::min(room, limit + 1 - (have - start));
+            data.resize(have + r);
             room = std::max<size_t>(have - start, 4096);  // the file grew meanwhile: double
         }
         const ssize_t n = ::read(fd, data.data() + have, data.size() - have);

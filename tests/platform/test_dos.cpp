@@ -1,11 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "platform/dos.h"
+#include "platform/hostfs.h"
 
 namespace kes {
 namespace {
@@ -160,3 +163,28 @@ TEST_F(PlatformDos, FindFileListsNormalFilesSortedInUpperCase) {
 
 }  // namespace
 }  // namespace kes
+
+// A read to a limit keeps to about the limit however large the file says
+// it is (a sparse gigabyte here), and a file within the limit reads whole.
+TEST(PlatformHostFiles, ReadToALimitStopsNearTheLimit) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kes_read_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto big = dir / "big", small = dir / "small";
+    {
+        std::ofstream(small, std::ios::binary) << std::string(1000, 'x');
+        std::ofstream(big, std::ios::binary) << "head";
+    }
+    std::filesystem::resize_file(big, 1ull << 30);
+    for (const auto& [path, limit, whole, size] :
+         {std::tuple{big, size_t{65536}, false, size_t{65537}}, std::tuple{small, size_t{1000}, true, size_t{1000}},
+          std::tuple{small, size_t{999}, false, size_t{1000}}}) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string data;
+        EXPECT_EQ(kes::read_fd_to_end(fd, data, limit), whole) << path << " " << limit;
+        EXPECT_EQ(data.size(), size) << path << " " << limit;
+        EXPECT_EQ(data.capacity() < (1u << 20), true) << "room made for the whole file";
+        ::close(fd);
+    }
+    std::filesystem::remove_all(dir);
+}
