@@ -270,12 +270,10 @@ std::string ledger_files_stamp(const std::filesystem::path& dir, const std::stri
         // that is usually absent would cost at every hand-over; one lstat
         // per form both finds the file and stamps it
         const std::string file = upper + ext;
-        const std::string forms[3] = {file, upper_ascii(file), lower_ascii(file)};
+        std::string forms[3];
+        const int n = case_forms(file, forms);
         bool found = false;
-        for (int i = 0; i < 3 && !found; ++i) {
-            if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
-            found = ::lstat((dir / forms[i]).c_str(), &st) == 0;
-        }
+        for (int i = 0; i < n && !found; ++i) found = ::lstat((dir / forms[i]).c_str(), &st) == 0;
         if (found)
             out += std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";

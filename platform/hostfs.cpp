@@ -28,11 +28,19 @@ void io_event(IoEvent event) {
 }
 }  // namespace fault_injection
 
+int case_forms(const std::string& name, std::string (&forms)[3]) {
+    forms[0] = name;
+    int n = 1;
+    for (std::string f : {upper_ascii(name), lower_ascii(name)})
+        if (f != forms[0] && f != forms[n - 1]) forms[n++] = std::move(f);
+    return n;
+}
+
 std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name, fs::file_status* status) {
     std::error_code ec;
-    const std::string forms[3] = {name, upper_ascii(name), lower_ascii(name)};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
+    std::string forms[3];
+    const int n = case_forms(name, forms);
+    for (int i = 0; i < n; ++i) {
         fs::path p = dir / forms[i];
         const fs::file_status st = fs::status(p, ec);
         if (fs::exists(st)) {
@@ -50,9 +58,9 @@ std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name) {
 }
 
 int open_ci(const fs::path& dir, const std::string& name, int flags, fs::path& found) {
-    const std::string forms[3] = {name, upper_ascii(name), lower_ascii(name)};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0 && (forms[i] == forms[0] || forms[i] == forms[i - 1])) continue;
+    std::string forms[3];
+    const int n = case_forms(name, forms);
+    for (int i = 0; i < n; ++i) {
         found = dir / forms[i];
         const int fd = ::open(found.c_str(), flags);
         if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;

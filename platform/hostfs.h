@@ -21,6 +21,9 @@ std::optional<fs::path> find_ci(const fs::path& dir, const std::string& name);
 // form by opening it rather than by a stat first: the descriptor, and the
 // path in found; -1 with errno set otherwise (ENOENT: no such entry).
 int open_ci(const fs::path& dir, const std::string& name, int flags, fs::path& found);
+// The forms a name is tried in on the host: as given, then in upper and in
+// lower case, each distinct form once; returns how many of forms it filled.
+int case_forms(const std::string& name, std::string (&forms)[3]);
 // The first of dir/name, dir/UPPER(name), dir/lower(name) that exists;
 // status, when given, gets what the stat that found it said.
 std::optional<fs::path> find_case_forms(const fs::path& dir, const std::string& name,
