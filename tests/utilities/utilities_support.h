@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "ledger/calendar.h"
 #include "ledger/check.h"
 #include "ledger/close.h"
 #include "ledger/store.h"
@@ -62,11 +63,8 @@ inline void sales_and_rent_books(const std::filesystem::path& dir, kes::LedgerFi
     ASSERT_GT(add_account(F, L, "800", 1000, "BANK"), 0);
     ASSERT_GT(add_account(F, L, "900", 400, "LOAN"), 0);
     for (int m = 1; m <= months; ++m) {
-        char d[8];
-        std::snprintf(d, sizeof d, "%02d-10", m);
-        ASSERT_GT(add_transaction(F, L, d, "800.00", "100.01", 10 + m, "SALE"), 0);
-        std::snprintf(d, sizeof d, "%02d-20", m);
-        ASSERT_GT(add_transaction(F, L, d, "400.00", "800.00", 5, "RENT"), 0);
+        ASSERT_GT(add_transaction(F, L, kes::format_month_day(m, 10), "800.00", "100.01", 10 + m, "SALE"), 0);
+        ASSERT_GT(add_transaction(F, L, kes::format_month_day(m, 20), "400.00", "800.00", 5, "RENT"), 0);
         if (m <= closed) kes::close_month(F, L);
     }
 }
