@@ -16,6 +16,8 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
+// (the sanitizer's builds keep their own heap and ask none of this)
+#if !defined(__SANITIZE_ADDRESS__)
 // The first bytes of a small system file, or an empty text.
 size_t read_small(const char* path, char* buf, size_t size) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -53,6 +55,7 @@ bool free_huge_block() {
     }
     return false;
 }
+#endif
 
 }  // namespace
 
